@@ -1,0 +1,180 @@
+#include "platform/qtdesktop.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace pladeno {
+
+std::string launcherPath()
+{
+    const char* configured = std::getenv("PLADENO_LAUNCHER");
+    if (configured && *configured)
+        return configured;
+    return "c:\\temp\\vexo\\vexo.exe";
+}
+
+QtDesktop::QtDesktop() = default;
+
+void QtDesktop::pump(PumpMode mode)
+{
+    if (mode == PumpMode::WaitForEvents && !ending_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    else
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtDesktop::sleep(std::int32_t milliseconds)
+{
+    if (milliseconds > 0)
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+std::uint32_t QtDesktop::milliseconds()
+{
+    using namespace std::chrono;
+    auto ms = duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(ms);
+}
+
+void QtDesktop::busyLoop(std::int64_t passes)
+{
+    // The volatile store keeps the optimiser from dropping the empty passes.
+    volatile std::int64_t sink = 0;
+    for (std::int64_t i = 0; i < passes; ++i)
+        sink = i;
+    (void)sink;
+}
+
+Point QtDesktop::cursorPos()
+{
+    QPoint p = QCursor::pos();
+    return {p.x(), p.y()};
+}
+
+void QtDesktop::setCursorPos(Point p)
+{
+    QCursor::setPos(p.x, p.y);
+}
+
+void QtDesktop::showCursor(bool visible)
+{
+    cursorHidden_ = !visible;
+    applyOverrideCursor();
+}
+
+void QtDesktop::setAppCursor(AppCursor cursor)
+{
+    busy_ = cursor == AppCursor::AppStart;
+    applyOverrideCursor();
+}
+
+void QtDesktop::applyOverrideCursor()
+{
+    if (!cursorHidden_ && !busy_) {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        return;
+    }
+    Qt::CursorShape shape = cursorHidden_ ? Qt::BlankCursor : Qt::BusyCursor;
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(QCursor(shape));
+    else
+        QGuiApplication::setOverrideCursor(QCursor(shape));
+}
+
+Size QtDesktop::screenSize()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    QRect g = screen->geometry();
+    return {g.width(), g.height()};
+}
+
+void QtDesktop::beep()
+{
+    QApplication::beep();
+}
+
+void QtDesktop::giveKeysBack(QWidget* previouslyActive)
+{
+    QWidget* target = previouslyActive ? previouslyActive : mainWindow_.data();
+    if (target && target->isVisible()) {
+        target->activateWindow();
+        target->raise();
+    }
+}
+
+Answer QtDesktop::ask(Question question, const std::string& text)
+{
+    QPointer<QWidget> active = QApplication::activeWindow();
+    QMessageBox box;
+    box.setText(QString::fromLocal8Bit(text.c_str()));
+    QPushButton* yes = nullptr;
+    QPushButton* ok = nullptr;
+    if (question == Question::StartPrompt) {
+        box.setIcon(QMessageBox::Information);
+        box.setWindowTitle(QStringLiteral("Information"));
+        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(cancel);
+    } else {
+        box.setIcon(QMessageBox::Question);
+        box.setWindowTitle(QStringLiteral("Confirm"));
+        yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+    }
+    box.exec();
+    giveKeysBack(active);
+    if (question == Question::StartPrompt)
+        return box.clickedButton() == ok ? Answer::Ok : Answer::Cancel;
+    return box.clickedButton() == yes ? Answer::Yes : Answer::No;
+}
+
+void QtDesktop::reportError(const std::string& message)
+{
+    if (ending_)
+        return;
+    QPointer<QWidget> active = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+                    QString::fromLocal8Bit((message + ".").c_str()), QMessageBox::Ok);
+    box.exec();
+    giveKeysBack(active);
+}
+
+void QtDesktop::startLauncher()
+{
+    QProcess::startDetached(QString::fromLocal8Bit(launcherPath().c_str()), {});
+}
+
+void QtDesktop::requestTerminate()
+{
+    ending_ = true;
+    QCoreApplication::exit(0);
+}
+
+void QtDesktop::endNow()
+{
+    ending_ = true;
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+std::string QtDesktop::programFolder()
+{
+    return QCoreApplication::applicationDirPath().toStdString() + "/";
+}
+
+} // namespace pladeno

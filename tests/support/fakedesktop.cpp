@@ -1,0 +1,93 @@
+#include "tests/support/fakedesktop.h"
+
+#include "platform/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace pladeno::testing {
+
+void FakeDesktop::at(double atMs, std::function<void()> handler)
+{
+    events_.push_back({atMs, std::move(handler)});
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const Scheduled& a, const Scheduled& b) { return a.atMs < b.atMs; });
+}
+
+bool FakeDesktop::runDue()
+{
+    bool ran = false;
+    while (!events_.empty() && events_.front().atMs <= nowMs) {
+        auto handler = std::move(events_.front().handler);
+        events_.erase(events_.begin());
+        handler();
+        ran = true;
+    }
+    return ran;
+}
+
+void FakeDesktop::pump(PumpMode mode)
+{
+    ++pumps;
+    if (mode == PumpMode::AllEvents) {
+        runDue();
+        return;
+    }
+    if (runDue())
+        return;
+    if (events_.empty()) {
+        ADD_FAILURE() << "the code waits for an event that will never come";
+        throw StuckWaiting{};
+    }
+    nowMs = std::max(nowMs, events_.front().atMs);
+    runDue();
+}
+
+void FakeDesktop::sleep(std::int32_t milliseconds)
+{
+    sleeps.push_back(milliseconds);
+    if (milliseconds > 0)
+        nowMs += milliseconds;
+}
+
+std::uint32_t FakeDesktop::milliseconds()
+{
+    nowMs += clockReadCostMs;
+    return clockBase + static_cast<std::uint32_t>(static_cast<std::int64_t>(nowMs));
+}
+
+void FakeDesktop::busyLoop(std::int64_t passes)
+{
+    if (passes > 0)
+        nowMs += static_cast<double>(passes) / busyPassesPerMs;
+}
+
+void FakeDesktop::setCursorPos(Point p)
+{
+    cursor = p;
+    cursorMoves.push_back(p);
+    nowMs += cursorMoveCostMs;
+}
+
+Answer FakeDesktop::ask(Question question, const std::string& text)
+{
+    questions.emplace_back(question, text);
+    if (onAsk)
+        onAsk(question);
+    if (answers.empty()) {
+        ADD_FAILURE() << "unexpected question: " << text;
+        return question == Question::StartPrompt ? Answer::Cancel : Answer::No;
+    }
+    Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void FakeDesktop::endNow()
+{
+    ended = true;
+    throw ProgramEnded{};
+}
+
+} // namespace pladeno::testing
