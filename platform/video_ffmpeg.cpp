@@ -1,0 +1,431 @@
+// The demonstration video over FFmpeg: the header values come from the file's
+// own RIFF chunks, frames are decoded on demand and converted straight into
+// the bits of one QImage.
+#include "platform/avi_header.h"
+#include "platform/errors.h"
+#include "platform/video.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace pladeno {
+namespace {
+
+// Larger pictures are refused: no screen shows them and a bogus header must
+// not make us allocate gigabytes.
+constexpr int kMaxSide = 16384;
+constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+
+struct FormatCloser {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFreer {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
+
+bool sizeAcceptable(int width, int height)
+{
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+}
+
+class FfmpegVideoStream : public VideoStream {
+public:
+    FfmpegVideoStream(FormatPtr format, int streamIndex, const AviFileHeader& header)
+        : format_(std::move(format)), streamIndex_(streamIndex), header_(header)
+    {
+        stream_ = format_->streams[streamIndex_];
+        for (unsigned i = 0; i < format_->nb_streams; ++i)
+            if (int(i) != streamIndex_)
+                format_->streams[i]->discard = AVDISCARD_ALL;
+        buildPalette();
+    }
+
+    ~FfmpegVideoStream() override { closeDecompressor(); }
+
+    bool streamInfo(StreamInfoRecord& info) override
+    {
+        const AviStreamHeader& h = header_.video->strh;
+        info.dwScale = h.dwScale;
+        info.dwRate = h.dwRate;
+        info.dwLength = h.dwLength;
+        info.rcFrame = Rect{h.rcLeft, h.rcTop, h.rcRight, h.rcBottom};
+        if (h.rcRight <= h.rcLeft || h.rcBottom <= h.rcTop) {
+            // An empty frame rectangle: the picture format knows the size.
+            std::int32_t width = header_.video->formatWidth;
+            std::int32_t height = header_.video->formatHeight;
+            if (!header_.video->hasFormat || width <= 0 || height <= 0) {
+                width = stream_->codecpar->width;
+                height = stream_->codecpar->height;
+            }
+            if (!sizeAcceptable(width, height))
+                return false;
+            info.rcFrame = Rect{0, 0, width, height};
+        }
+        return true;
+    }
+
+    bool openDecompressor() override
+    {
+        closeDecompressor();
+        const AVCodecParameters* par = stream_->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        if (!codec)
+            return false;
+        if (par->width > kMaxSide || par->height > kMaxSide)
+            return false;
+        CodecPtr decoder(avcodec_alloc_context3(codec));
+        if (!decoder || avcodec_parameters_to_context(decoder.get(), par) < 0)
+            return false;
+        decoder->pkt_timebase = stream_->time_base;
+        decoder->max_pixels = std::int64_t(kMaxSide) * kMaxSide;
+        decoder->thread_count = 0;
+        decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+            return false;
+        packet_.reset(av_packet_alloc());
+        cur_.reset(av_frame_alloc());
+        ahead_.reset(av_frame_alloc());
+        if (!packet_ || !cur_ || !ahead_)
+            return false;
+        decoder_ = std::move(decoder);
+        reliableIndex_ = header_.hasIndex && avformat_index_get_entries_count(stream_) > 0;
+        if (!seekTo(kNone))
+            return true; // frame() reports the failure
+        learnTimestampOffset();
+        return true;
+    }
+
+    bool decompressorOpen() const override { return decoder_ != nullptr; }
+
+    const QImage* frame(std::int32_t index) override
+    {
+        if (!decoder_ || index < 0 || std::uint32_t(index) >= header_.video->strh.dwLength)
+            return nullptr;
+        if (index == shown_)
+            return &image_;
+        shown_ = -1;
+        const std::int64_t target = std::int64_t(index) + ptsOffset_;
+        if (!positioned_ || !canReachForward(target)) {
+            if (!seekTo(keyframeAtOrBefore(target - ptsOffset_)))
+                return nullptr;
+        } else if (reliableIndex_) {
+            // Far ahead: a keyframe between here and there spares the frames
+            // in between.
+            const std::int64_t key = keyframeAtOrBefore(target - ptsOffset_);
+            if (key != kNone && key + ptsOffset_ > lastPts() + 1 && !seekTo(key))
+                return nullptr;
+        }
+        if (!decodeUpTo(target))
+            return nullptr;
+        if (curPts_ == kNone || (brokenFrom_ != kNone && brokenFrom_ <= target))
+            return nullptr;
+        if (drained_ && header_.truncated && target > curPts_)
+            return nullptr; // the frames past the damage are lost
+        if (imagePts_ != curPts_) {
+            imagePts_ = kNone;
+            if (!convert(cur_.get()))
+                return nullptr;
+            imagePts_ = curPts_;
+        }
+        shown_ = index;
+        return &image_;
+    }
+
+    void closeDecompressor() override
+    {
+        decoder_.reset();
+        cur_.reset();
+        ahead_.reset();
+        packet_.reset();
+        sws_.reset();
+        image_ = QImage();
+        shown_ = -1;
+        imagePts_ = kNone;
+        positioned_ = false;
+    }
+
+private:
+    // Timestamps of AVI video count frames, drop frames included.
+    static std::int64_t timestampOf(const AVFrame* f)
+    {
+        return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    }
+    static std::int64_t timestampOf(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : p->dts; }
+
+    std::int64_t lastPts() const { return aheadPts_ != kNone ? aheadPts_ : curPts_ != kNone ? curPts_ : startPts_ - 1; }
+
+    // Whether decoding on from the current position reaches the picture of
+    // `target` without passing it.
+    bool canReachForward(std::int64_t target) const
+    {
+        if (curPts_ != kNone)
+            return target >= curPts_;
+        return atStart_ || target >= startPts_;
+    }
+
+    // Where decoding must start for `target`: its keyframe by the index, or
+    // the first frame when the index cannot be trusted.
+    std::int64_t keyframeAtOrBefore(std::int64_t target) const
+    {
+        if (!reliableIndex_ || target == kNone)
+            return kNone;
+        const AVIndexEntry* e = avformat_index_get_entry_from_timestamp(stream_, target, AVSEEK_FLAG_BACKWARD);
+        return e ? e->timestamp : kNone;
+    }
+
+    // Positions the demuxer at keyframe `key` (kNone: the first frame) and
+    // forgets the decoder's state.
+    bool seekTo(std::int64_t key)
+    {
+        positioned_ = false;
+        const std::int64_t ts = key == kNone ? (firstPts_ != kNone ? firstPts_ : 0) : key;
+        if (everRead_ && av_seek_frame(format_.get(), streamIndex_, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(decoder_.get());
+        av_frame_unref(cur_.get());
+        av_frame_unref(ahead_.get());
+        curPts_ = aheadPts_ = kNone;
+        brokenFrom_ = kNone;
+        atStart_ = key == kNone;
+        startPts_ = (atStart_ ? (firstPts_ != kNone ? firstPts_ : 0) : key) + ptsOffset_;
+        drained_ = sentFlush_ = false;
+        attachPalette_ = everRead_;
+        positioned_ = true;
+        return true;
+    }
+
+    // Decodes the first picture to see whether the decoder shifts timestamps
+    // (MPEG-4 with B-frames in AVI reports its first frame as 1).
+    void learnTimestampOffset()
+    {
+        decodeUpTo(kNone);
+        if (curPts_ != kNone && firstPts_ != kNone && curPts_ > firstPts_ && decoder_->has_b_frames > 0)
+            ptsOffset_ = curPts_ - firstPts_;
+    }
+
+    // Feeds packets until the picture for `target` is known: the last frame
+    // with a timestamp at or before it, in cur_. With target kNone, stops at
+    // the first frame. False on a failure of the demuxer or decoder state.
+    bool decodeUpTo(std::int64_t target)
+    {
+        for (;;) {
+            if (aheadPts_ != kNone) {
+                if (target == kNone || aheadPts_ > target)
+                    return true;
+                std::swap(cur_, ahead_);
+                av_frame_unref(ahead_.get());
+                curPts_ = aheadPts_;
+                aheadPts_ = kNone;
+                if (curPts_ == target)
+                    return true;
+                continue;
+            }
+            if (curPts_ != kNone && (curPts_ == target || (target == kNone)))
+                return true;
+            if (drained_)
+                return true;
+            const int got = avcodec_receive_frame(decoder_.get(), ahead_.get());
+            if (got == 0) {
+                std::int64_t ts = timestampOf(ahead_.get());
+                if (ts == AV_NOPTS_VALUE)
+                    ts = lastPts() + 1;
+                aheadPts_ = ts;
+                if (brokenFrom_ != kNone && ts >= brokenFrom_)
+                    brokenFrom_ = kNone;
+                if (target == kNone && curPts_ == kNone) {
+                    std::swap(cur_, ahead_);
+                    curPts_ = aheadPts_;
+                    aheadPts_ = kNone;
+                    return true;
+                }
+                continue;
+            }
+            if (got == AVERROR_EOF) {
+                drained_ = true;
+                continue;
+            }
+            if (got != AVERROR(EAGAIN))
+                brokenFrom_ = std::max(brokenFrom_, lastPts() + 1);
+            if (sentFlush_) {
+                drained_ = true;
+                continue;
+            }
+            if (!sendNextPacket())
+                return false;
+        }
+    }
+
+    // Reads the stream's next packet into the decoder; at the end of the
+    // file, tells the decoder to give out what it holds.
+    bool sendNextPacket()
+    {
+        for (;;) {
+            const int r = av_read_frame(format_.get(), packet_.get());
+            if (r < 0) {
+                sentFlush_ = true;
+                avcodec_send_packet(decoder_.get(), nullptr);
+                return true;
+            }
+            everRead_ = true;
+            if (packet_->stream_index != streamIndex_) {
+                av_packet_unref(packet_.get());
+                continue;
+            }
+            const std::int64_t ts = timestampOf(packet_.get());
+            if (firstPts_ == kNone)
+                firstPts_ = ts;
+            if (attachPalette_ && !palette_.empty()) {
+                attachPalette_ = false;
+                if (!av_packet_get_side_data(packet_.get(), AV_PKT_DATA_PALETTE, nullptr)) {
+                    std::uint8_t* side = av_packet_new_side_data(packet_.get(), AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+                    if (side)
+                        std::memcpy(side, palette_.data(), AVPALETTE_SIZE);
+                }
+            }
+            const int s = avcodec_send_packet(decoder_.get(), packet_.get());
+            av_packet_unref(packet_.get());
+            if (s < 0 && s != AVERROR(EAGAIN)) {
+                if (ts != AV_NOPTS_VALUE)
+                    brokenFrom_ = brokenFrom_ == kNone ? ts : std::min(brokenFrom_, ts);
+                continue;
+            }
+            return true;
+        }
+    }
+
+    // After a seek the decoder has lost the palette that came with the first
+    // packet; the AVI's picture format holds it at the end of its extradata.
+    void buildPalette()
+    {
+        const AVCodecParameters* par = stream_->codecpar;
+        const int bits = par->bits_per_coded_sample;
+        if (bits <= 0 || bits > 8 || !par->extradata || par->extradata_size < 4)
+            return;
+        const int size = std::min(4 << bits, par->extradata_size) & ~3;
+        const std::uint8_t* src = par->extradata + par->extradata_size - size;
+        palette_.assign(AVPALETTE_SIZE, 0);
+        for (int i = 0; i < size / 4; ++i) {
+            std::uint32_t bgr = std::uint32_t(src[4 * i]) | std::uint32_t(src[4 * i + 1]) << 8
+                | std::uint32_t(src[4 * i + 2]) << 16 | 0xFF000000u;
+            std::memcpy(palette_.data() + 4 * i, &bgr, 4);
+        }
+    }
+
+    bool convert(const AVFrame* f)
+    {
+        if (!sizeAcceptable(f->width, f->height))
+            return false;
+        if (image_.width() != f->width || image_.height() != f->height) {
+            image_ = QImage(f->width, f->height, QImage::Format_RGB32);
+            if (image_.isNull())
+                return false;
+        }
+        std::uint8_t* bits = image_.bits();
+        const int stride = int(image_.bytesPerLine());
+        const AVPixelFormat format = AVPixelFormat(f->format);
+        if (format == AV_PIX_FMT_BGR0 || format == AV_PIX_FMT_BGRA) {
+            // Already our layout but for the unused byte, which QImage wants opaque.
+            for (int y = 0; y < f->height; ++y) {
+                const std::uint32_t* src = reinterpret_cast<const std::uint32_t*>(f->data[0] + std::ptrdiff_t(y) * f->linesize[0]);
+                std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(bits + std::ptrdiff_t(y) * stride);
+                for (int x = 0; x < f->width; ++x)
+                    dst[x] = src[x] | 0xFF000000u;
+            }
+            return true;
+        }
+        sws_.reset(sws_getCachedContext(sws_.release(), f->width, f->height, format, f->width, f->height,
+                                        AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr));
+        if (!sws_)
+            return false;
+        std::uint8_t* dst[4] = {bits, nullptr, nullptr, nullptr};
+        const int dstStride[4] = {stride, 0, 0, 0};
+        return sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, dstStride) == f->height;
+    }
+
+    FormatPtr format_;
+    int streamIndex_;
+    AviFileHeader header_;
+    AVStream* stream_ = nullptr;
+    std::vector<std::uint8_t> palette_;
+
+    CodecPtr decoder_;
+    PacketPtr packet_;
+    FramePtr cur_;   // the newest decoded frame at or before the last target
+    FramePtr ahead_; // a decoded frame past it, kept for the next fetch
+    SwsPtr sws_;
+    QImage image_;
+
+    bool reliableIndex_ = false;
+    bool positioned_ = false;
+    bool everRead_ = false;
+    bool attachPalette_ = false;
+    bool drained_ = false;
+    bool sentFlush_ = false;
+    bool atStart_ = false;            // decoding started at the first frame
+    std::int64_t firstPts_ = kNone;   // of the stream's first packet
+    std::int64_t startPts_ = 0;       // where decoding started after the last seek
+    std::int64_t curPts_ = kNone;
+    std::int64_t aheadPts_ = kNone;
+    std::int64_t imagePts_ = kNone;   // the frame image_ holds
+    std::int64_t brokenFrom_ = kNone; // a packet that failed to decode, not yet superseded
+    std::int64_t ptsOffset_ = 0;
+    std::int32_t shown_ = -1;
+};
+
+class FfmpegVideoOpener : public VideoOpener {
+public:
+    std::unique_ptr<VideoStream> open(const std::string& path) override
+    {
+        const std::optional<AviFileHeader> header = readAviHeader(path);
+        if (!header || !header->isAvi)
+            throw Error("Failed to open AVI file");
+        AVFormatContext* raw = nullptr;
+        if (avformat_open_input(&raw, path.c_str(), av_find_input_format("avi"), nullptr) < 0)
+            throw Error("Failed to open AVI file");
+        FormatPtr format(raw);
+        if (!header->video)
+            throw Error("Failed to open AVI stream");
+        int index = -1;
+        const unsigned wanted = unsigned(header->video->streamNumber);
+        if (wanted < format->nb_streams && format->streams[wanted]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            index = int(wanted);
+        for (unsigned i = 0; index < 0 && i < format->nb_streams; ++i)
+            if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                index = int(i);
+        if (index < 0)
+            throw Error("Failed to open AVI stream");
+        return std::make_unique<FfmpegVideoStream>(std::move(format), index, *header);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<VideoOpener> makeFfmpegVideoOpener()
+{
+    return std::make_unique<FfmpegVideoOpener>();
+}
+
+} // namespace pladeno
