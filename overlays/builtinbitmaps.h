@@ -1,0 +1,25 @@
+// The built-in bitmaps compiled into the program: 48 arrows ("A", a direction
+// code, a colour code) and the notebook picture "INFO".
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pladeno {
+
+// The names of all built-in bitmaps, in capitals.
+const std::vector<std::string>& BuiltinBitmapNames();
+
+// The bitmap of that name, compared without regard to letter case, as a
+// QImage::Format_RGB32 picture. An unknown name throws
+// Error("Resource <name> not found") with the name as given.
+QImage LoadBuiltinBitmap(std::string_view name);
+
+// The stored file of the bitmap (a BMP file), with the same lookup.
+QByteArray LoadBuiltinBitmapBytes(std::string_view name);
+
+} // namespace pladeno

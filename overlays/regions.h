@@ -1,0 +1,117 @@
+// Turning a picture into a window region without its background colour: the
+// two region builders of the overlay windows, over plain 32-bit pixel memory,
+// and the merging of their one-pixel rows into bands for the window system.
+#pragma once
+
+#include "platform/geometry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pladeno {
+
+// A colour value, $00BBGGRR (red in the low byte). With the top bit set it
+// names the desktop's colour of system element (value & 0xFF).
+using ColorValue = std::uint32_t;
+
+constexpr ColorValue kSystemColorFlag = 0x80000000u;
+
+// Looks up the current colour of a system element by its index.
+using SystemColorResolver = std::function<ColorValue(int index)>;
+
+// A system colour becomes its current value; any other value is returned as it is.
+ColorValue ColorToRGB(ColorValue color, const SystemColorResolver& systemColor);
+
+// 32-bit pixels in memory, one word per pixel holding blue in bits 0-7, green
+// in 8-15 and red in 16-23 (the top byte is not looked at): the layout of a
+// 32-bit device-independent bitmap and of QImage::Format_RGB32.
+// `pixels` points at the picture's top row and `stride` (in words, possibly
+// negative) leads from one row to the row below it, so bottom-up memory is
+// described by a pointer to its last row and a negative stride.
+struct PixelView {
+    const std::uint32_t* pixels = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::ptrdiff_t stride = 0;
+
+    const std::uint32_t* row(std::int32_t y) const { return pixels + y * stride; }
+};
+
+// The colour value of a pixel word ($00BBGGRR from 0x..RRGGBB).
+constexpr ColorValue PixelToColor(std::uint32_t pixel)
+{
+    return ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+}
+
+// The region builder's data buffer holds the rectangles of one batch; a region
+// is made from it whenever it holds kRegionBatchSize rectangles and once more
+// at the end, also when it is empty then.
+constexpr std::int32_t kRegionBatchSize = 2000;
+constexpr std::int32_t kRegionBufferStep = 100;
+// The bounds of a batch that holds no rectangle yet.
+constexpr Rect kEmptyBatchBound{std::numeric_limits<std::int32_t>::max(),
+                                std::numeric_limits<std::int32_t>::max(), 0, 0};
+
+struct RegionBatch {
+    std::int32_t count = 0;        // rectangles in the batch
+    Rect bound = kEmptyBatchBound; // their bounding box
+    friend bool operator==(const RegionBatch&, const RegionBatch&) = default;
+};
+
+// The region RegionFromBitmap builds. The region is the union of `rects`;
+// an empty list is an empty region (nothing of the window shows).
+struct BitmapRegion {
+    // Every run of non-transparent pixels as a one-pixel-high rectangle, rows
+    // from top to bottom, runs from left to right: sorted by y, then x, and
+    // never overlapping. The batches hold these rectangles one after another.
+    std::vector<Rect> rects;
+    // One entry per region made from the buffer: the full batches, then the
+    // final one (empty when the last batch filled up exactly).
+    std::vector<RegionBatch> batches;
+    // The buffer's capacity in rectangles once the scan is done: it grows by
+    // kRegionBufferStep from kRegionBufferStep and never beyond kRegionBatchSize.
+    std::int32_t capacity = kRegionBufferStep;
+
+    std::span<const Rect> batch(std::size_t index) const;
+};
+
+struct RegionLimits {
+    // The most rectangles the region may hold. Past it the buffer counts as
+    // one that cannot grow, like one for which memory runs out.
+    std::size_t maxRects = std::numeric_limits<std::size_t>::max();
+};
+
+// Scans `bitmap` in one pass and returns its region: every pixel except those
+// whose red, green and blue each lie between the transparent colour's channel
+// and that channel plus `tolerance` (capped at 255). A system colour is first
+// resolved through `systemColor`.
+// Returns no region when there is no bitmap, when a bitmap of non-zero size
+// has no pixel memory or a stride shorter than its rows, and when the buffer
+// cannot grow; nothing is ever written or read past its memory. A bitmap of
+// zero width or height gives an empty region.
+std::optional<BitmapRegion> RegionFromBitmap(const PixelView* bitmap, ColorValue transparent,
+                                             std::uint8_t tolerance,
+                                             const SystemColorResolver& systemColor,
+                                             const RegionLimits& limits = {});
+
+// The region of a window of `windowSize` whose image control of `imageSize`
+// shows `canvas` at its top left corner: the window's rectangle exclusive-or
+// the set of the image's pixels whose colour value equals `transparent` in all
+// 32 bits. Points of the image beyond the canvas match nothing. So a window
+// larger than its image keeps the strip beyond the image, and transparent
+// pixels beyond the window are in the region (where nothing ever shows).
+// The result is sorted by y, then x, one-pixel-high maximal runs.
+std::vector<Rect> RegionFromPixels(const PixelView& canvas, Size imageSize, ColorValue transparent,
+                                   Size windowSize);
+
+// Merges identical consecutive rows of `runs` (one-pixel rows sorted by y,
+// then x, maximal in each row) into bands: the same pixels in the fewest
+// rectangles of that kind, in the order a window system's banded regions take.
+std::vector<Rect> MergeRowsIntoBands(std::span<const Rect> runs);
+
+} // namespace pladeno
