@@ -186,13 +186,19 @@ private:
         return atStart_ || target >= startPts_;
     }
 
-    // Where decoding must start for `target`: its keyframe by the index, or
-    // the first frame when the index cannot be trusted.
+    // Where decoding must start for `target` (a packet timestamp): its
+    // keyframe by the index, or the first frame when the index cannot be
+    // trusted. With B-frames the frames right after a keyframe may lean on the
+    // group before it and their timestamps come out wrong after a seek, so
+    // decoding starts one keyframe earlier.
     std::int64_t keyframeAtOrBefore(std::int64_t target) const
     {
         if (!reliableIndex_ || target == kNone)
             return kNone;
         const AVIndexEntry* e = avformat_index_get_entry_from_timestamp(stream_, target, AVSEEK_FLAG_BACKWARD);
+        if (e && reorders_)
+            e = e->timestamp > 0 ? avformat_index_get_entry_from_timestamp(stream_, e->timestamp - 1, AVSEEK_FLAG_BACKWARD)
+                                 : nullptr;
         return e ? e->timestamp : kNone;
     }
 
@@ -222,7 +228,8 @@ private:
     void learnTimestampOffset()
     {
         decodeUpTo(kNone);
-        if (curPts_ != kNone && firstPts_ != kNone && curPts_ > firstPts_ && decoder_->has_b_frames > 0)
+        reorders_ = decoder_->has_b_frames > 0;
+        if (curPts_ != kNone && firstPts_ != kNone && curPts_ > firstPts_ && reorders_)
             ptsOffset_ = curPts_ - firstPts_;
     }
 
@@ -379,6 +386,7 @@ private:
     QImage image_;
 
     bool reliableIndex_ = false;
+    bool reorders_ = false;           // the decoder puts frames out of packet order
     bool positioned_ = false;
     bool everRead_ = false;
     bool attachPalette_ = false;

@@ -1,0 +1,376 @@
+// The FFmpeg video reader against AVIs made in the test: open failures, raw
+// header values, and frames fetched in order, backwards and by jumps, with drop
+// frames, without an index, palettised and with B-frames.
+#include "platform/avi_header.h"
+#include "platform/errors.h"
+#include "platform/video.h"
+#include "tests/platform/avifixture.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+namespace pladeno {
+namespace {
+
+using testing::AviSpec;
+using testing::frameNumberShown;
+
+struct Sample {
+    const char* name;
+    AviSpec spec;
+    bool stripIndex = false;
+};
+
+// The avi muxer writes a zero-length chunk for every frame number skipped.
+const std::set<int> kDrops = {5, 6, 17};
+
+AviSpec spec(std::string codec, std::string pixelFormat, std::set<int> drops = {}, int keyInterval = 10,
+             bool bFrames = false, int frames = 30)
+{
+    AviSpec s;
+    s.codec = std::move(codec);
+    s.pixelFormat = std::move(pixelFormat);
+    s.drops = std::move(drops);
+    s.keyInterval = keyInterval;
+    s.bFrames = bFrames;
+    s.frames = frames;
+    return s;
+}
+
+std::vector<Sample> samples()
+{
+    return {
+        {"msvideo1", spec("msvideo1", "", kDrops)},
+        {"msvideo1_noindex", spec("msvideo1", "", kDrops), true},
+        {"zmbv_pal8", spec("zmbv", "pal8", kDrops)},
+        {"zmbv_pal8_noindex", spec("zmbv", "pal8", kDrops), true},
+        {"zmbv_bgr0", spec("zmbv", "bgr0", {}, 7)},
+        {"rawvideo_pal8", spec("rawvideo", "pal8", kDrops)},
+        {"mpeg4", spec("mpeg4", "yuv420p", kDrops)},
+        {"mpeg4_bframes", spec("mpeg4", "yuv420p", {}, 10, true)},
+        {"cinepak", spec("cinepak", "rgb24", {}, 5, false, 12)},
+    };
+}
+
+// Renames `idx1` and clears the main header's has-index flag, as a capture
+// tool that never finished its file leaves it.
+void stripIndex(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes = testing::readBytes(path);
+    const std::size_t idx1 = testing::findFourCC(bytes, "idx1");
+    ASSERT_NE(idx1, std::string::npos);
+    std::memcpy(bytes.data() + idx1, "JUNK", 4);
+    const std::size_t avih = testing::findFourCC(bytes, "avih");
+    bytes[avih + 8 + 12] &= std::uint8_t(~0x10);
+    testing::writeBytes(path, bytes);
+}
+
+class VideoFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        av_log_set_level(AV_LOG_FATAL); // damaged files are made on purpose
+        dir_ = new QTemporaryDir;
+        for (const Sample& s : samples()) {
+            const std::string path = pathOf(s.name);
+            testing::writeTestAvi(path, s.spec);
+            if (s.stripIndex)
+                stripIndex(path);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static std::string pathOf(const std::string& name) { return dir_->filePath(QString::fromStdString(name + ".avi")).toStdString(); }
+
+    static std::unique_ptr<VideoStream> openReady(const std::string& path)
+    {
+        std::unique_ptr<VideoStream> s = makeFfmpegVideoOpener()->open(path);
+        StreamInfoRecord info;
+        EXPECT_TRUE(s->streamInfo(info));
+        EXPECT_TRUE(s->openDecompressor());
+        return s;
+    }
+
+    // The number frame n shows: the last frame written at or before it.
+    static int expectedNumber(const AviSpec& spec, int n)
+    {
+        while (n > 0 && spec.drops.count(n))
+            --n;
+        return n;
+    }
+
+    static QTemporaryDir* dir_;
+};
+
+QTemporaryDir* VideoFiles::dir_ = nullptr;
+
+TEST_F(VideoFiles, EveryFrameShowsItsPictureInOrderBackwardsAndByJumps)
+{
+    for (const Sample& s : samples()) {
+        SCOPED_TRACE(s.name);
+        std::unique_ptr<VideoStream> video = openReady(pathOf(s.name));
+        StreamInfoRecord info;
+        ASSERT_TRUE(video->streamInfo(info));
+        ASSERT_EQ(info.dwLength, std::uint32_t(s.spec.frames));
+
+        std::vector<int> order;
+        for (int n = 0; n < s.spec.frames; ++n)
+            order.push_back(n);
+        for (int n = s.spec.frames - 1; n >= 0; --n)
+            order.push_back(n);
+        for (int n : {s.spec.frames - 2, 3, 14, 8, 9, 27, 1, 22, 21, 0})
+            if (n >= 0 && n < s.spec.frames)
+                order.push_back(n);
+        for (int n : order) {
+            const QImage* image = video->frame(n);
+            ASSERT_NE(image, nullptr) << "frame " << n;
+            EXPECT_EQ(image->format(), QImage::Format_RGB32);
+            EXPECT_EQ(image->size(), QSize(s.spec.width, s.spec.height));
+            EXPECT_EQ(frameNumberShown(*image), expectedNumber(s.spec, n)) << "frame " << n;
+        }
+    }
+}
+
+TEST_F(VideoFiles, FetchingTheSameFrameAgainGivesTheSamePicture)
+{
+    std::unique_ptr<VideoStream> video = openReady(pathOf("msvideo1"));
+    const QImage* first = video->frame(12);
+    ASSERT_NE(first, nullptr);
+    const qint64 key = first->cacheKey();
+    const QImage* again = video->frame(12);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->cacheKey(), key);
+    EXPECT_EQ(frameNumberShown(*again), 12);
+}
+
+TEST_F(VideoFiles, FramesOutsideTheStreamGiveNothing)
+{
+    // Palettised: a decoder opened again must still get the palette.
+    std::unique_ptr<VideoStream> video = makeFfmpegVideoOpener()->open(pathOf("rawvideo_pal8"));
+    EXPECT_FALSE(video->decompressorOpen());
+    EXPECT_EQ(video->frame(0), nullptr);
+    ASSERT_TRUE(video->openDecompressor());
+    EXPECT_TRUE(video->decompressorOpen());
+    for (std::int32_t n : {-1, 30, 31, INT32_MAX, INT32_MIN})
+        EXPECT_EQ(video->frame(n), nullptr) << n;
+    ASSERT_NE(video->frame(6), nullptr);
+    EXPECT_EQ(frameNumberShown(*video->frame(6)), 4);
+    video->closeDecompressor();
+    EXPECT_FALSE(video->decompressorOpen());
+    EXPECT_EQ(video->frame(3), nullptr);
+    ASSERT_TRUE(video->openDecompressor());
+    ASSERT_NE(video->frame(3), nullptr);
+    EXPECT_EQ(frameNumberShown(*video->frame(3)), 3);
+}
+
+TEST_F(VideoFiles, OpenFailuresCarryTheirMessages)
+{
+    const std::string text = pathOf("text");
+    std::ofstream(text) << "this is not a video\r\n";
+    const std::string audio = pathOf("audio");
+    testing::writeAudioOnlyAvi(audio);
+    std::vector<std::uint8_t> bytes = testing::readBytes(pathOf("msvideo1"));
+    const std::string headerCut = pathOf("headercut");
+    testing::writeBytes(headerCut, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40));
+
+    const std::map<std::string, std::string> cases = {
+        {pathOf("missing"), "Failed to open AVI file"},
+        {dir_->path().toStdString(), "Failed to open AVI file"},
+        {text, "Failed to open AVI file"},
+        {headerCut, "Failed to open AVI file"},
+        {audio, "Failed to open AVI stream"},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        try {
+            makeFfmpegVideoOpener()->open(path);
+            ADD_FAILURE() << "opened";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
+TEST_F(VideoFiles, TruncatedFilePlaysTheFramesBeforeTheDamage)
+{
+    std::vector<std::uint8_t> bytes = testing::readBytes(pathOf("msvideo1"));
+    const std::size_t movi = testing::findFourCC(bytes, "movi");
+    // Cut in the middle of the chunk of frame 20 (frames 5, 6, 17 are empty).
+    std::size_t chunk = movi + 4;
+    int frame = 0;
+    for (;;) {
+        ASSERT_EQ(std::memcmp(bytes.data() + chunk, "00dc", 4), 0);
+        if (frame == 20)
+            break;
+        chunk += 8 + ((bytes[chunk + 4] | bytes[chunk + 5] << 8 | bytes[chunk + 6] << 16) + 1) / 2 * 2;
+        ++frame;
+    }
+    bytes.resize(chunk + 8 + 20);
+    const std::string path = pathOf("truncated");
+    testing::writeBytes(path, bytes);
+
+    std::unique_ptr<VideoStream> video = openReady(path);
+    for (int n = 0; n < 20; ++n) {
+        const QImage* image = video->frame(n);
+        ASSERT_NE(image, nullptr) << n;
+        EXPECT_EQ(frameNumberShown(*image), expectedNumber(spec("msvideo1", "", kDrops), n));
+    }
+    for (int n : {29, 22, 20, 10, 25})
+        video->frame(n); // whatever they give, they must not crash or hang
+    const QImage* again = video->frame(19);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(frameNumberShown(*again), 19);
+    EXPECT_EQ(video->frame(29), nullptr);
+}
+
+struct HeaderPatch {
+    const char* name;
+    std::uint32_t scale, rate;
+    Rect writtenFrame;
+    Rect expectedFrame;
+};
+
+TEST_F(VideoFiles, StreamInfoHoldsTheHeaderAsWritten)
+{
+    const std::vector<HeaderPatch> patches = {
+        {"unreduced rate", 2, 30, {0, 0, 128, 48}, {0, 0, 128, 48}},
+        {"zero rate", 250, 0, {0, 0, 128, 48}, {0, 0, 128, 48}},
+        {"zero scale", 0, 15, {0, 0, 128, 48}, {0, 0, 128, 48}},
+        {"empty frame rectangle", 1, 15, {0, 0, 0, 0}, {0, 0, 128, 48}},
+        {"inverted frame rectangle", 1, 15, {10, 10, 5, 40}, {0, 0, 128, 48}},
+        {"frame rectangle kept", 1, 15, {2, 3, 100, 40}, {2, 3, 100, 40}},
+        {"negative rectangle kept", 1, 15, {-4, -2, 120, 46}, {-4, -2, 120, 46}},
+    };
+    const std::vector<std::uint8_t> original = testing::readBytes(pathOf("zmbv_pal8"));
+    for (const HeaderPatch& p : patches) {
+        SCOPED_TRACE(p.name);
+        std::vector<std::uint8_t> bytes = original;
+        const std::size_t strh = testing::findFourCC(bytes, "strh");
+        ASSERT_EQ(std::memcmp(bytes.data() + strh + 8, "vids", 4), 0);
+        testing::putLe32(bytes, strh + 8 + 20, p.scale);
+        testing::putLe32(bytes, strh + 8 + 24, p.rate);
+        const std::int16_t rc[4] = {std::int16_t(p.writtenFrame.left), std::int16_t(p.writtenFrame.top),
+                                    std::int16_t(p.writtenFrame.right), std::int16_t(p.writtenFrame.bottom)};
+        std::memcpy(bytes.data() + strh + 8 + 48, rc, sizeof rc);
+        const std::string path = pathOf("patched");
+        testing::writeBytes(path, bytes);
+
+        std::unique_ptr<VideoStream> video = makeFfmpegVideoOpener()->open(path);
+        StreamInfoRecord info;
+        ASSERT_TRUE(video->streamInfo(info));
+        EXPECT_EQ(info.dwScale, p.scale);
+        EXPECT_EQ(info.dwRate, p.rate);
+        EXPECT_EQ(info.dwLength, 30u);
+        EXPECT_EQ(info.rcFrame, p.expectedFrame);
+        ASSERT_TRUE(video->openDecompressor());
+        const QImage* image = video->frame(9);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(frameNumberShown(*image), 9);
+    }
+}
+
+TEST_F(VideoFiles, HugeDimensionsAreRefusedWithoutCrashing)
+{
+    std::vector<std::uint8_t> bytes = testing::readBytes(pathOf("msvideo1"));
+    const std::size_t strh = testing::findFourCC(bytes, "strh");
+    std::memset(bytes.data() + strh + 8 + 48, 0, 8); // empty rcFrame: the size comes from strf
+    const std::size_t strf = testing::findFourCC(bytes, "strf");
+    for (std::uint32_t width : {100000u, 0x7FFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(width);
+        testing::putLe32(bytes, strf + 8 + 4, width);
+        const std::string path = pathOf("huge");
+        testing::writeBytes(path, bytes);
+        std::unique_ptr<VideoStream> video;
+        try {
+            video = makeFfmpegVideoOpener()->open(path);
+        } catch (const Error&) {
+            continue; // refusing the file is fine too
+        }
+        StreamInfoRecord info;
+        EXPECT_FALSE(video->streamInfo(info));
+        if (video->openDecompressor()) {
+            for (int n : {0, 1, 15})
+                EXPECT_EQ(video->frame(n), nullptr);
+        }
+    }
+}
+
+TEST(AviHeader, ReadsTheFirstVideoStreamOfAMinimalFile)
+{
+    std::vector<std::uint8_t> f;
+    auto put = [&f](const char* s) { for (int i = 0; i < 4; ++i) f.push_back(std::uint8_t(s[i])); };
+    auto put32 = [&f](std::uint32_t v) { for (int i = 0; i < 4; ++i) f.push_back(std::uint8_t(v >> (8 * i))); };
+    auto put16 = [&f](std::uint16_t v) { f.push_back(std::uint8_t(v)); f.push_back(std::uint8_t(v >> 8)); };
+    auto strl = [&](const char* type, std::uint32_t scale, std::int16_t right) {
+        put("LIST"); put32(4 + 8 + 56 + 8 + 40); put("strl");
+        put("strh"); put32(56); put(type); put("CRAM"); put32(0); put16(0); put16(0); put32(0);
+        put32(scale); put32(15); put32(0); put32(77); put32(0); put32(0); put32(0);
+        put16(0); put16(0); put16(std::uint16_t(right)); put16(40);
+        put("strf"); put32(40); put32(40); put32(320); put32(std::uint32_t(-200)); for (int i = 0; i < 7; ++i) put32(0);
+    };
+    put("RIFF"); put32(0); put("AVI ");
+    put("LIST"); put32(4 + 2 * (12 + 8 + 56 + 8 + 40)); put("hdrl");
+    strl("auds", 1, 0);
+    strl("vids", 3, 0);
+    put("idx1"); put32(16); for (int i = 0; i < 4; ++i) put32(0);
+    {
+        const std::uint32_t size = std::uint32_t(f.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            f[4 + std::size_t(i)] = std::uint8_t(size >> (8 * i));
+    }
+
+    const AviFileHeader h = parseAviHeader(f);
+    EXPECT_TRUE(h.isAvi);
+    ASSERT_TRUE(h.video);
+    EXPECT_EQ(h.video->streamNumber, 1);
+    EXPECT_EQ(h.video->strh.dwScale, 3u);
+    EXPECT_EQ(h.video->strh.dwLength, 77u);
+    EXPECT_EQ(h.video->strh.rcBottom, 40);
+    EXPECT_TRUE(h.video->hasFormat);
+    EXPECT_EQ(h.video->formatWidth, 320);
+    EXPECT_EQ(h.video->formatHeight, 200);
+    EXPECT_TRUE(h.hasIndex);
+    EXPECT_FALSE(h.truncated);
+
+    // Every prefix and every single-byte corruption stays in bounds (run under
+    // the sanitizers) and never invents a longer stream.
+    for (std::size_t n = 0; n < f.size(); ++n) {
+        const AviFileHeader cut = parseAviHeader(std::span(f.data(), n));
+        if (cut.video) {
+            EXPECT_EQ(cut.video->strh.dwLength, 77u);
+        }
+    }
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        for (std::uint8_t v : {0x00, 0x01, 0x7F, 0xFF}) {
+            std::vector<std::uint8_t> g = f;
+            g[i] = v;
+            parseAviHeader(g);
+        }
+    }
+}
+
+TEST(AviHeader, TellsWhatIsMissing)
+{
+    const std::vector<std::uint8_t> notAvi = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    EXPECT_FALSE(parseAviHeader(notAvi).isAvi);
+    const std::vector<std::uint8_t> bigRiff = {'R', 'I', 'F', 'F', 0, 0, 0, 1, 'A', 'V', 'I', ' '};
+    const AviFileHeader h = parseAviHeader(bigRiff);
+    EXPECT_TRUE(h.isAvi);
+    EXPECT_TRUE(h.truncated);
+    EXPECT_FALSE(h.video);
+    EXPECT_FALSE(h.hasIndex);
+    EXPECT_FALSE(readAviHeader("/nonexistent/1.avi"));
+}
+
+} // namespace
+} // namespace pladeno
