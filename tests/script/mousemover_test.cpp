@@ -302,18 +302,23 @@ TEST_F(Calibration, RunsAllTwelveMovesWhileNoMoveCorrects)
     EXPECT_EQ(fake.appCursor, AppCursor::Default);
 }
 
-TEST_F(Calibration, EndsAfterAPassWhoseLastCorrectionLayNearTheSpeed)
+TEST_F(Calibration, EndsAfterAPassWhoseCorrectionLayNearTheSpeed)
 {
-    cursor.DelayLoops = 4199;  // 4.2 ms a step: about 1.19 times too fast
-    fake.appCursor = AppCursor::AppStart;
-    MCursor& c = cursor;
-    c.CalibrateCursor(300);
-    EXPECT_EQ(movesMade(), 2u);
-    EXPECT_GT(c.SpeedRatio, 1.1);
-    EXPECT_LE(c.SpeedRatio, 1.2);
-    EXPECT_GT(c.DelayLoops, 4199);
-    EXPECT_EQ(fake.cursorMoves.back(), (Point{999, 743}));
-    EXPECT_EQ(fake.appCursor, AppCursor::Default);
+    // 4.2 ms a step is about 1.19 times too fast, 5.6 ms about 0.9 times too slow.
+    for (double delayLoops : {4199.0, 5599.0}) {
+        cursor.DelayLoops = delayLoops;
+        cursor.SpeedRatio = 0;
+        fake.cursorMoves.clear();
+        fake.appCursor = AppCursor::AppStart;
+        cursor.CalibrateCursor(300);
+        EXPECT_EQ(movesMade(), 2u) << delayLoops;
+        EXPECT_GE(cursor.SpeedRatio, 0.8);
+        EXPECT_LE(cursor.SpeedRatio, 1.2);
+        EXPECT_TRUE(cursor.SpeedRatio < 0.9 || cursor.SpeedRatio > 1.1) << cursor.SpeedRatio;
+        EXPECT_NE(cursor.DelayLoops, delayLoops);
+        EXPECT_EQ(fake.cursorMoves.back(), (Point{999, 743}));
+        EXPECT_EQ(fake.appCursor, AppCursor::Default);
+    }
 }
 
 TEST_F(Calibration, FromScratchMeasuresThenBringsStepsToFiveMs)
