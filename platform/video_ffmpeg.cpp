@@ -13,8 +13,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace pladeno {
 namespace {
@@ -49,6 +54,114 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 bool sizeAcceptable(int width, int height)
 {
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+}
+
+// One helper thread that runs a fixed job on request; the caller waits for it
+// before it touches what the job touches. Decoding the next frame there while
+// the caller converts the current one keeps playback close to decode speed.
+class Prefetcher {
+public:
+    explicit Prefetcher(std::function<void()> job) : job_(std::move(job)), thread_([this] { run(); }) {}
+
+    ~Prefetcher()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void start()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            busy_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return !busy_; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return busy_ || stop_; });
+            if (busy_) {
+                lock.unlock();
+                job_();
+                lock.lock();
+                busy_ = false;
+                done_.notify_all();
+            } else if (stop_) {
+                return;
+            }
+        }
+    }
+
+    std::function<void()> job_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread thread_; // last: starts when the rest is ready
+};
+
+// The pixel formats of screen-recording codecs, converted by hand: swscale
+// leaves the padding byte of 32-bit RGB transparent and its 15-bit path is
+// four times slower than a plain loop. Rows of `width` pixels.
+bool convertRow(AVPixelFormat format, const std::uint8_t* src, const std::uint32_t* palette, std::uint32_t* dst, int width)
+{
+    switch (format) {
+    case AV_PIX_FMT_BGR0:
+    case AV_PIX_FMT_BGRA: {
+        const auto* p = reinterpret_cast<const std::uint32_t*>(src);
+        for (int x = 0; x < width; ++x)
+            dst[x] = p[x] | 0xFF000000u;
+        return true;
+    }
+    case AV_PIX_FMT_RGB555LE: {
+        const auto* p = reinterpret_cast<const std::uint16_t*>(src);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = p[x];
+            const std::uint32_t c = (v & 0x7C00) << 9 | (v & 0x03E0) << 6 | (v & 0x001F) << 3;
+            dst[x] = 0xFF000000u | c | (c >> 5 & 0x070707);
+        }
+        return true;
+    }
+    case AV_PIX_FMT_RGB565LE: {
+        const auto* p = reinterpret_cast<const std::uint16_t*>(src);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = p[x];
+            const std::uint32_t rb = (v & 0xF800) << 8 | (v & 0x001F) << 3;
+            const std::uint32_t g = (v & 0x07E0) << 5;
+            dst[x] = 0xFF000000u | rb | (rb >> 5 & 0x070007) | g | (g >> 6 & 0x000300);
+        }
+        return true;
+    }
+    case AV_PIX_FMT_BGR24:
+        for (int x = 0; x < width; ++x, src += 3)
+            dst[x] = 0xFF000000u | std::uint32_t(src[0]) | std::uint32_t(src[1]) << 8 | std::uint32_t(src[2]) << 16;
+        return true;
+    case AV_PIX_FMT_RGB24:
+        for (int x = 0; x < width; ++x, src += 3)
+            dst[x] = 0xFF000000u | std::uint32_t(src[2]) | std::uint32_t(src[1]) << 8 | std::uint32_t(src[0]) << 16;
+        return true;
+    case AV_PIX_FMT_PAL8:
+        for (int x = 0; x < width; ++x)
+            dst[x] = palette[src[x]];
+        return true;
+    default:
+        return false;
+    }
 }
 
 class FfmpegVideoStream : public VideoStream {
@@ -111,6 +224,11 @@ public:
         if (!packet_ || !cur_ || !ahead_)
             return false;
         decoder_ = std::move(decoder);
+        try {
+            prefetcher_ = std::make_unique<Prefetcher>([this] { fillAhead(); });
+        } catch (const std::system_error&) {
+            prefetcher_.reset(); // decode on the caller's thread alone
+        }
         reliableIndex_ = header_.hasIndex && avformat_index_get_entries_count(stream_) > 0;
         if (!seekTo(kNone))
             return true; // frame() reports the failure
@@ -126,6 +244,7 @@ public:
             return nullptr;
         if (index == shown_)
             return &image_;
+        waitForPrefetch();
         shown_ = -1;
         const std::int64_t target = std::int64_t(index) + ptsOffset_;
         if (!positioned_ || !canReachForward(target)) {
@@ -138,17 +257,22 @@ public:
             if (key != kNone && key + ptsOffset_ > lastPts() + 1 && !seekTo(key))
                 return nullptr;
         }
-        if (!decodeUpTo(target))
-            return nullptr;
+        decodeUpTo(target);
         if (curPts_ == kNone || (brokenFrom_ != kNone && brokenFrom_ <= target))
             return nullptr;
         if (drained_ && header_.truncated && target > curPts_)
             return nullptr; // the frames past the damage are lost
-        if (imagePts_ != curPts_) {
+        const bool convertNow = imagePts_ != curPts_;
+        // Playback asks for the next frame next: decode it meanwhile.
+        if (prefetcher_ && aheadPts_ == kNone && !drained_)
+            prefetcher_->start();
+        if (convertNow) {
             imagePts_ = kNone;
             if (!convert(cur_.get()))
                 return nullptr;
             imagePts_ = curPts_;
+            // The decoder may reuse the buffer for the next frame once we let go.
+            av_frame_unref(cur_.get());
         }
         shown_ = index;
         return &image_;
@@ -156,6 +280,7 @@ public:
 
     void closeDecompressor() override
     {
+        prefetcher_.reset();
         decoder_.reset();
         cur_.reset();
         ahead_.reset();
@@ -227,33 +352,41 @@ private:
     // (MPEG-4 with B-frames in AVI reports its first frame as 1).
     void learnTimestampOffset()
     {
-        decodeUpTo(kNone);
+        fillAhead();
+        promoteAhead();
         reorders_ = decoder_->has_b_frames > 0;
         if (curPts_ != kNone && firstPts_ != kNone && curPts_ > firstPts_ && reorders_)
             ptsOffset_ = curPts_ - firstPts_;
     }
 
-    // Feeds packets until the picture for `target` is known: the last frame
-    // with a timestamp at or before it, in cur_. With target kNone, stops at
-    // the first frame. False on a failure of the demuxer or decoder state.
-    bool decodeUpTo(std::int64_t target)
+    void promoteAhead()
     {
-        for (;;) {
-            if (aheadPts_ != kNone) {
-                if (target == kNone || aheadPts_ > target)
-                    return true;
-                std::swap(cur_, ahead_);
-                av_frame_unref(ahead_.get());
-                curPts_ = aheadPts_;
-                aheadPts_ = kNone;
-                if (curPts_ == target)
-                    return true;
-                continue;
-            }
-            if (curPts_ != kNone && (curPts_ == target || (target == kNone)))
-                return true;
-            if (drained_)
-                return true;
+        if (aheadPts_ == kNone)
+            return;
+        std::swap(cur_, ahead_);
+        av_frame_unref(ahead_.get());
+        curPts_ = aheadPts_;
+        aheadPts_ = kNone;
+    }
+
+    // Feeds packets until the picture for `target` is known: the last frame
+    // with a timestamp at or before it, in cur_.
+    void decodeUpTo(std::int64_t target)
+    {
+        while (curPts_ == kNone || curPts_ < target) {
+            if (aheadPts_ == kNone)
+                fillAhead();
+            if (aheadPts_ == kNone || aheadPts_ > target)
+                return; // the end, or a drop frame: cur_ is the picture
+            promoteAhead();
+        }
+    }
+
+    // Decodes the next frame into ahead_, or finds the end of the stream
+    // (drained_). Runs on the prefetch thread while the caller converts cur_.
+    void fillAhead()
+    {
+        while (aheadPts_ == kNone && !drained_) {
             const int got = avcodec_receive_frame(decoder_.get(), ahead_.get());
             if (got == 0) {
                 std::int64_t ts = timestampOf(ahead_.get());
@@ -262,39 +395,27 @@ private:
                 aheadPts_ = ts;
                 if (brokenFrom_ != kNone && ts >= brokenFrom_)
                     brokenFrom_ = kNone;
-                if (target == kNone && curPts_ == kNone) {
-                    std::swap(cur_, ahead_);
-                    curPts_ = aheadPts_;
-                    aheadPts_ = kNone;
-                    return true;
-                }
-                continue;
-            }
-            if (got == AVERROR_EOF) {
+            } else if (got == AVERROR_EOF || sentFlush_) {
                 drained_ = true;
-                continue;
+            } else {
+                if (got != AVERROR(EAGAIN))
+                    brokenFrom_ = std::max(brokenFrom_, lastPts() + 1);
+                sendNextPacket();
             }
-            if (got != AVERROR(EAGAIN))
-                brokenFrom_ = std::max(brokenFrom_, lastPts() + 1);
-            if (sentFlush_) {
-                drained_ = true;
-                continue;
-            }
-            if (!sendNextPacket())
-                return false;
         }
     }
 
     // Reads the stream's next packet into the decoder; at the end of the
-    // file, tells the decoder to give out what it holds.
-    bool sendNextPacket()
+    // file (or where it stops making sense), tells the decoder to give out
+    // what it holds.
+    void sendNextPacket()
     {
         for (;;) {
             const int r = av_read_frame(format_.get(), packet_.get());
             if (r < 0) {
                 sentFlush_ = true;
                 avcodec_send_packet(decoder_.get(), nullptr);
-                return true;
+                return;
             }
             everRead_ = true;
             if (packet_->stream_index != streamIndex_) {
@@ -319,7 +440,7 @@ private:
                     brokenFrom_ = brokenFrom_ == kNone ? ts : std::min(brokenFrom_, ts);
                 continue;
             }
-            return true;
+            return;
         }
     }
 
@@ -343,7 +464,7 @@ private:
 
     bool convert(const AVFrame* f)
     {
-        if (!sizeAcceptable(f->width, f->height))
+        if (!sizeAcceptable(f->width, f->height) || !f->data[0])
             return false;
         if (image_.width() != f->width || image_.height() != f->height) {
             image_ = QImage(f->width, f->height, QImage::Format_RGB32);
@@ -351,16 +472,21 @@ private:
                 return false;
         }
         std::uint8_t* bits = image_.bits();
-        const int stride = int(image_.bytesPerLine());
+        const qsizetype stride = image_.bytesPerLine();
         const AVPixelFormat format = AVPixelFormat(f->format);
-        if (format == AV_PIX_FMT_BGR0 || format == AV_PIX_FMT_BGRA) {
-            // Already our layout but for the unused byte, which QImage wants opaque.
-            for (int y = 0; y < f->height; ++y) {
-                const std::uint32_t* src = reinterpret_cast<const std::uint32_t*>(f->data[0] + std::ptrdiff_t(y) * f->linesize[0]);
-                std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(bits + std::ptrdiff_t(y) * stride);
-                for (int x = 0; x < f->width; ++x)
-                    dst[x] = src[x] | 0xFF000000u;
-            }
+        std::uint32_t palette[256];
+        if (format == AV_PIX_FMT_PAL8) {
+            if (!f->data[1])
+                return false;
+            std::memcpy(palette, f->data[1], sizeof palette);
+            for (std::uint32_t& c : palette)
+                c |= 0xFF000000u;
+        }
+        if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+            && convertRow(format, f->data[0], palette, reinterpret_cast<std::uint32_t*>(bits), 0)) {
+            for (int y = 0; y < f->height; ++y)
+                convertRow(format, f->data[0] + std::ptrdiff_t(y) * f->linesize[0], palette,
+                           reinterpret_cast<std::uint32_t*>(bits + y * stride), f->width);
             return true;
         }
         sws_.reset(sws_getCachedContext(sws_.release(), f->width, f->height, format, f->width, f->height,
@@ -368,7 +494,7 @@ private:
         if (!sws_)
             return false;
         std::uint8_t* dst[4] = {bits, nullptr, nullptr, nullptr};
-        const int dstStride[4] = {stride, 0, 0, 0};
+        const int dstStride[4] = {int(stride), 0, 0, 0};
         return sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, dstStride) == f->height;
     }
 
@@ -378,12 +504,19 @@ private:
     AVStream* stream_ = nullptr;
     std::vector<std::uint8_t> palette_;
 
+    void waitForPrefetch()
+    {
+        if (prefetcher_)
+            prefetcher_->wait();
+    }
+
     CodecPtr decoder_;
     PacketPtr packet_;
     FramePtr cur_;   // the newest decoded frame at or before the last target
     FramePtr ahead_; // a decoded frame past it, kept for the next fetch
     SwsPtr sws_;
     QImage image_;
+    std::unique_ptr<Prefetcher> prefetcher_; // stopped before the decoder goes
 
     bool reliableIndex_ = false;
     bool reorders_ = false;           // the decoder puts frames out of packet order

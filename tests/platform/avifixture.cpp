@@ -1,6 +1,7 @@
 // Writes test AVIs through libavcodec and the avi muxer. The picture of frame
-// n is a row of eight blocks: the first always white (so a black or wrongly
-// coloured picture is never mistaken for a number), the others the bits of n.
+// n is a band of eight blocks: the first always white (so a black or wrongly
+// coloured picture is never mistaken for a number), the others the bits of n;
+// around the band the background is kBackground.
 #include "tests/platform/avifixture.h"
 
 extern "C" {
@@ -129,12 +130,13 @@ void writeTestAvi(const std::string& path, const AviSpec& spec)
         check(av_frame_make_writable(out.get()), "writable");
         for (int y = 0; y < spec.height; ++y) {
             for (int x = 0; x < spec.width; ++x) {
-                const bool on = x < blockWidth * kBlocks && blockOn(n, x / blockWidth);
+                const bool inBand = y >= spec.height / 4 && y < spec.height * 3 / 4;
+                const bool on = inBand && x < blockWidth * kBlocks && blockOn(n, x / blockWidth);
                 if (sws) {
                     std::uint8_t* p = rgb->data[0] + y * rgb->linesize[0] + 4 * x;
-                    p[0] = on ? 230 : 20;
-                    p[1] = on ? 230 : 30;
-                    p[2] = on ? 230 : 40;
+                    p[0] = on ? 230 : std::uint8_t(qBlue(kBackground));
+                    p[1] = on ? 230 : std::uint8_t(qGreen(kBackground));
+                    p[2] = on ? 230 : std::uint8_t(qRed(kBackground));
                     p[3] = 255;
                 } else {
                     out->data[0][y * out->linesize[0] + x] = on ? 1 : 0;
@@ -147,7 +149,7 @@ void writeTestAvi(const std::string& path, const AviSpec& spec)
             auto* palette = reinterpret_cast<std::uint32_t*>(out->data[1]);
             for (int i = 0; i < 256; ++i)
                 palette[i] = 0xFF000000u | std::uint32_t(i) * 0x010101u;
-            palette[0] = 0xFF281E14u;
+            palette[0] = kBackground;
             palette[1] = 0xFFE6E6E6u;
         }
         out->pts = n;

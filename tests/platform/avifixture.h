@@ -26,6 +26,10 @@ struct AviSpec {
     int scale = 1;
 };
 
+// The colour around the numbered band: red, green and blue all differ, so a
+// conversion that swaps channels shows.
+constexpr QRgb kBackground = 0xFF281E14u;
+
 // Writes the AVI; throws std::runtime_error on an FFmpeg failure.
 void writeTestAvi(const std::string& path, const AviSpec& spec);
 // An AVI with one PCM audio stream and no video.

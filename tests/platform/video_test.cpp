@@ -55,6 +55,8 @@ std::vector<Sample> samples()
         {"rawvideo_pal8", spec("rawvideo", "pal8", kDrops)},
         {"mpeg4", spec("mpeg4", "yuv420p", kDrops)},
         {"mpeg4_bframes", spec("mpeg4", "yuv420p", {}, 10, true)},
+        {"zmbv_rgb565", spec("zmbv", "rgb565le", {}, 10)},
+        {"rawvideo_bgr24", spec("rawvideo", "bgr24", {}, 1, false, 8)},
         {"cinepak", spec("cinepak", "rgb24", {}, 5, false, 12)},
     };
 }
@@ -137,6 +139,11 @@ TEST_F(VideoFiles, EveryFrameShowsItsPictureInOrderBackwardsAndByJumps)
             EXPECT_EQ(image->format(), QImage::Format_RGB32);
             EXPECT_EQ(image->size(), QSize(s.spec.width, s.spec.height));
             EXPECT_EQ(frameNumberShown(*image), expectedNumber(s.spec, n)) << "frame " << n;
+            const QRgb corner = image->pixel(2, 2);
+            EXPECT_NEAR(qRed(corner), qRed(testing::kBackground), 10);
+            EXPECT_NEAR(qGreen(corner), qGreen(testing::kBackground), 10);
+            EXPECT_NEAR(qBlue(corner), qBlue(testing::kBackground), 10);
+            EXPECT_EQ(qAlpha(image->pixel(n % s.spec.width, 1)), 255);
         }
     }
 }
