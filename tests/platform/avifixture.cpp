@@ -137,7 +137,7 @@ void writeTestAvi(const std::string& path, const AviSpec& spec)
                     p[0] = on ? 230 : std::uint8_t(qBlue(kBackground));
                     p[1] = on ? 230 : std::uint8_t(qGreen(kBackground));
                     p[2] = on ? 230 : std::uint8_t(qRed(kBackground));
-                    p[3] = 255;
+                    p[3] = 0; // capture tools leave the padding of 32-bit pixels zero
                 } else {
                     out->data[0][y * out->linesize[0] + x] = on ? 1 : 0;
                 }

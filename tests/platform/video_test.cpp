@@ -143,7 +143,8 @@ TEST_F(VideoFiles, EveryFrameShowsItsPictureInOrderBackwardsAndByJumps)
             EXPECT_NEAR(qRed(corner), qRed(testing::kBackground), 10);
             EXPECT_NEAR(qGreen(corner), qGreen(testing::kBackground), 10);
             EXPECT_NEAR(qBlue(corner), qBlue(testing::kBackground), 10);
-            EXPECT_EQ(qAlpha(image->pixel(n % s.spec.width, 1)), 255);
+            // pixel() makes RGB32 opaque itself; the bits must be opaque too.
+            EXPECT_EQ(reinterpret_cast<const quint32*>(image->constScanLine(1))[n % s.spec.width] >> 24, 0xFFu);
         }
     }
 }
