@@ -1,0 +1,313 @@
+// The overlay windows on a real X server (run under Xvfb by CTest): the shape
+// the server holds, what a screenshot shows through it, and where clicks go.
+#include "overlays/builtinbitmaps.h"
+#include "overlays/frmgraphics.h"
+#include "overlays/frmimages.h"
+#include "overlays/frminstruction.h"
+#include "overlays/regions.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace pladeno {
+namespace {
+
+const QColor kBeneath(250, 130, 20); // the screen beneath the overlays
+
+Display* display()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+// Handles events until `done` holds or five seconds have passed.
+bool waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 5000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        XSync(display(), False);
+    }
+    return true;
+}
+
+// One flag per pixel of a w x h area.
+struct PixelGrid {
+    int width = 0;
+    int height = 0;
+    std::vector<char> on;
+    PixelGrid(int w, int h) : width(w), height(h), on(static_cast<std::size_t>(w * h), 0) {}
+    void set(int x, int y)
+    {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            on[static_cast<std::size_t>(y * width + x)] = 1;
+    }
+    bool at(int x, int y) const { return on[static_cast<std::size_t>(y * width + x)] != 0; }
+    int count() const { return static_cast<int>(std::count(on.begin(), on.end(), 1)); }
+    friend bool operator==(const PixelGrid&, const PixelGrid&) = default;
+};
+
+// The window's bounding shape as the X server holds it, within the window.
+PixelGrid serverShape(QWidget& window)
+{
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display(), static_cast<::Window>(window.winId()), ShapeBounding, &count,
+                                            &ordering);
+    PixelGrid grid(window.width(), window.height());
+    for (int i = 0; i < count; ++i)
+        for (int y = rects[i].y; y < rects[i].y + rects[i].height; ++y)
+            for (int x = rects[i].x; x < rects[i].x + rects[i].width; ++x)
+                grid.set(x, y);
+    if (rects)
+        XFree(rects);
+    return grid;
+}
+
+::testing::AssertionResult sameShape(const PixelGrid& actual, const PixelGrid& expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    int differing = 0;
+    for (std::size_t i = 0; i < std::min(actual.on.size(), expected.on.size()); ++i)
+        differing += actual.on[i] != expected.on[i];
+    return ::testing::AssertionFailure() << "the server's shape holds " << actual.count() << " pixels, expected "
+                                         << expected.count() << "; " << differing << " differ";
+}
+
+PixelGrid pixelsNotOfColour(const QImage& image, QRgb colour)
+{
+    PixelGrid grid(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != (colour & 0xFFFFFF))
+                grid.set(x, y);
+    return grid;
+}
+
+QImage screenshot()
+{
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!import.waitForFinished(10000))
+        return {};
+    return QImage::fromData(import.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen at `at` shows `picture` where `shape` is on and the screen
+// beneath elsewhere. Returns the number of pixels that differ.
+int differences(const QImage& screen, QPoint at, const QImage& picture, const PixelGrid& shape)
+{
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb expected = shape.at(x, y) ? picture.pixel(x, y) : kBeneath.rgb();
+            wrong += (screen.pixel(at.x() + x, at.y() + y) & 0xFFFFFF) != (expected & 0xFFFFFF);
+        }
+    return wrong;
+}
+
+// A full-screen window standing for the player, which counts mouse presses.
+class Beneath : public QWidget {
+public:
+    Beneath() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, kBeneath);
+        setPalette(colours);
+        setAutoFillBackground(true);
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+    }
+    std::vector<QPoint> presses;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->globalPosition().toPoint()); }
+};
+
+class OnXServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(display(), nullptr) << "needs the xcb platform on an X server";
+        beneath.show();
+        ASSERT_TRUE(waitUntil([this] { return screenshot().pixelColor(5, 5) == kBeneath; }));
+    }
+
+    // Shows the window and waits until the screen shows `picture` through `shape`.
+    void showAndCompare(QWidget& window, const QImage& picture, const PixelGrid& shape)
+    {
+        window.show();
+        int wrong = -1;
+        waitUntil([&] {
+            wrong = differences(screenshot(), window.pos(), picture, shape);
+            return wrong == 0;
+        });
+        EXPECT_EQ(wrong, 0) << "pixels of the window that the screen does not show as expected";
+    }
+
+    Beneath beneath;
+};
+
+TEST_F(OnXServer, AShapedArrowShowsTheArrowAndTheScreenBeneathItsBackground)
+{
+    TfrmGraphic arrow(&beneath);
+    arrow.LoadBitmap("AUB");
+    arrow.setHeight(arrow.Image1->height());
+    arrow.setWidth(arrow.Image1->width());
+    arrow.setTop(100);
+    arrow.setLeft(200);
+    arrow.Button1Click();
+    const QImage picture = LoadBuiltinBitmap("AUB");
+    const PixelGrid shape = pixelsNotOfColour(picture, qRgb(255, 255, 255));
+    EXPECT_TRUE(sameShape(serverShape(arrow), shape));
+    showAndCompare(arrow, picture, shape);
+    EXPECT_EQ(arrow.pos(), QPoint(200, 100));
+
+    // xwininfo reports the arrow's extents as the window's shape.
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-shape"), QStringLiteral("-id"), QString::number(arrow.winId())});
+    ASSERT_TRUE(xwininfo.waitForFinished(10000));
+    const QString info = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    int left = shape.width, top = shape.height, right = -1, bottom = -1;
+    for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x)
+            if (shape.at(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    const QString extents = QStringLiteral("Window shape extents:  %1x%2+%3+%4")
+                                .arg(right - left + 1)
+                                .arg(bottom - top + 1)
+                                .arg(left)
+                                .arg(top);
+    EXPECT_TRUE(info.contains(extents)) << extents.toStdString() << "\n" << info.toStdString();
+}
+
+TEST_F(OnXServer, AClickOnTheArrowReachesNoWindowAndOneThroughAHoleReachesTheWindowBeneath)
+{
+    TfrmGraphic arrow(&beneath);
+    arrow.LoadBitmap("AR0");
+    arrow.setHeight(arrow.Image1->height());
+    arrow.setWidth(arrow.Image1->width());
+    arrow.setTop(300);
+    arrow.setLeft(300);
+    arrow.Button1Click();
+    showAndCompare(arrow, LoadBuiltinBitmap("AR0"), pixelsNotOfColour(LoadBuiltinBitmap("AR0"), qRgb(255, 255, 255)));
+
+    const QPoint onArrow(300 + 20, 300 + 23); // on the shaft
+    const QPoint throughHole(300 + 1, 300 + 1);
+    for (const QPoint& p : {onArrow, throughHole}) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()),
+                                                      QString::number(p.y()), QStringLiteral("click"),
+                                                      QStringLiteral("1")});
+    }
+    ASSERT_TRUE(waitUntil([this] { return !beneath.presses.empty(); }));
+    waitUntil([] { return false; }); // let any stray press arrive
+    ASSERT_EQ(beneath.presses.size(), 1u);
+    EXPECT_EQ(beneath.presses[0], throughHole);
+}
+
+TEST_F(OnXServer, ABigPictureWithOver40000RunsStillShowsItsShape)
+{
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    std::mt19937 random(5);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 1; x < picture.width(); ++x)
+            if (random() % 4 == 0)
+                picture.setPixel(x, y, qRgb(0, 0, 128));
+    const PixelGrid shape = pixelsNotOfColour(picture, qRgb(255, 255, 255));
+    const QImage words = picture.convertToFormat(QImage::Format_RGB32);
+    const PixelView view{reinterpret_cast<const std::uint32_t*>(words.constBits()), 800, 600, 800};
+    ASSERT_GT(RegionFromBitmap(&view, 0x00FFFFFF, 0, nullptr)->rects.size(), 40000u);
+
+    TfrmImage window(&beneath);
+    window.setTop(80);
+    window.setLeft(100);
+    window.setWidth(800);
+    window.setHeight(600);
+    window.Image1->setAutoSize(false);
+    window.Image1->resize(800, 600);
+    QPainter(&window.canvas()).drawImage(0, 0, picture);
+    window.Button1Click();
+
+    EXPECT_TRUE(sameShape(serverShape(window), shape));
+    showAndCompare(window, picture, shape);
+}
+
+TEST_F(OnXServer, APictureAllOfItsTopLeftColourShowsNothing)
+{
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 255, 0));
+    TfrmImage window(&beneath);
+    window.setTop(40);
+    window.setLeft(40);
+    window.setWidth(120);
+    window.setHeight(90);
+    window.Image1->setAutoSize(false);
+    window.Image1->resize(120, 90);
+    QPainter(&window.canvas()).drawImage(0, 0, picture);
+    window.Button1Click();
+    EXPECT_EQ(serverShape(window).count(), 0);
+    showAndCompare(window, picture, PixelGrid(120, 90));
+}
+
+TEST_F(OnXServer, TheInstructionWindowIsCentredAndShapedToInfo)
+{
+    TInstruction instruction(&beneath);
+    instruction.Label1->setText(QStringLiteral("Press \"A\"."));
+    instruction.LoadBitmap("INFO");
+    instruction.setHeight(instruction.Image1->height());
+    instruction.setWidth(instruction.Image1->width());
+    instruction.Button1Click();
+    const PixelGrid shape = pixelsNotOfColour(LoadBuiltinBitmap("INFO"), qRgb(255, 255, 255));
+    EXPECT_TRUE(sameShape(serverShape(instruction), shape));
+    instruction.show();
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_EQ(instruction.pos(),
+              QPoint((desktop.width() - 329) / 2, (desktop.height() - 205) / 2));
+    // What shows: the picture outside the label box, the window's colour
+    // inside it wherever the text leaves it, and the screen beneath through
+    // the white, the two slots of row 136 among it.
+    const QPoint at = instruction.pos();
+    const QColor face = instruction.palette().color(QPalette::Window);
+    QImage screen;
+    ASSERT_TRUE(waitUntil([&] {
+        screen = screenshot();
+        return screen.pixelColor(at + QPoint(222, 78)) == face;
+    }));
+    EXPECT_EQ(screen.pixelColor(at + QPoint(100, 100)), QColor(0, 128, 128));
+    for (int x = 98; x <= 135; ++x)
+        EXPECT_EQ(screen.pixelColor(at + QPoint(x, 136)), kBeneath) << x;
+    EXPECT_EQ(screen.pixelColor(at + QPoint(97, 136)), QColor(Qt::black));
+    EXPECT_EQ(screen.pixelColor(at + QPoint(0, 0)), kBeneath);
+    int textPixels = 0;
+    for (int y = 32; y < 81; ++y)
+        for (int x = 104; x < 225; ++x)
+            textPixels += screen.pixelColor(at + QPoint(x, y)) != face;
+    EXPECT_GT(textPixels, 30) << "the hint text is drawn";
+}
+
+} // namespace
+} // namespace pladeno
