@@ -20,6 +20,8 @@ extern "C" {
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace pladeno {
 namespace {
@@ -164,6 +166,45 @@ bool convertRow(AVPixelFormat format, const std::uint8_t* src, const std::uint32
     }
 }
 
+// Bytes per pixel of the formats convertRow handles, 0 for the others.
+int handConvertedBytes(AVPixelFormat format)
+{
+    switch (format) {
+    case AV_PIX_FMT_BGR0:
+    case AV_PIX_FMT_BGRA:
+        return 4;
+    case AV_PIX_FMT_RGB555LE:
+    case AV_PIX_FMT_RGB565LE:
+        return 2;
+    case AV_PIX_FMT_BGR24:
+    case AV_PIX_FMT_RGB24:
+        return 3;
+    case AV_PIX_FMT_PAL8:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// The first and one past the last byte where two rows differ; {n, n} when
+// they are equal.
+std::pair<std::size_t, std::size_t> differingBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
+{
+    if (std::memcmp(a, b, n) == 0)
+        return {n, n};
+    std::size_t lo = 0;
+    while (lo + 8 <= n && std::memcmp(a + lo, b + lo, 8) == 0)
+        lo += 8;
+    while (a[lo] == b[lo])
+        ++lo;
+    std::size_t hi = n;
+    while (hi >= lo + 8 && std::memcmp(a + hi - 8, b + hi - 8, 8) == 0)
+        hi -= 8;
+    while (a[hi - 1] == b[hi - 1])
+        --hi;
+    return {lo, hi};
+}
+
 class FfmpegVideoStream : public VideoStream {
 public:
     FfmpegVideoStream(FormatPtr format, int streamIndex, const AviFileHeader& header)
@@ -221,7 +262,8 @@ public:
         packet_.reset(av_packet_alloc());
         cur_.reset(av_frame_alloc());
         ahead_.reset(av_frame_alloc());
-        if (!packet_ || !cur_ || !ahead_)
+        shownFrame_.reset(av_frame_alloc());
+        if (!packet_ || !cur_ || !ahead_ || !shownFrame_)
             return false;
         decoder_ = std::move(decoder);
         try {
@@ -268,11 +310,15 @@ public:
             prefetcher_->start();
         if (convertNow) {
             imagePts_ = kNone;
-            if (!convert(cur_.get()))
-                return nullptr;
-            imagePts_ = curPts_;
-            // The decoder may reuse the buffer for the next frame once we let go.
+            const bool converted = convert(cur_.get(), shownFrame_.get());
+            // Keep the source of the picture for the next comparison.
+            std::swap(cur_, shownFrame_);
             av_frame_unref(cur_.get());
+            if (!converted) {
+                av_frame_unref(shownFrame_.get());
+                return nullptr;
+            }
+            imagePts_ = curPts_;
         }
         shown_ = index;
         return &image_;
@@ -284,6 +330,7 @@ public:
         decoder_.reset();
         cur_.reset();
         ahead_.reset();
+        shownFrame_.reset();
         packet_.reset();
         sws_.reset();
         image_ = QImage();
@@ -462,18 +509,33 @@ private:
         }
     }
 
-    bool convert(const AVFrame* f)
+    // Converts frame `f` into image_. When image_ holds the picture of
+    // `previous` in the same format, only the pixels that differ are
+    // converted: screen recordings change little from frame to frame.
+    bool convert(const AVFrame* f, const AVFrame* previous)
     {
         if (!sizeAcceptable(f->width, f->height) || !f->data[0])
             return false;
         if (image_.width() != f->width || image_.height() != f->height) {
             image_ = QImage(f->width, f->height, QImage::Format_RGB32);
+            previous = nullptr;
             if (image_.isNull())
                 return false;
         }
         std::uint8_t* bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
         const AVPixelFormat format = AVPixelFormat(f->format);
+        const int bytes = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? handConvertedBytes(format) : 0;
+        if (bytes == 0) {
+            sws_.reset(sws_getCachedContext(sws_.release(), f->width, f->height, format, f->width, f->height,
+                                            AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr));
+            if (!sws_)
+                return false;
+            std::uint8_t* dst[4] = {bits, nullptr, nullptr, nullptr};
+            const int dstStride[4] = {int(stride), 0, 0, 0};
+            return sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, dstStride) == f->height;
+        }
+
         std::uint32_t palette[256];
         if (format == AV_PIX_FMT_PAL8) {
             if (!f->data[1])
@@ -482,20 +544,26 @@ private:
             for (std::uint32_t& c : palette)
                 c |= 0xFF000000u;
         }
-        if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-            && convertRow(format, f->data[0], palette, reinterpret_cast<std::uint32_t*>(bits), 0)) {
-            for (int y = 0; y < f->height; ++y)
-                convertRow(format, f->data[0] + std::ptrdiff_t(y) * f->linesize[0], palette,
-                           reinterpret_cast<std::uint32_t*>(bits + y * stride), f->width);
-            return true;
+        const bool incremental = previous && previous->data[0] && previous->format == f->format
+            && previous->width == f->width && previous->height == f->height
+            && (format != AV_PIX_FMT_PAL8 || (previous->data[1] && std::memcmp(previous->data[1], f->data[1], AVPALETTE_SIZE) == 0));
+        const std::size_t rowBytes = std::size_t(f->width) * std::size_t(bytes);
+        for (int y = 0; y < f->height; ++y) {
+            const std::uint8_t* src = f->data[0] + std::ptrdiff_t(y) * f->linesize[0];
+            auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+            std::size_t from = 0, to = rowBytes;
+            if (incremental) {
+                std::tie(from, to) = differingBytes(src, previous->data[0] + std::ptrdiff_t(y) * previous->linesize[0], rowBytes);
+                if (from == to)
+                    continue;
+                from = from / std::size_t(bytes);
+                to = (to + std::size_t(bytes) - 1) / std::size_t(bytes);
+            } else {
+                to = std::size_t(f->width);
+            }
+            convertRow(format, src + from * std::size_t(bytes), palette, dst + from, int(to - from));
         }
-        sws_.reset(sws_getCachedContext(sws_.release(), f->width, f->height, format, f->width, f->height,
-                                        AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr));
-        if (!sws_)
-            return false;
-        std::uint8_t* dst[4] = {bits, nullptr, nullptr, nullptr};
-        const int dstStride[4] = {int(stride), 0, 0, 0};
-        return sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, dstStride) == f->height;
+        return true;
     }
 
     FormatPtr format_;
@@ -514,6 +582,7 @@ private:
     PacketPtr packet_;
     FramePtr cur_;   // the newest decoded frame at or before the last target
     FramePtr ahead_; // a decoded frame past it, kept for the next fetch
+    FramePtr shownFrame_; // the decoded frame image_ shows
     SwsPtr sws_;
     QImage image_;
     std::unique_ptr<Prefetcher> prefetcher_; // stopped before the decoder goes
