@@ -2,7 +2,13 @@
 #include "overlays/regions.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 
 namespace pladeno {
@@ -24,78 +30,102 @@ std::span<const Rect> BitmapRegion::batch(std::size_t index) const
 
 namespace {
 
-// The region data buffer of the builder: the current batch's count, bounds and
-// capacity, the rectangles themselves going straight into the result's list.
-class RegionBuffer {
-public:
-    RegionBuffer(BitmapRegion& result, std::size_t maxRects) : result_(result), maxRects_(maxRects) {}
+// The transparent range per byte of a pixel word: blue, green, red, and the
+// fourth byte, which always lies in range.
+struct ColorRange {
+    std::uint32_t low;
+    std::uint32_t high;
 
-    // False when the buffer cannot take another rectangle.
-    bool add(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
+    bool transparent(std::uint32_t pixel) const
     {
-        if (count_ == result_.capacity)
-            result_.capacity += kRegionBufferStep;
-        if (result_.rects.size() >= maxRects_)
-            return false;
-        result_.rects.push_back(Rect{left, top, right, bottom});
-        bound_.left = std::min(bound_.left, left);
-        bound_.top = std::min(bound_.top, top);
-        bound_.right = std::max(bound_.right, right);
-        bound_.bottom = std::max(bound_.bottom, bottom);
-        if (++count_ == kRegionBatchSize)
-            makeRegion();
+        for (int shift = 0; shift < 32; shift += 8) {
+            const std::uint32_t value = pixel >> shift & 0xFFu;
+            if (value < (low >> shift & 0xFFu) || value > (high >> shift & 0xFFu))
+                return false;
+        }
         return true;
     }
-
-    // Closes the batch: the region made from it joins the result.
-    void makeRegion()
-    {
-        result_.batches.push_back(RegionBatch{count_, bound_});
-        count_ = 0;
-        bound_ = kEmptyBatchBound;
-    }
-
-private:
-    BitmapRegion& result_;
-    std::size_t maxRects_;
-    std::int32_t count_ = 0;
-    Rect bound_ = kEmptyBatchBound;
 };
 
-struct ExactColor {
-    std::uint32_t key;
-    bool operator()(std::uint32_t pixel) const { return ((pixel ^ key) & 0xFFFFFFu) == 0; }
-};
-
-// Each channel within [low, low + span]; the unsigned difference folds both
-// bounds into one comparison.
-struct ColorRange {
-    std::uint32_t lowRed, lowGreen, lowBlue;
-    std::uint32_t spanRed, spanGreen, spanBlue;
-    bool operator()(std::uint32_t pixel) const
-    {
-        return ((pixel >> 16 & 0xFFu) - lowRed) <= spanRed && ((pixel >> 8 & 0xFFu) - lowGreen) <= spanGreen
-            && ((pixel & 0xFFu) - lowBlue) <= spanBlue;
-    }
-};
-
-template <class IsTransparent>
-bool scanRuns(const PixelView& bitmap, IsTransparent isTransparent, RegionBuffer& buffer)
+// One bit per pixel of a row, set where the pixel is opaque, 64 pixels to a
+// word; bits past the row's end stay clear. No branch depends on the pixels,
+// so noisy pictures cost the same as plain ones.
+void maskRow(const std::uint32_t* row, std::int32_t width, const ColorRange& range, std::uint64_t* out)
 {
-    const std::int32_t width = bitmap.width;
-    for (std::int32_t y = 0; y < bitmap.height; ++y) {
-        const std::uint32_t* row = bitmap.row(y);
-        std::int32_t x = 0;
-        while (x < width) {
-            const std::int32_t x0 = x;
-            while (x < width && !isTransparent(row[x]))
-                ++x;
-            if (x > x0 && !buffer.add(x0, y, x, y + 1))
-                return false;
-            ++x;
+    std::int32_t x = 0;
+    std::size_t word = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(static_cast<int>(range.low));
+    const __m128i high = _mm_set1_epi32(static_cast<int>(range.high));
+    const __m128i ones = _mm_set1_epi32(-1);
+    for (; x + 64 <= width; x += 64, ++word) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 16; ++k) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4 * k));
+            const __m128i inRange = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(p, low), p),
+                                                  _mm_cmpeq_epi8(_mm_min_epu8(p, high), p));
+            const int transparent = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(inRange, ones)));
+            bits |= static_cast<std::uint64_t>(~transparent & 0xF) << (4 * k);
+        }
+        out[word] = bits;
+    }
+#endif
+    for (; x < width; ++word) {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 64 && x < width; ++i, ++x)
+            bits |= static_cast<std::uint64_t>(!range.transparent(row[x])) << i;
+        out[word] = bits;
+    }
+}
+
+// The number of runs in a row's mask: the set bits whose left neighbour is clear.
+std::size_t countRuns(const std::uint64_t* words, std::size_t count)
+{
+    std::size_t runs = 0;
+    std::uint64_t carry = 0;
+    for (std::size_t w = 0; w < count; ++w) {
+        runs += static_cast<std::size_t>(std::popcount(words[w] & ~(words[w] << 1 | carry)));
+        carry = words[w] >> 63;
+    }
+    return runs;
+}
+
+// The first set (or, with Set false, clear) bit at or after `x`; `width` when none.
+template <bool Set>
+std::int32_t nextBit(const std::uint64_t* words, std::size_t count, std::int32_t x, std::int32_t width)
+{
+    std::size_t w = static_cast<std::size_t>(x) >> 6;
+    std::uint64_t bits = (Set ? words[w] : ~words[w]) & (~std::uint64_t{0} << (x & 63));
+    while (bits == 0) {
+        if (++w == count)
+            return width;
+        bits = Set ? words[w] : ~words[w];
+    }
+    return std::min(width, static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+}
+
+// The region data buffer's rules over the finished list of rectangles: the
+// capacity grows by a step whenever a rectangle finds the buffer full, a
+// region is made as the batch reaches its size, and once more at the end.
+void makeBatches(BitmapRegion& region)
+{
+    std::int32_t count = 0;
+    Rect bound = kEmptyBatchBound;
+    region.capacity = kRegionBufferStep;
+    for (const Rect& r : region.rects) {
+        if (count == region.capacity)
+            region.capacity += kRegionBufferStep;
+        bound.left = std::min(bound.left, r.left);
+        bound.top = std::min(bound.top, r.top);
+        bound.right = std::max(bound.right, r.right);
+        bound.bottom = std::max(bound.bottom, r.bottom);
+        if (++count == kRegionBatchSize) {
+            region.batches.push_back(RegionBatch{count, bound});
+            count = 0;
+            bound = kEmptyBatchBound;
         }
     }
-    return true;
+    region.batches.push_back(RegionBatch{count, bound});
 }
 
 } // namespace
@@ -107,31 +137,51 @@ std::optional<BitmapRegion> RegionFromBitmap(const PixelView* bitmap, ColorValue
 {
     if (!bitmap || bitmap->width < 0 || bitmap->height < 0)
         return std::nullopt;
-    const bool hasPixels = bitmap->width > 0 && bitmap->height > 0;
-    if (hasPixels && (!bitmap->pixels || (bitmap->stride > -bitmap->width && bitmap->stride < bitmap->width)))
+    const std::int32_t width = bitmap->width;
+    const std::int32_t height = bitmap->height;
+    const bool hasPixels = width > 0 && height > 0;
+    if (hasPixels && (!bitmap->pixels || (bitmap->stride > -width && bitmap->stride < width)))
         return std::nullopt;
 
+    // The range reaches upwards only and stops at 255. Pixel words hold red
+    // in bits 16-23 and blue in bits 0-7, colour values the other way round.
     const ColorValue color = ColorToRGB(transparent, systemColor);
-    const std::uint32_t red = color & 0xFFu;
-    const std::uint32_t green = color >> 8 & 0xFFu;
-    const std::uint32_t blue = color >> 16 & 0xFFu;
-    // The range reaches upwards only and stops at 255.
-    auto span = [tolerance](std::uint32_t low) { return std::min<std::uint32_t>(low + tolerance, 255) - low; };
+    ColorRange range{0, 0xFF000000u};
+    for (int channel = 0; channel < 3; ++channel) {
+        const std::uint32_t low = color >> (8 * channel) & 0xFFu;
+        const std::uint32_t high = std::min<std::uint32_t>(low + tolerance, 255);
+        range.low |= low << (16 - 8 * channel);
+        range.high |= high << (16 - 8 * channel);
+    }
 
     BitmapRegion result;
-    RegionBuffer buffer(result, limits.maxRects);
     try {
         if (hasPixels) {
-            bool complete;
-            if (tolerance == 0)
-                complete = scanRuns(*bitmap, ExactColor{red << 16 | green << 8 | blue}, buffer);
-            else
-                complete = scanRuns(*bitmap, ColorRange{red, green, blue, span(red), span(green), span(blue)},
-                                    buffer);
-            if (!complete)
+            // The whole picture's mask first (a 32nd of the picture's memory),
+            // so that the list of rectangles is made once at its final size.
+            const std::size_t wordsPerRow = (static_cast<std::size_t>(width) + 63) / 64;
+            std::vector<std::uint64_t> mask(wordsPerRow * static_cast<std::size_t>(height));
+            std::size_t runs = 0;
+            for (std::int32_t y = 0; y < height; ++y) {
+                std::uint64_t* words = mask.data() + static_cast<std::size_t>(y) * wordsPerRow;
+                maskRow(bitmap->row(y), width, range, words);
+                runs += countRuns(words, wordsPerRow);
+            }
+            if (runs > limits.maxRects)
                 return std::nullopt;
+            result.rects.resize(runs);
+            Rect* out = result.rects.data();
+            for (std::int32_t y = 0; y < height; ++y) {
+                const std::uint64_t* words = mask.data() + static_cast<std::size_t>(y) * wordsPerRow;
+                std::int32_t x = 0;
+                while ((x = nextBit<true>(words, wordsPerRow, x, width)) < width) {
+                    const std::int32_t end = nextBit<false>(words, wordsPerRow, x, width);
+                    *out++ = Rect{x, y, end, y + 1};
+                    x = end;
+                }
+            }
         }
-        buffer.makeRegion();
+        makeBatches(result);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     } catch (const std::length_error&) {
