@@ -58,6 +58,7 @@ std::vector<Sample> samples()
         {"zmbv_rgb565", spec("zmbv", "rgb565le", {}, 10)},
         {"rawvideo_bgr24", spec("rawvideo", "bgr24", {}, 1, false, 8)},
         {"cinepak", spec("cinepak", "rgb24", {}, 5, false, 12)},
+        {"h264_bframes", spec("libx264", "yuv420p", {}, 10, true)},
     };
 }
 
@@ -313,58 +314,122 @@ TEST_F(VideoFiles, HugeDimensionsAreRefusedWithoutCrashing)
     }
 }
 
-TEST(AviHeader, ReadsTheFirstVideoStreamOfAMinimalFile)
+// Layouts of a small hand-made AVI: an audio stream, then a video stream.
+struct Layout {
+    const char* name;
+    int junkBefore = -1; // size of a JUNK chunk before the header list; -1: none
+    bool junkPadded = true;
+    bool index = true;
+    int avix = 0; // a further RIFF AVIX chunk: 0 none, 1 complete, 2 cut short
+    std::uint32_t strhSize = 56;
+    // expected
+    bool video = true;
+    bool hasIndex = true;
+    bool truncated = false;
+};
+
+std::vector<std::uint8_t> buildAvi(const Layout& l)
 {
     std::vector<std::uint8_t> f;
     auto put = [&f](const char* s) { for (int i = 0; i < 4; ++i) f.push_back(std::uint8_t(s[i])); };
     auto put32 = [&f](std::uint32_t v) { for (int i = 0; i < 4; ++i) f.push_back(std::uint8_t(v >> (8 * i))); };
     auto put16 = [&f](std::uint16_t v) { f.push_back(std::uint8_t(v)); f.push_back(std::uint8_t(v >> 8)); };
-    auto strl = [&](const char* type, std::uint32_t scale, std::int16_t right) {
-        put("LIST"); put32(4 + 8 + 56 + 8 + 40); put("strl");
-        put("strh"); put32(56); put(type); put("CRAM"); put32(0); put16(0); put16(0); put32(0);
+    const std::uint32_t strlSize = 4 + 8 + l.strhSize + 8 + 40;
+    auto strl = [&](const char* type, std::uint32_t scale) {
+        put("LIST"); put32(strlSize); put("strl");
+        put("strh"); put32(l.strhSize); put(type); put("CRAM"); put32(0); put16(0); put16(0); put32(0);
         put32(scale); put32(15); put32(0); put32(77); put32(0); put32(0); put32(0);
-        put16(0); put16(0); put16(std::uint16_t(right)); put16(40);
+        put16(0); put16(0); put16(0); put16(40);
+        f.resize(f.size() - (56 - l.strhSize));
         put("strf"); put32(40); put32(40); put32(320); put32(std::uint32_t(-200)); for (int i = 0; i < 7; ++i) put32(0);
     };
     put("RIFF"); put32(0); put("AVI ");
-    put("LIST"); put32(4 + 2 * (12 + 8 + 56 + 8 + 40)); put("hdrl");
-    strl("auds", 1, 0);
-    strl("vids", 3, 0);
-    put("idx1"); put32(16); for (int i = 0; i < 4; ++i) put32(0);
-    {
-        const std::uint32_t size = std::uint32_t(f.size() - 8);
-        for (int i = 0; i < 4; ++i)
-            f[4 + std::size_t(i)] = std::uint8_t(size >> (8 * i));
+    if (l.junkBefore >= 0) {
+        put("JUNK"); put32(std::uint32_t(l.junkBefore));
+        f.resize(f.size() + std::size_t(l.junkBefore) + (l.junkPadded ? std::size_t(l.junkBefore) % 2 : 0), 0);
     }
+    put("LIST"); put32(4 + 2 * (8 + strlSize)); put("hdrl");
+    strl("auds", 1);
+    strl("vids", 3);
+    put("LIST"); put32(4 + 12); put("movi"); put("00dc"); put32(4); put32(0);
+    if (l.index) {
+        put("idx1"); put32(16); put("00dc"); put32(0x10); put32(4); put32(4);
+    }
+    testing::putLe32(f, 4, std::uint32_t(f.size() - 8));
+    if (l.avix) {
+        put("RIFF"); put32(l.avix == 1 ? 16 : 1000); put("AVIX"); put("LIST"); put32(4); put("movi");
+    }
+    return f;
+}
 
-    const AviFileHeader h = parseAviHeader(f);
-    EXPECT_TRUE(h.isAvi);
-    ASSERT_TRUE(h.video);
-    EXPECT_EQ(h.video->streamNumber, 1);
-    EXPECT_EQ(h.video->strh.dwScale, 3u);
-    EXPECT_EQ(h.video->strh.dwLength, 77u);
-    EXPECT_EQ(h.video->strh.rcBottom, 40);
-    EXPECT_TRUE(h.video->hasFormat);
-    EXPECT_EQ(h.video->formatWidth, 320);
-    EXPECT_EQ(h.video->formatHeight, 200);
-    EXPECT_TRUE(h.hasIndex);
-    EXPECT_FALSE(h.truncated);
+TEST(AviHeader, ReadsTheFirstVideoStreamOfEachLayout)
+{
+    const std::vector<Layout> layouts = {
+        {"plain"},
+        {"without index", -1, true, false, 0, 56, true, false},
+        {"odd chunk padded", 3, true},
+        {"odd chunk without its pad byte", 3, false},
+        {"OpenDML continuation", -1, true, true, 1},
+        {"OpenDML continuation cut short", -1, true, true, 2, 56, true, true, true},
+        {"stream header too short", -1, true, true, 0, 40, false},
+        {"stream header without frame rectangle", -1, true, true, 0, 48},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        const std::vector<std::uint8_t> f = buildAvi(l);
+        const AviFileHeader h = parseAviHeader(f);
+        EXPECT_TRUE(h.isAvi);
+        EXPECT_EQ(h.hasIndex, l.hasIndex);
+        EXPECT_EQ(h.truncated, l.truncated);
+        ASSERT_EQ(h.video.has_value(), l.video);
+        if (!l.video)
+            continue;
+        EXPECT_EQ(h.video->streamNumber, 1);
+        EXPECT_EQ(h.video->strh.fccType, fourCC("vids"));
+        EXPECT_EQ(h.video->strh.dwScale, 3u);
+        EXPECT_EQ(h.video->strh.dwRate, 15u);
+        EXPECT_EQ(h.video->strh.dwLength, 77u);
+        EXPECT_EQ(h.video->strh.rcBottom, l.strhSize >= 56 ? 40 : 0);
+        EXPECT_TRUE(h.video->hasFormat);
+        EXPECT_EQ(h.video->formatWidth, 320);
+        EXPECT_EQ(h.video->formatHeight, 200);
+    }
+}
 
-    // Every prefix and every single-byte corruption stays in bounds (run under
-    // the sanitizers) and never invents a longer stream.
+TEST(AviHeader, DamagedBytesStayInBounds)
+{
+    // Every prefix and every single-byte corruption (run under the
+    // sanitizers) is read without leaving the buffer or inventing values.
+    const std::vector<std::uint8_t> f = buildAvi({"plain", -1, true, true, 1});
     for (std::size_t n = 0; n < f.size(); ++n) {
         const AviFileHeader cut = parseAviHeader(std::span(f.data(), n));
         if (cut.video) {
             EXPECT_EQ(cut.video->strh.dwLength, 77u);
         }
+        EXPECT_TRUE(n < 12 || cut.isAvi);
     }
     for (std::size_t i = 0; i < f.size(); ++i) {
-        for (std::uint8_t v : {0x00, 0x01, 0x7F, 0xFF}) {
+        for (std::uint8_t v : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
             std::vector<std::uint8_t> g = f;
             g[i] = v;
             parseAviHeader(g);
         }
     }
+}
+
+TEST(AviHeader, ReadsFromAFileAsFromMemory)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("1.avi").toStdString();
+    const std::vector<std::uint8_t> f = buildAvi({"cut", 3, false, true, 2, 56, true, true, true});
+    testing::writeBytes(path, f);
+    const std::optional<AviFileHeader> fromFile = readAviHeader(path);
+    ASSERT_TRUE(fromFile);
+    const AviFileHeader fromMemory = parseAviHeader(f);
+    EXPECT_EQ(fromFile->truncated, fromMemory.truncated);
+    EXPECT_EQ(fromFile->hasIndex, fromMemory.hasIndex);
+    ASSERT_TRUE(fromFile->video);
+    EXPECT_EQ(fromFile->video->strh.dwLength, 77u);
 }
 
 TEST(AviHeader, TellsWhatIsMissing)
