@@ -104,7 +104,10 @@ private:
             char* outPtr = reinterpret_cast<char*>(outUnit);
             std::size_t outLeft = sizeof outUnit;
             iconv(conv_, nullptr, nullptr, nullptr, nullptr);
+            // Pages with combining marks (1255, 1258) hold a letter back until
+            // they see what follows: the final call lets it out.
             if (iconv(conv_, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)
+                && iconv(conv_, nullptr, nullptr, &outPtr, &outLeft) != static_cast<std::size_t>(-1)
                 && outLeft == sizeof outUnit - 2)
                 table_[static_cast<std::size_t>(b)] = outUnit[0];
         }

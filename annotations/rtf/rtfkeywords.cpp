@@ -45,7 +45,7 @@ const std::unordered_map<std::string_view, Kw>& table()
 
         {"par", Kw::Par}, {"sect", Kw::Sect}, {"page", Kw::Page}, {"column", Kw::Par},
         {"line", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Cell}, {"nestcell", Kw::NestCell},
-        {"row", Kw::Row}, {"u", Kw::U}, {"uc", Kw::Uc}, {"bin", Kw::Bin},
+        {"row", Kw::Row}, {"u", Kw::U}, {"uc", Kw::Uc}, {"bin", Kw::Bin}, {"chftn", Kw::FootnoteMark},
         {"bullet", Kw::Bullet}, {"emdash", Kw::EmDash}, {"endash", Kw::EnDash},
         {"lquote", Kw::LQuote}, {"rquote", Kw::RQuote}, {"ldblquote", Kw::LDblQuote},
         {"rdblquote", Kw::RDblQuote}, {"emspace", Kw::EmSpace}, {"enspace", Kw::EnSpace},

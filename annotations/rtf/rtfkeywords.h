@@ -13,7 +13,7 @@ enum class Kw : std::uint8_t {
     // destinations
     Rtf, FontTbl, ColorTbl, Stylesheet, SkipDest, TextDest, Pict, FldInst, Upr, Ud, NonShpPict,
     // characters and breaks
-    Par, Sect, Page, Line, Tab, Cell, NestCell, Row, U, Uc, Bin,
+    Par, Sect, Page, Line, Tab, Cell, NestCell, Row, U, Uc, Bin, FootnoteMark,
     Bullet, EmDash, EnDash, LQuote, RQuote, LDblQuote, RDblQuote, EmSpace, EnSpace, QmSpace,
     Zwj, Zwnj, LtrMark, RtlMark,
     // document

@@ -305,6 +305,8 @@ private:
             commitStyle();
         else if (dest == Dest::FontTable && parent == Dest::FontTable)
             commitFont();
+        if (stack_.size() == 1)
+            last_ = stack_.back();
         stack_.pop_back();
         // The document is the outermost group: whatever follows its closing
         // brace is not part of it.
@@ -483,6 +485,11 @@ private:
             skipUnits_ = state.uc;
             break;
         case Kw::Uc: state.uc = std::clamp(param, 0, 16); break;
+        case Kw::FootnoteMark:
+            // The reference mark of a footnote; the note itself is not shown.
+            for (QChar digit : QString::number(++footnotes_))
+                textChar(digit.unicode());
+            break;
         case Kw::Bullet: textChar(0x2022); break;
         case Kw::EmDash: textChar(0x2014); break;
         case Kw::EnDash: textChar(0x2013); break;
@@ -777,8 +784,9 @@ private:
 
     void finish()
     {
+        // The last paragraph takes the formatting in force at the document's end.
         if (stack_.empty())
-            stack_.emplace_back();
+            stack_.push_back(last_);
         exhausted_ = false;  // what was read so far is still shown
         flushBytes();
         if (!paragraph_.runs.empty()) {
@@ -959,6 +967,8 @@ private:
     qint64 pixelBudget_;
     int codePage_ = 1252;
     std::vector<GroupState> stack_;
+    GroupState last_;  // the document group's state as it closed
+    int footnotes_ = 0;
 
     ReadDocument doc_;
     std::string pending_;
@@ -1112,7 +1122,9 @@ private:
         const QTextCharFormat mark = charFormat(paragraph.mark);
         if (fresh) {
             cursor.setBlockFormat(format);
-            cursor.setBlockCharFormat(mark);
+            // Merged, not set: in a table cell this format also carries the
+            // cell's own (its span and shading).
+            cursor.mergeBlockCharFormat(mark);
             fresh = false;
         } else {
             cursor.insertBlock(format, mark);

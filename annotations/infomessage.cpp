@@ -1,0 +1,448 @@
+#include "annotations/infomessage.h"
+
+#include "annotations/rtf/codepages.h"
+#include "annotations/rtf/rtfreader.h"
+#include "platform/dispatch.h"
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace pladeno {
+
+namespace {
+
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+constexpr qsizetype kMaxPlainCharacters = 2'000'000;
+constexpr int kMaxWindowSide = 32767;
+
+QFont infoFont()
+{
+    // The designed font; fontconfig stands in the nearest sans face where it
+    // is missing.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+// Plain text as the editor reads it: Windows-1252, CR LF or CR or LF ending
+// a paragraph.
+std::unique_ptr<QTextDocument> plainDocument(std::string_view bytes)
+{
+    QString text;
+    rtf::appendDecoded(text, bytes.substr(0, static_cast<std::size_t>(kMaxPlainCharacters)), 1252);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    auto doc = std::make_unique<SealedTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    doc->setPlainText(text);
+    return doc;
+}
+
+} // namespace
+
+std::optional<char> keyCharOf(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Escape: return char(27);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return char(13);
+    case Qt::Key_Backspace: return char(8);
+    case Qt::Key_Tab: return char(9);
+    case Qt::Key_Space: return char(32);
+    default: break;
+    }
+    if ((event.modifiers() & Qt::ControlModifier) && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
+        return static_cast<char>(event.key() - Qt::Key_A + 1);
+    const QString text = event.text();
+    if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() < 256 && text[0].unicode() != 127)
+        return static_cast<char>(text[0].unicode());
+    return std::nullopt;
+}
+
+int virtualKeyOf(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return 0x60 + (key - Qt::Key_0);
+        switch (key) {
+        case Qt::Key_Asterisk: return 0x6A;
+        case Qt::Key_Plus: return 0x6B;
+        case Qt::Key_Minus: return 0x6D;
+        case Qt::Key_Period: return 0x6E;
+        case Qt::Key_Slash: return 0x6F;
+        default: break;
+        }
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 0x70 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_CapsLock: return 0x14;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Print: return 0x2C;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Meta: return 0x5B;
+    case Qt::Key_Menu: return 0x5D;
+    case Qt::Key_NumLock: return 0x90;
+    case Qt::Key_ScrollLock: return 0x91;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return 0xBA;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return 0xBC;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return 0xBD;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return 0xBE;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return 0xBF;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return 0xC0;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return 0xDB;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return 0xDC;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return 0xDD;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return 0xDE;
+    default: return 0;
+    }
+}
+
+TfrmInfoMessage::TfrmInfoMessage(PlayerState& state, Desktop& desktop, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      state_(state), desktop_(desktop)
+{
+    setObjectName(QStringLiteral("frmInfoMessage"));
+    setWindowTitle(QStringLiteral("Information"));
+    setFont(infoFont());
+    move(648, 364);
+    resize(219, 117);
+
+    // Created first, so the editor lies above it: it holds the focus unseen.
+    Button1 = new QPushButton(QStringLiteral("Button1"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(16, 40, 75, 25);
+    Button1->setAutoDefault(false);
+
+    Editor = new QTextEdit(this);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    Editor->setGeometry(rect());
+    Editor->setFrameShape(QFrame::NoFrame);
+    Editor->setReadOnly(true);
+    // Nothing in the text can be selected, clicked or given the caret: the
+    // keys must keep going to the window, and links are never opened.
+    Editor->setTextInteractionFlags(Qt::NoTextInteraction);
+    Editor->setFocusPolicy(Qt::NoFocus);
+    Editor->setContextMenuPolicy(Qt::NoContextMenu);
+    Editor->setAcceptDrops(false);
+    Editor->setUndoRedoEnabled(false);
+    Editor->setLineWrapMode(QTextEdit::WidgetWidth);
+    Editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    showDocument(std::make_unique<SealedTextDocument>());
+
+    // The key preview: the window sees every key before the focused control
+    // (a focused button would take Space for itself).
+    installEventFilter(this);
+    Button1->installEventFilter(this);
+    Editor->installEventFilter(this);
+    Editor->viewport()->installEventFilter(this);
+    Editor->verticalScrollBar()->installEventFilter(this);
+    Editor->horizontalScrollBar()->installEventFilter(this);
+}
+
+TfrmInfoMessage::~TfrmInfoMessage()
+{
+    // The editor must let go of the document before it is deleted.
+    delete Editor;
+    Editor = nullptr;
+}
+
+void TfrmInfoMessage::SetEditorColor(const QColor& color)
+{
+    QPalette palette = Editor->palette();
+    palette.setColor(QPalette::Base, color);
+    Editor->setPalette(palette);
+}
+
+QColor TfrmInfoMessage::EditorColor() const
+{
+    return Editor->palette().color(QPalette::Base);
+}
+
+void TfrmInfoMessage::SetCaption(const std::string& text)
+{
+    QString caption;
+    rtf::appendDecoded(caption, text, 1252);
+    setWindowTitle(caption);
+}
+
+QString TfrmInfoMessage::Caption() const
+{
+    return windowTitle();
+}
+
+QMargins TfrmInfoMessage::frame() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    if (!margins.isNull())
+        knownFrame_ = margins;
+    return knownFrame_;
+}
+
+void TfrmInfoMessage::applyOuterSize()
+{
+    const QMargins m = frame();
+    appliedFrame_ = m;
+    int width = this->width();
+    int height = this->height();
+    if (outerWidth_)
+        width = *outerWidth_ - m.left() - m.right();
+    if (outerHeight_)
+        height = *outerHeight_ - m.top() - m.bottom();
+    resize(std::max(width, 0), std::max(height, 0));
+}
+
+void TfrmInfoMessage::SetTop(int top)
+{
+    move(pos().x(), top);
+    FormConstrainedResize();
+}
+
+void TfrmInfoMessage::SetLeft(int left)
+{
+    move(left, pos().y());
+    FormConstrainedResize();
+}
+
+void TfrmInfoMessage::SetHeight(int height)
+{
+    outerHeight_ = std::clamp(height, 0, kMaxWindowSide);
+    applyOuterSize();
+    FormConstrainedResize();
+}
+
+void TfrmInfoMessage::SetWidth(int width)
+{
+    outerWidth_ = std::clamp(width, 0, kMaxWindowSide);
+    applyOuterSize();
+    FormConstrainedResize();
+}
+
+int TfrmInfoMessage::Top() const
+{
+    return pos().y();
+}
+
+int TfrmInfoMessage::Left() const
+{
+    return pos().x();
+}
+
+int TfrmInfoMessage::Height() const
+{
+    const QMargins m = frame();
+    return height() + m.top() + m.bottom();
+}
+
+int TfrmInfoMessage::Width() const
+{
+    const QMargins m = frame();
+    return width() + m.left() + m.right();
+}
+
+void TfrmInfoMessage::LoadFile(const std::string& path)
+{
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        throw Error("Failed to Load Stream");
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes)
+        throw Error("Failed to Load Stream");
+    LoadBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void TfrmInfoMessage::LoadBytes(std::string_view bytes)
+{
+    std::unique_ptr<QTextDocument> doc = ReadRtf(bytes);
+    if (!doc)
+        doc = plainDocument(bytes);
+    showDocument(std::move(doc));
+}
+
+void TfrmInfoMessage::showDocument(std::unique_ptr<QTextDocument> doc)
+{
+    doc->setDefaultFont(font());
+    QTextOption option = doc->defaultTextOption();
+    // Long words break too: there is no horizontal scroll bar to reach them.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc->setDefaultTextOption(option);
+    Editor->setDocument(doc.get());
+    doc_ = std::move(doc);
+    Editor->verticalScrollBar()->setValue(0);
+}
+
+QString TfrmInfoMessage::PlainText() const
+{
+    return Editor->document()->toPlainText();
+}
+
+void TfrmInfoMessage::Show()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmInfoMessage::Close()
+{
+    hide();
+}
+
+void TfrmInfoMessage::BringToFront()
+{
+    raise();
+}
+
+void TfrmInfoMessage::FormShow()
+{
+    Button1->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmInfoMessage::FormKeyPress(char key)
+{
+    if (state_.Interactive && expectedKeyPress)
+        expectedKeyPress(key);
+    if (key == 27) {
+        if (desktop_.ask(Question::ExitConfirm, "Do you want to exit Pladeno?") == Answer::Yes) {
+            state_.Playing = false;
+            Close();
+            desktop_.endNow();
+        }
+    }
+    if (key == 32 && !state_.Interactive)
+        Close();
+}
+
+void TfrmInfoMessage::FormKeyUp(int vk)
+{
+    if (keyUp)
+        keyUp(vk);
+}
+
+void TfrmInfoMessage::EditorMouseDown()
+{
+    desktop_.beep();
+    Button1->setFocus(Qt::MouseFocusReason);
+}
+
+void TfrmInfoMessage::EditorMouseUp()
+{
+    Button1->setFocus(Qt::MouseFocusReason);
+}
+
+void TfrmInfoMessage::FormConstrainedResize()
+{
+    if (onBoundsSet)
+        onBoundsSet();
+}
+
+bool TfrmInfoMessage::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (const std::optional<char> c = keyCharOf(*key))
+            guarded(desktop_, [&] { FormKeyPress(*c); });
+        return true;
+    }
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            if (const int vk = virtualKeyOf(key->key(), key->modifiers()))
+                guarded(desktop_, [&] { FormKeyUp(vk); });
+        }
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (watched == Editor->viewport()) {
+            guarded(desktop_, [&] { EditorMouseDown(); });
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == Editor->viewport()) {
+            guarded(desktop_, [&] { EditorMouseUp(); });
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmInfoMessage::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Under a window manager the frame is known only once the window is
+    // shown; a width or height set before then is outer size, so re-apply it.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        && (outerWidth_ || outerHeight_) && frame() != appliedFrame_) {
+        applyOuterSize();
+        guarded(desktop_, [&] { FormConstrainedResize(); });
+    }
+    return handled;
+}
+
+void TfrmInfoMessage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        guarded(desktop_, [&] { FormShow(); });
+}
+
+void TfrmInfoMessage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Editor->setGeometry(rect());
+}
+
+} // namespace pladeno
