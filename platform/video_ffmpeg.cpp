@@ -1,6 +1,7 @@
 // The demonstration video over FFmpeg: the header values come from the file's
 // own RIFF chunks, frames are decoded on demand and converted straight into
-// the bits of one QImage.
+// the bits of one QImage. Fetches are synchronous; a helper thread decodes the
+// frame after the one fetched, since playback asks for it next.
 #include "platform/avi_header.h"
 #include "platform/errors.h"
 #include "platform/video.h"
@@ -8,7 +9,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
