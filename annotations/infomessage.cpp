@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,6 +21,14 @@ namespace {
 constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 constexpr qsizetype kMaxPlainCharacters = 2'000'000;
 constexpr int kMaxWindowSide = 32767;
+
+// Raises a window. The offscreen platform of the tests cannot raise and says
+// so in a warning; there is nothing to raise above there anyway.
+void raiseWindow(QWidget* window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window->raise();
+}
 
 QFont infoFont()
 {
@@ -237,6 +246,9 @@ void TfrmInfoMessage::applyOuterSize()
     if (outerHeight_)
         height = *outerHeight_ - m.top() - m.bottom();
     resize(std::max(width, 0), std::max(height, 0));
+    // A hidden window gets its resize event only when shown; the editor
+    // follows at once all the same.
+    Editor->setGeometry(rect());
 }
 
 void TfrmInfoMessage::SetTop(int top)
@@ -326,7 +338,7 @@ QString TfrmInfoMessage::PlainText() const
 void TfrmInfoMessage::Show()
 {
     show();
-    raise();
+    raiseWindow(this);
     activateWindow();
 }
 
@@ -337,7 +349,7 @@ void TfrmInfoMessage::Close()
 
 void TfrmInfoMessage::BringToFront()
 {
-    raise();
+    raiseWindow(this);
 }
 
 void TfrmInfoMessage::FormShow()
