@@ -94,6 +94,8 @@ std::size_t countRuns(const std::uint64_t* words, std::size_t count)
 template <bool Set>
 std::int32_t nextBit(const std::uint64_t* words, std::size_t count, std::int32_t x, std::int32_t width)
 {
+    if (x >= width)
+        return width;
     std::size_t w = static_cast<std::size_t>(x) >> 6;
     std::uint64_t bits = (Set ? words[w] : ~words[w]) & (~std::uint64_t{0} << (x & 63));
     while (bits == 0) {

@@ -16,6 +16,15 @@
 #include <memory>
 #include <random>
 
+#if defined(__SANITIZE_ADDRESS__)
+// A canvas too large for memory must come back as a failed allocation, as it
+// does without the sanitizer, rather than end the test.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace pladeno {
 namespace {
 

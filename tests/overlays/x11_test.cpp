@@ -25,6 +25,14 @@
 #include <random>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The session bus library that Qt's xcb platform loads keeps a buffer to the end.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 namespace pladeno {
 namespace {
 
