@@ -148,6 +148,23 @@ TEST(RegionFromBitmap, RowPaddingIsNeverRead)
     EXPECT_EQ(region->rects, (std::vector<Rect>{{0, 0, 3, 1}, {0, 1, 1, 2}, {2, 1, 3, 2}}));
 }
 
+TEST(RegionFromBitmap, RunsReachingTheEndOfRowsOfWholeMaskWords)
+{
+    // Row widths of 63, 64, 65 and 128 pixels: the runs may end exactly where
+    // the opaque mask's words do.
+    for (int width : {63, 64, 65, 128}) {
+        Picture p(width, 3);
+        p.at(10, 0) = kWhite;
+        p.at(width - 1, 1) = kWhite;
+        p.at(0, 2) = kWhite;
+        const auto region = fromBitmap(p, kWhiteColor);
+        ASSERT_TRUE(region.has_value());
+        EXPECT_EQ(region->rects, (std::vector<Rect>{{0, 0, 10, 1}, {11, 0, width, 1}, {0, 1, width - 1, 2},
+                                                    {1, 2, width, 3}}))
+            << width;
+    }
+}
+
 // --- batches and the buffer ------------------------------------------------
 
 // `runs` single-pixel runs, `perRow` to a row: "X.X.X..." rows.
