@@ -1,0 +1,142 @@
+// The frame converter: every hand-converted format agrees with swscale, the
+// words are opaque, and converting only what changed gives the same picture
+// as converting everything, whatever byte changed.
+#include "platform/frame_convert.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace pladeno {
+namespace {
+
+using FramePtr = std::unique_ptr<AVFrame, void (*)(AVFrame*)>;
+
+FramePtr makeFrame(AVPixelFormat format, int width, int height, std::mt19937& random)
+{
+    FramePtr f(av_frame_alloc(), [](AVFrame* p) { av_frame_free(&p); });
+    f->format = format;
+    f->width = width;
+    f->height = height;
+    EXPECT_GE(av_frame_get_buffer(f.get(), 0), 0);
+    for (int plane = 0; plane < 4 && f->buf[plane]; ++plane)
+        for (std::size_t i = 0; i < f->buf[plane]->size; ++i)
+            f->buf[plane]->data[i] = std::uint8_t(random());
+    return f;
+}
+
+FramePtr copyOf(const AVFrame& f)
+{
+    FramePtr c(av_frame_alloc(), [](AVFrame* p) { av_frame_free(&p); });
+    c->format = f.format;
+    c->width = f.width;
+    c->height = f.height;
+    EXPECT_GE(av_frame_get_buffer(c.get(), 0), 0);
+    EXPECT_GE(av_frame_copy(c.get(), &f), 0);
+    return c;
+}
+
+QImage swscaleReference(const AVFrame& f)
+{
+    QImage image(f.width, f.height, QImage::Format_ARGB32);
+    SwsContext* sws = sws_getContext(f.width, f.height, AVPixelFormat(f.format), f.width, f.height, AV_PIX_FMT_BGRA,
+                                     SWS_POINT, nullptr, nullptr, nullptr);
+    std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws, f.data, f.linesize, 0, f.height, dst, stride);
+    sws_freeContext(sws);
+    return image;
+}
+
+bool sameBits(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), std::size_t(a.width()) * 4) != 0)
+            return false;
+    return true;
+}
+
+const AVPixelFormat kFormats[] = {AV_PIX_FMT_BGR0,     AV_PIX_FMT_BGRA,  AV_PIX_FMT_RGB555LE, AV_PIX_FMT_RGB565LE,
+                                  AV_PIX_FMT_BGR24,    AV_PIX_FMT_RGB24, AV_PIX_FMT_PAL8,     AV_PIX_FMT_YUV420P};
+
+TEST(FrameConvert, EveryFormatAgreesWithSwscaleAndIsOpaque)
+{
+    std::mt19937 random(7);
+    for (AVPixelFormat format : kFormats) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        FramePtr f = makeFrame(format, 37, 11, random);
+        FrameConverter converter;
+        QImage image;
+        ASSERT_TRUE(converter.convert(*f, nullptr, image));
+        ASSERT_EQ(image.format(), QImage::Format_RGB32);
+        const QImage reference = swscaleReference(*f);
+        for (int y = 0; y < f->height; ++y) {
+            const auto* ours = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            const auto* theirs = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+            for (int x = 0; x < f->width; ++x) {
+                ASSERT_EQ(qAlpha(ours[x]), 255) << x << "," << y;
+                ASSERT_NEAR(qRed(ours[x]), qRed(theirs[x]), 4) << x << "," << y;
+                ASSERT_NEAR(qGreen(ours[x]), qGreen(theirs[x]), 4) << x << "," << y;
+                ASSERT_NEAR(qBlue(ours[x]), qBlue(theirs[x]), 4) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(FrameConvert, ConvertingWhatChangedEqualsConvertingEverything)
+{
+    std::mt19937 random(11);
+    for (AVPixelFormat format : kFormats) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        FramePtr previous = makeFrame(format, 37, 11, random);
+        FrameConverter converter;
+        QImage image;
+        ASSERT_TRUE(converter.convert(*previous, nullptr, image));
+        for (int edit = 0; edit < 300; ++edit) {
+            FramePtr next = copyOf(*previous);
+            // One byte of the picture, a run of bytes, the palette, or nothing.
+            const int kind = edit % 4;
+            const int plane = kind == 2 && next->data[1] ? 1 : 0;
+            const std::size_t size = plane == 1 && format == AV_PIX_FMT_PAL8 ? 1024
+                                                                            : std::size_t(next->linesize[0]) * std::size_t(next->height);
+            const std::size_t at = random() % size;
+            if (kind == 0 || kind == 2)
+                next->data[plane][at] ^= std::uint8_t(1 + random() % 255);
+            else if (kind == 1)
+                for (std::size_t i = at; i < std::min(size, at + random() % 40); ++i)
+                    next->data[0][i] = std::uint8_t(random());
+            ASSERT_TRUE(converter.convert(*next, previous.get(), image));
+            QImage full;
+            FrameConverter fresh;
+            ASSERT_TRUE(fresh.convert(*next, nullptr, full));
+            ASSERT_TRUE(sameBits(image, full)) << "edit " << edit;
+            previous = std::move(next);
+        }
+    }
+}
+
+TEST(FrameConvert, RefusesWhatItCannotHold)
+{
+    std::mt19937 random(3);
+    FrameConverter converter;
+    QImage image;
+    FramePtr f = makeFrame(AV_PIX_FMT_BGR0, 8, 8, random);
+    f->width = 20000; // a bogus size must not allocate
+    EXPECT_FALSE(converter.convert(*f, nullptr, image));
+    FramePtr pal = makeFrame(AV_PIX_FMT_PAL8, 8, 8, random);
+    pal->data[1] = nullptr;
+    EXPECT_FALSE(converter.convert(*pal, nullptr, image));
+}
+
+} // namespace
+} // namespace pladeno
