@@ -317,5 +317,45 @@ TEST_F(OnXServer, TheInstructionWindowIsCentredAndShapedToInfo)
     EXPECT_GT(textPixels, 30) << "the hint text is drawn";
 }
 
+// Under a window manager a focused screen-sized window is kept above windows
+// that merely stay on top; an overlay whose parent is the player stays above
+// the player all the same. Runs last: the window manager stays until its end.
+TEST_F(OnXServer, UnderOpenboxTheArrowStaysAboveTheFocusedScreenSizedPlayer)
+{
+    QProcess openbox;
+    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!openbox.waitForStarted(5000))
+        GTEST_SKIP() << "openbox is not installed";
+    const Atom check = XInternAtom(display(), "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(waitUntil([&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display(), DefaultRootWindow(display()), check, 0, 1, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data);
+        if (data)
+            XFree(data);
+        return items == 1;
+    }));
+
+    TfrmGraphic arrow(&beneath);
+    arrow.LoadBitmap("ASWG");
+    arrow.setHeight(arrow.Image1->height());
+    arrow.setWidth(arrow.Image1->width());
+    arrow.setTop(200);
+    arrow.setLeft(500);
+    arrow.Button1Click();
+    arrow.show();
+    beneath.raise();
+    beneath.activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == &beneath; }));
+    const QImage picture = LoadBuiltinBitmap("ASWG");
+    showAndCompare(arrow, picture, pixelsNotOfColour(picture, qRgb(255, 255, 255)));
+
+    openbox.terminate();
+    openbox.waitForFinished(5000);
+}
+
 } // namespace
 } // namespace pladeno
