@@ -230,10 +230,12 @@ TEST_F(OnXServer, AClickOnTheArrowReachesNoWindowAndOneThroughAHoleReachesTheWin
                                                       QString::number(p.y()), QStringLiteral("click"),
                                                       QStringLiteral("1")});
     }
-    ASSERT_TRUE(waitUntil([this] { return !beneath.presses.empty(); }));
-    waitUntil([] { return false; }); // let any stray press arrive
-    ASSERT_EQ(beneath.presses.size(), 1u);
-    EXPECT_EQ(beneath.presses[0], throughHole);
+    // The server delivers the presses in order: once the second has come, a
+    // first one that went to this window would have come before it.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::find(beneath.presses.begin(), beneath.presses.end(), throughHole) != beneath.presses.end();
+    }));
+    EXPECT_EQ(beneath.presses, std::vector<QPoint>{throughHole});
 }
 
 TEST_F(OnXServer, ABigPictureWithOver40000RunsStillShowsItsShape)
