@@ -1,15 +1,16 @@
-// The region builders: one pass over the pixel words, one rectangle per run.
+// The region builders: one pass over the pixel words, one rectangle per run,
+// the list of rectangles made once at its final size.
 #include "overlays/regions.h"
 
 #include <algorithm>
 #include <bit>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <stdexcept>
 
 namespace pladeno {
 
