@@ -15,6 +15,7 @@ extern "C" {
 
 #include <fstream>
 #include <map>
+#include <random>
 
 namespace pladeno {
 namespace {
@@ -310,6 +311,39 @@ TEST_F(VideoFiles, HugeDimensionsAreRefusedWithoutCrashing)
         if (video->openDecompressor()) {
             for (int n : {0, 1, 15})
                 EXPECT_EQ(video->frame(n), nullptr);
+        }
+    }
+}
+
+TEST_F(VideoFiles, DamagedFilesNeverCrashOrHang)
+{
+    // Whatever a damaged file gives, each fetch returns (run under the
+    // sanitizers to see the reads stay in bounds).
+    std::mt19937 random(5);
+    for (const char* name : {"msvideo1", "zmbv_pal8", "mpeg4_bframes", "rawvideo_pal8"}) {
+        const std::vector<std::uint8_t> original = testing::readBytes(pathOf(name));
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
+            std::vector<std::uint8_t> bytes = original;
+            const std::size_t from = round % 4 == 0 ? 12 : original.size() / 4;
+            for (int i = 0; i < 1 + round; ++i)
+                bytes[from + random() % (bytes.size() - from)] = std::uint8_t(random());
+            const std::string path = pathOf("damaged");
+            testing::writeBytes(path, bytes);
+            std::unique_ptr<VideoStream> video;
+            try {
+                video = makeFfmpegVideoOpener()->open(path);
+            } catch (const Error&) {
+                continue;
+            }
+            StreamInfoRecord info;
+            if (!video->streamInfo(info) || !video->openDecompressor())
+                continue;
+            const std::int32_t length = std::int32_t(std::min<std::uint32_t>(info.dwLength, 1000));
+            for (std::int32_t n = 0; n < length; ++n)
+                video->frame(n);
+            for (std::int32_t n = length - 1; n >= 0; n -= 7)
+                video->frame(n);
         }
     }
 }
