@@ -195,15 +195,16 @@ public:
             return &image_;
         waitForPrefetch();
         shown_ = -1;
-        const std::int64_t target = std::int64_t(index) + ptsOffset_;
+        // libavformat counts from the stream's start; frame 0 is its first frame.
+        const std::int64_t target = std::int64_t(index) + header_.video->strh.dwStart + reorderShift_;
         if (!positioned_ || !canReachForward(target)) {
-            if (!seekTo(keyframeAtOrBefore(target - ptsOffset_)))
+            if (!seekTo(keyframeAtOrBefore(target - reorderShift_)))
                 return nullptr;
         } else if (reliableIndex_) {
             // Far ahead: a keyframe between here and there spares the frames
             // in between.
-            const std::int64_t key = keyframeAtOrBefore(target - ptsOffset_);
-            if (key != kNone && key + ptsOffset_ > lastPts() + 1 && !seekTo(key))
+            const std::int64_t key = keyframeAtOrBefore(target - reorderShift_);
+            if (key != kNone && key + reorderShift_ > lastPts() + 1 && !seekTo(key))
                 return nullptr;
         }
         decodeUpTo(target);
@@ -294,7 +295,7 @@ private:
         curPts_ = aheadPts_ = kNone;
         brokenFrom_ = kNone;
         atStart_ = key == kNone;
-        startPts_ = (atStart_ ? (firstPts_ != kNone ? firstPts_ : 0) : key) + ptsOffset_;
+        startPts_ = (atStart_ ? (firstPts_ != kNone ? firstPts_ : 0) : key) + reorderShift_;
         drained_ = sentFlush_ = false;
         attachPalette_ = everRead_;
         positioned_ = true;
@@ -309,7 +310,7 @@ private:
         promoteAhead();
         reorders_ = decoder_->has_b_frames > 0;
         if (curPts_ != kNone && firstPts_ != kNone && curPts_ > firstPts_ && reorders_)
-            ptsOffset_ = curPts_ - firstPts_;
+            reorderShift_ = curPts_ - firstPts_;
     }
 
     void promoteAhead()
@@ -450,7 +451,7 @@ private:
     std::int64_t aheadPts_ = kNone;
     std::int64_t imagePts_ = kNone;   // the frame image_ holds
     std::int64_t brokenFrom_ = kNone; // a packet that failed to decode, not yet superseded
-    std::int64_t ptsOffset_ = 0;
+    std::int64_t reorderShift_ = 0; // frame timestamps minus packet timestamps
     std::int32_t shown_ = -1;
 };
 

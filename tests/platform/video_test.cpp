@@ -248,6 +248,7 @@ struct HeaderPatch {
     std::uint32_t scale, rate;
     Rect writtenFrame;
     Rect expectedFrame;
+    std::uint32_t start = 0;
 };
 
 TEST_F(VideoFiles, StreamInfoHoldsTheHeaderAsWritten)
@@ -260,6 +261,8 @@ TEST_F(VideoFiles, StreamInfoHoldsTheHeaderAsWritten)
         {"inverted frame rectangle", 1, 15, {10, 10, 5, 40}, {0, 0, 128, 48}},
         {"frame rectangle kept", 1, 15, {2, 3, 100, 40}, {2, 3, 100, 40}},
         {"negative rectangle kept", 1, 15, {-4, -2, 120, 46}, {-4, -2, 120, 46}},
+        // Frame 0 is the stream's first frame wherever the stream starts.
+        {"stream starts later", 1, 15, {0, 0, 128, 48}, {0, 0, 128, 48}, 5},
     };
     const std::vector<std::uint8_t> original = testing::readBytes(pathOf("zmbv_pal8"));
     for (const HeaderPatch& p : patches) {
@@ -269,6 +272,7 @@ TEST_F(VideoFiles, StreamInfoHoldsTheHeaderAsWritten)
         ASSERT_EQ(std::memcmp(bytes.data() + strh + 8, "vids", 4), 0);
         testing::putLe32(bytes, strh + 8 + 20, p.scale);
         testing::putLe32(bytes, strh + 8 + 24, p.rate);
+        testing::putLe32(bytes, strh + 8 + 28, p.start);
         const std::int16_t rc[4] = {std::int16_t(p.writtenFrame.left), std::int16_t(p.writtenFrame.top),
                                     std::int16_t(p.writtenFrame.right), std::int16_t(p.writtenFrame.bottom)};
         std::memcpy(bytes.data() + strh + 8 + 48, rc, sizeof rc);
@@ -283,9 +287,11 @@ TEST_F(VideoFiles, StreamInfoHoldsTheHeaderAsWritten)
         EXPECT_EQ(info.dwLength, 30u);
         EXPECT_EQ(info.rcFrame, p.expectedFrame);
         ASSERT_TRUE(video->openDecompressor());
-        const QImage* image = video->frame(9);
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(frameNumberShown(*image), 9);
+        for (int n : {0, 9, 3}) {
+            const QImage* image = video->frame(n);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(frameNumberShown(*image), n);
+        }
     }
 }
 
