@@ -1,5 +1,6 @@
 #include "annotations/infomessage.h"
 
+#include "annotations/dialogframe.h"
 #include "annotations/rtf/codepages.h"
 #include "annotations/rtf/rtfreader.h"
 #include "platform/dispatch.h"
@@ -337,6 +338,10 @@ QString TfrmInfoMessage::PlainText() const
 
 void TfrmInfoMessage::Show()
 {
+    if (!framed_) {
+        applyDialogFrame(this);
+        framed_ = true;
+    }
     show();
     raiseWindow(this);
     activateWindow();

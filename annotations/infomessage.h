@@ -118,6 +118,7 @@ private:
     std::optional<int> outerWidth_, outerHeight_;
     mutable QMargins knownFrame_;
     QMargins appliedFrame_;
+    bool framed_ = false;
 };
 
 } // namespace pladeno

@@ -17,7 +17,7 @@ const std::unordered_map<std::string_view, Kw>& table()
         // listed so that a \* in front of them does not hide them.
         {"field", Kw::TextDest}, {"fldrslt", Kw::TextDest}, {"listtext", Kw::TextDest},
         {"pntext", Kw::TextDest}, {"shppict", Kw::TextDest}, {"object", Kw::TextDest},
-        {"result", Kw::TextDest}, {"shp", Kw::TextDest}, {"shprslt", Kw::TextDest},
+        {"result", Kw::TextDest}, {"shp", Kw::Shp}, {"shpinst", Kw::ShpInst}, {"shprslt", Kw::ShpRslt},
         // Destinations whose content is not part of the shown text.
         {"info", Kw::SkipDest}, {"header", Kw::SkipDest}, {"headerl", Kw::SkipDest},
         {"headerr", Kw::SkipDest}, {"headerf", Kw::SkipDest}, {"footer", Kw::SkipDest},
@@ -26,7 +26,7 @@ const std::unordered_map<std::string_view, Kw>& table()
         {"listoverridetable", Kw::SkipDest}, {"revtbl", Kw::SkipDest}, {"rsidtbl", Kw::SkipDest},
         {"pn", Kw::SkipDest}, {"pnseclvl", Kw::SkipDest}, {"falt", Kw::SkipDest},
         {"panose", Kw::SkipDest}, {"objdata", Kw::SkipDest}, {"objclass", Kw::SkipDest},
-        {"objname", Kw::SkipDest}, {"shpinst", Kw::SkipDest}, {"nesttableprops", Kw::SkipDest},
+        {"objname", Kw::SkipDest}, {"nesttableprops", Kw::SkipDest},
         {"nonesttables", Kw::SkipDest}, {"xe", Kw::SkipDest}, {"tc", Kw::SkipDest},
         {"txe", Kw::SkipDest}, {"ftnsep", Kw::SkipDest}, {"ftnsepc", Kw::SkipDest},
         {"aftnsep", Kw::SkipDest}, {"aftnsepc", Kw::SkipDest}, {"ftncn", Kw::SkipDest},

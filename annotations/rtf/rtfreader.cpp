@@ -58,6 +58,7 @@ enum class Dest : std::uint8_t {
     StyleEntry,
     Picture,
     UprAnsi,     // the 8-bit twin of a \upr group; its \ud part is read instead
+    ShapeInst,   // a drawing shape's properties: only its picture is shown
 };
 
 enum class Align : std::uint8_t { Left, Center, Right, Justify };
@@ -442,6 +443,10 @@ private:
             if (kw == Kw::Ud)
                 state.dest = Dest::Text;
             break;
+        case Dest::ShapeInst:
+            if (kw == Kw::Pict)
+                startPicture();
+            break;
         case Dest::Stylesheet:
         case Dest::Skip: break;
         }
@@ -464,11 +469,15 @@ private:
             red_ = green_ = blue_ = 0;
             break;
         case Kw::Stylesheet: state.dest = Dest::Stylesheet; break;
-        case Kw::Pict:
-            flushBytes();
-            state.dest = Dest::Picture;
-            picture_ = PictureData{};
-            nibble_ = -1;
+        case Kw::Pict: startPicture(); break;
+        // A shape (\shp) carries its picture in its properties and, for older
+        // readers, a stand-in result; the stand-in is shown only when the
+        // properties held no picture.
+        case Kw::Shp: shapePictures_ = pictureCount_; break;
+        case Kw::ShpInst: state.dest = Dest::ShapeInst; break;
+        case Kw::ShpRslt:
+            if (pictureCount_ > shapePictures_)
+                state.dest = Dest::Skip;
             break;
         case Kw::Upr: state.dest = Dest::UprAnsi; break;
 
@@ -520,6 +529,13 @@ private:
             break;
 
         case Kw::Trowd:
+            // A definition amid a row's cells: newer writers repeat the row's
+            // definition just before \row, but LibreOffice also starts the
+            // next row this way without ending the current one.
+            if (!rowCells_.empty() && splitAt_ == 0) {
+                splitAt_ = rowCells_.size();
+                splitDefs_ = rowDefs_;
+            }
             rowDefs_.clear();
             cellDef_ = CellDef{};
             break;
@@ -546,7 +562,12 @@ private:
         ParaProps& p = top().para;
         const bool on = !hasParam || param != 0;
         switch (kw) {
-        case Kw::Plain: c = CharProps{}; break;
+        case Kw::Plain:
+            // The format's default size; text before any \plain keeps the
+            // window's font instead.
+            c = CharProps{};
+            c.halfPoints = 24;
+            break;
         case Kw::B: c.bold = on; break;
         case Kw::I: c.italic = on; break;
         case Kw::Ul: c.underline = on ? Underline::Single : Underline::None; break;
@@ -753,15 +774,32 @@ private:
         flushBytes();
         if (!paragraph_.runs.empty() || !cellParagraphs_.empty())
             endCell();
+        const std::size_t split = std::exchange(splitAt_, 0);
         if (rowCells_.empty())
             return;
-        Row row;
-        row.cells = std::move(rowCells_);
+        std::vector<Cell> cells = std::move(rowCells_);
         rowCells_.clear();
-        // The row's definition may come before its cells or, as newer writers
-        // also put it, again just before \row: either way it is current here.
-        for (std::size_t i = 0; i < row.cells.size() && i < rowDefs_.size(); ++i)
-            row.cells[i].def = rowDefs_[i];
+        if (split > 0 && split < cells.size()) {
+            // Cells followed the definition: they are a row of their own.
+            std::vector<Cell> rest(std::make_move_iterator(cells.begin() + static_cast<std::ptrdiff_t>(split)),
+                                   std::make_move_iterator(cells.end()));
+            cells.resize(split);
+            addRow(std::move(cells), splitDefs_);
+            addRow(std::move(rest), rowDefs_);
+        } else {
+            // The row's definition may come before its cells or, as newer
+            // writers also put it, again just before \row: either way it is
+            // current here.
+            addRow(std::move(cells), rowDefs_);
+        }
+    }
+
+    void addRow(std::vector<Cell> cells, const std::vector<CellDef>& defs)
+    {
+        Row row;
+        row.cells = std::move(cells);
+        for (std::size_t i = 0; i < row.cells.size() && i < defs.size(); ++i)
+            row.cells[i].def = defs[i];
         table_.rows.push_back(std::move(row));
         tableOpen_ = true;
     }
@@ -896,6 +934,14 @@ private:
 
     // --- pictures ---
 
+    void startPicture()
+    {
+        flushBytes();
+        top().dest = Dest::Picture;
+        picture_ = PictureData{};
+        nibble_ = -1;
+    }
+
     void pictureWord(Kw kw, int param)
     {
         switch (kw) {
@@ -949,10 +995,11 @@ private:
         const int index = static_cast<int>(doc_.pictures.size());
         doc_.pictures.push_back(Picture{std::move(shown.image), shown.size});
         // The picture belongs to the group around \pict.
-        const CharProps props = stack_.size() >= 2 ? stack_[stack_.size() - 2].chr : top().chr;
-        if (props.hidden || (stack_.size() >= 2 && stack_[stack_.size() - 2].dest != Dest::Text))
+        const GroupState& around = stack_.size() >= 2 ? stack_[stack_.size() - 2] : top();
+        if (around.chr.hidden || (around.dest != Dest::Text && around.dest != Dest::ShapeInst))
             return;
-        paragraph_.runs.push_back(Run{QString(QChar::ObjectReplacementCharacter), props, index});
+        ++pictureCount_;
+        paragraph_.runs.push_back(Run{QString(QChar::ObjectReplacementCharacter), around.chr, index});
     }
 
     std::string_view in_;
@@ -977,6 +1024,8 @@ private:
     std::vector<Paragraph> cellParagraphs_;
     std::vector<Cell> rowCells_;
     std::vector<CellDef> rowDefs_;
+    std::size_t splitAt_ = 0;  // cells of the row before a definition amid it
+    std::vector<CellDef> splitDefs_;
     CellDef cellDef_;
     Table table_;
     bool tableOpen_ = false;
@@ -991,6 +1040,8 @@ private:
     int styleNumber_ = 0;
     PictureData picture_;
     int nibble_ = -1;
+    int pictureCount_ = 0;    // pictures placed in the text so far
+    int shapePictures_ = 0;   // the count when the current shape began
 };
 
 // --- building the QTextDocument ---
@@ -1106,13 +1157,24 @@ private:
                 f.setLineHeight(pixels(-p.sl, 1, 500), QTextBlockFormat::FixedHeight);
             }
         }
-        if (p.tabCount > 0) {
-            QList<QTextOption::Tab> tabs;
-            for (int i = 0; i < p.tabCount; ++i)
-                tabs.append(QTextOption::Tab(pixels(p.tabs[static_cast<std::size_t>(i)], 0, 4000),
-                                             QTextOption::LeftTab));
-            f.setTabPositions(tabs);
+        // RTF measures tab stops from the page margin, Qt from where the
+        // line starts, which for the first line is the left indent plus the
+        // first-line indent. A hanging indent is a tab stop of its own, so a
+        // list's text lines up at the left indent after its bullet.
+        const double lineStart = f.leftMargin() + f.textIndent();
+        QList<qreal> stops;
+        for (int i = 0; i < p.tabCount; ++i)
+            stops.append(pixels(p.tabs[static_cast<std::size_t>(i)], 0, 4000) - lineStart);
+        if (f.textIndent() < 0)
+            stops.append(-f.textIndent());
+        std::sort(stops.begin(), stops.end());
+        QList<QTextOption::Tab> tabs;
+        for (qreal stop : stops) {
+            if (stop > 0)
+                tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
         }
+        if (!tabs.isEmpty())
+            f.setTabPositions(tabs);
         return f;
     }
 

@@ -70,6 +70,7 @@ TEST_F(InfoMessage, DesignedWindow)
     EXPECT_EQ(window.Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(window.Editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(window.Editor->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_FALSE(window.Editor->textInteractionFlags() & Qt::LinksAccessibleByMouse);
 
     // The editor lies over the button, covering it.
     EXPECT_EQ(window.childAt(20, 45), window.Editor->viewport());
@@ -77,8 +78,8 @@ TEST_F(InfoMessage, DesignedWindow)
     window.SetWidth(300);
     EXPECT_EQ(window.Editor->geometry(), window.rect());
     window.show();
-    window.resize(320, 220);
-    EXPECT_EQ(window.Editor->geometry(), QRect(0, 0, 320, 220));
+    window.SetHeight(220);
+    EXPECT_EQ(window.Editor->geometry(), window.rect());
 }
 
 TEST_F(InfoMessage, ShowingGivesButton1TheFocus)

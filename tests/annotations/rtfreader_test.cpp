@@ -165,8 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(formatOf(d, "marked").background().color(), QColor(255, 255, 0));
                      EXPECT_EQ(formatOf(d, "shaded").background().color(), QColor(0, 255, 0));
                  }},
-        ReadCase{"FontSizeInHalfPoints", R"({\rtf1 \fs40 big})", "big",
-                 [](const QTextDocument& d) { EXPECT_DOUBLE_EQ(formatOf(d, "big").fontPointSize(), 20.0); }},
+        ReadCase{"FontSizeInHalfPoints", R"({\rtf1 unset \fs40 big\plain  plain})", "unset big plain",
+                 [](const QTextDocument& d) {
+                     EXPECT_FALSE(formatOf(d, "unset").hasProperty(QTextFormat::FontPointSize));
+                     EXPECT_DOUBLE_EQ(formatOf(d, "big").fontPointSize(), 20.0);
+                     EXPECT_DOUBLE_EQ(formatOf(d, "plain").fontPointSize(), 12.0);
+                 }},
         ReadCase{"FontFromTheTable",
                  R"({\rtf1\deff0{\fonttbl{\f0\froman Times New Roman;}{\f1\fswiss\fcharset0 Arial;}}serif \f1 sans})",
                  "serif sans",
@@ -252,6 +256,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const QTextDocument& d) {
                      EXPECT_DOUBLE_EQ(blockOf(d, "first").leftMargin(), 48.0);
                      EXPECT_DOUBLE_EQ(blockOf(d, "first").textIndent(), -24.0);
+                     // The text after the bullet's tab lines up at the left indent.
+                     const auto tabs = blockOf(d, "first").tabPositions();
+                     ASSERT_FALSE(tabs.isEmpty());
+                     EXPECT_DOUBLE_EQ(tabs[0].position, 24.0);
+                     // \plain in the list text means the format's default size.
+                     EXPECT_DOUBLE_EQ(formatOf(d, QString::fromUtf8("•")).fontPointSize(), 12.0);
                  }},
         ReadCase{"OldStyleNumberedList",
                  R"({\rtf1{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pnf0\pnstart1{\pntxta .}}\pard\li360\fi-360 one\par})",
@@ -287,6 +297,23 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_NE(t, nullptr);
                      EXPECT_EQ(t->columns(), 2);
                      EXPECT_EQ(t->cellAt(1, 0).columnSpan(), 2);
+                 }},
+        ReadCase{"DefinitionAmidARowStartsTheNextRow",
+                 R"({\rtf1\trowd\cellx1000\cellx2000\intbl a\cell b\cell\trowd\cellx2000\intbl c\cell\row})",
+                 "\na\nb\nc\n",
+                 [](const QTextDocument& d) {
+                     QTextTable* t = firstTable(d);
+                     ASSERT_NE(t, nullptr);
+                     EXPECT_EQ(t->rows(), 2);
+                     EXPECT_EQ(t->cellAt(1, 0).columnSpan(), 2);
+                 }},
+        ReadCase{"DefinitionRepeatedJustBeforeTheRowEnd",
+                 R"({\rtf1\intbl a\cell b\cell{\trowd\cellx1000\cellx2000\row}})", "\na\nb\n",
+                 [](const QTextDocument& d) {
+                     QTextTable* t = firstTable(d);
+                     ASSERT_NE(t, nullptr);
+                     EXPECT_EQ(t->rows(), 1);
+                     EXPECT_EQ(t->columns(), 2);
                  }},
         ReadCase{"NestedTableFlattenedIntoItsCell",
                  R"({\rtf1\trowd\cellx2000\pard\intbl\itap2 x\nestcell y\nestcell{\*\nesttableprops\trowd\cellx500\cellx1000\nestrow})"
@@ -452,6 +479,19 @@ TEST(RtfPictures, AlternativeRepresentationShownOnce)
     auto doc = read("{\\rtf1 {\\*\\shppict{\\pict\\pngblip " + png
                     + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}}");
     EXPECT_EQ(doc->toPlainText(), QString(QChar(QChar::ObjectReplacementCharacter)));
+}
+
+TEST(RtfPictures, ShapePictureShownInsteadOfItsStandIn)
+{
+    const std::string png = hex(pngOf(solid(3, 2, Qt::red)));
+    auto doc = read("{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv "
+                    "{\\pict\\pngblip " + png + "}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}b}");
+    EXPECT_EQ(doc->toPlainText(), QString("a") + QChar(QChar::ObjectReplacementCharacter) + "b");
+    const QTextImageFormat image = firstImage(*doc);
+    EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>().size(), QSize(3, 2));
+
+    auto textBox = read("{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}}{\\shprslt stand-in}}}");
+    EXPECT_EQ(textBox->toPlainText(), "stand-in");
 }
 
 TEST(RtfPictures, BrokenPictureDataIsAnEmptyBox)
