@@ -17,7 +17,7 @@ const std::unordered_map<std::string_view, Kw>& table()
         // listed so that a \* in front of them does not hide them.
         {"field", Kw::TextDest}, {"fldrslt", Kw::TextDest}, {"listtext", Kw::TextDest},
         {"pntext", Kw::TextDest}, {"shppict", Kw::TextDest}, {"object", Kw::TextDest},
-        {"result", Kw::TextDest}, {"shp", Kw::Shp}, {"shpinst", Kw::ShpInst}, {"shprslt", Kw::ShpRslt},
+        {"result", Kw::TextDest}, {"shp", Kw::Shp}, {"shpinst", Kw::ShpInst}, {"shprslt", Kw::ShpRslt}, {"sn", Kw::ShapePropName},
         // Destinations whose content is not part of the shown text.
         {"info", Kw::SkipDest}, {"header", Kw::SkipDest}, {"headerl", Kw::SkipDest},
         {"headerr", Kw::SkipDest}, {"headerf", Kw::SkipDest}, {"footer", Kw::SkipDest},

@@ -59,6 +59,7 @@ enum class Dest : std::uint8_t {
     Picture,
     UprAnsi,     // the 8-bit twin of a \upr group; its \ud part is read instead
     ShapeInst,   // a drawing shape's properties: only its picture is shown
+    ShapeName,   // the name of one shape property
 };
 
 enum class Align : std::uint8_t { Left, Center, Right, Justify };
@@ -444,9 +445,18 @@ private:
                 state.dest = Dest::Text;
             break;
         case Dest::ShapeInst:
-            if (kw == Kw::Pict)
-                startPicture();
+            if (kw == Kw::ShapePropName) {
+                state.dest = Dest::ShapeName;
+                shapeProperty_.clear();
+            } else if (kw == Kw::Pict) {
+                // Only the shape's picture itself, not a fill or a texture.
+                if (shapeProperty_ == "pib")
+                    startPicture();
+                else
+                    state.dest = Dest::Skip;
+            }
             break;
+        case Dest::ShapeName: break;
         case Dest::Stylesheet:
         case Dest::Skip: break;
         }
@@ -680,6 +690,10 @@ private:
             break;
         case Dest::Picture:
             pictureHex(bytes);
+            break;
+        case Dest::ShapeName:
+            if (shapeProperty_.size() < 64)
+                shapeProperty_.append(bytes.substr(0, 64));
             break;
         default:
             break;
@@ -1042,6 +1056,7 @@ private:
     int nibble_ = -1;
     int pictureCount_ = 0;    // pictures placed in the text so far
     int shapePictures_ = 0;   // the count when the current shape began
+    std::string shapeProperty_;
 };
 
 // --- building the QTextDocument ---

@@ -485,7 +485,8 @@ TEST(RtfPictures, ShapePictureShownInsteadOfItsStandIn)
 {
     const std::string png = hex(pngOf(solid(3, 2, Qt::red)));
     auto doc = read("{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv "
-                    "{\\pict\\pngblip " + png + "}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}b}");
+                    "{\\pict\\pngblip " + png + "}}}{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + png
+                    + "}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}b}");
     EXPECT_EQ(doc->toPlainText(), QString("a") + QChar(QChar::ObjectReplacementCharacter) + "b");
     const QTextImageFormat image = firstImage(*doc);
     EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>().size(), QSize(3, 2));
