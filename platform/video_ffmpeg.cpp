@@ -179,6 +179,8 @@ public:
             prefetcher_.reset(); // decode on the caller's thread alone
         }
         reliableIndex_ = header_.hasIndex && avformat_index_get_entries_count(stream_) > 0;
+        reorders_ = false;
+        reorderShift_ = 0;
         if (!seekTo(kNone))
             return true; // frame() reports the failure
         learnTimestampOffset();
@@ -390,8 +392,9 @@ private:
             const int s = avcodec_send_packet(decoder_.get(), packet_.get());
             av_packet_unref(packet_.get());
             if (s < 0 && s != AVERROR(EAGAIN)) {
+                // The frame of this packet will not come out.
                 if (ts != AV_NOPTS_VALUE)
-                    brokenFrom_ = brokenFrom_ == kNone ? ts : std::min(brokenFrom_, ts);
+                    brokenFrom_ = brokenFrom_ == kNone ? ts + reorderShift_ : std::min(brokenFrom_, ts + reorderShift_);
                 continue;
             }
             return;
