@@ -210,7 +210,12 @@ public:
                 return nullptr;
         }
         decodeUpTo(target);
-        if (curPts_ == kNone || (brokenFrom_ != kNone && brokenFrom_ <= target))
+        if (curPts_ == kNone)
+            return nullptr;
+        // A frame between the picture and the target failed to decode: the
+        // target's picture is unknown (a drop frame would repeat the picture).
+        const std::int64_t failed = aheadPts_ != kNone ? aheadFailedBefore_ : failedSince_;
+        if (failed != kNone && failed > curPts_ && failed <= target)
             return nullptr;
         if (drained_ && header_.truncated && target > curPts_)
             return nullptr; // the frames past the damage are lost
@@ -295,7 +300,8 @@ private:
         av_frame_unref(cur_.get());
         av_frame_unref(ahead_.get());
         curPts_ = aheadPts_ = kNone;
-        brokenFrom_ = kNone;
+        failedSince_ = aheadFailedBefore_ = kNone;
+        lastSentPts_ = kNone;
         atStart_ = key == kNone;
         startPts_ = (atStart_ ? (firstPts_ != kNone ? firstPts_ : 0) : key) + reorderShift_;
         drained_ = sentFlush_ = false;
@@ -349,16 +355,21 @@ private:
                 if (ts == AV_NOPTS_VALUE)
                     ts = lastPts() + 1;
                 aheadPts_ = ts;
-                if (brokenFrom_ != kNone && ts >= brokenFrom_)
-                    brokenFrom_ = kNone;
+                aheadFailedBefore_ = failedSince_;
+                failedSince_ = kNone;
             } else if (got == AVERROR_EOF || sentFlush_) {
                 drained_ = true;
             } else {
                 if (got != AVERROR(EAGAIN))
-                    brokenFrom_ = std::max(brokenFrom_, lastPts() + 1);
+                    noteFailure(lastSentPts_ != kNone ? lastSentPts_ : lastPts() + 1);
                 sendNextPacket();
             }
         }
+    }
+
+    void noteFailure(std::int64_t pts)
+    {
+        failedSince_ = failedSince_ == kNone ? pts : std::min(failedSince_, pts);
     }
 
     // Reads the stream's next packet into the decoder; at the end of the
@@ -394,9 +405,10 @@ private:
             if (s < 0 && s != AVERROR(EAGAIN)) {
                 // The frame of this packet will not come out.
                 if (ts != AV_NOPTS_VALUE)
-                    brokenFrom_ = brokenFrom_ == kNone ? ts + reorderShift_ : std::min(brokenFrom_, ts + reorderShift_);
+                    noteFailure(ts + reorderShift_);
                 continue;
             }
+            lastSentPts_ = ts != AV_NOPTS_VALUE ? ts + reorderShift_ : kNone;
             return;
         }
     }
@@ -453,7 +465,11 @@ private:
     std::int64_t curPts_ = kNone;
     std::int64_t aheadPts_ = kNone;
     std::int64_t imagePts_ = kNone;   // the frame image_ holds
-    std::int64_t brokenFrom_ = kNone; // a packet that failed to decode, not yet superseded
+    // The earliest frame that failed to decode since the newest decoded frame
+    // (failedSince_), and between cur_ and ahead_ (aheadFailedBefore_).
+    std::int64_t failedSince_ = kNone;
+    std::int64_t aheadFailedBefore_ = kNone;
+    std::int64_t lastSentPts_ = kNone; // of the packet the decoder got last
     std::int64_t reorderShift_ = 0; // frame timestamps minus packet timestamps
     std::int32_t shown_ = -1;
 };

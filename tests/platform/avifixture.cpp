@@ -240,4 +240,12 @@ void putLe32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t
         bytes.at(offset + std::size_t(i)) = std::uint8_t(value >> (8 * i));
 }
 
+std::uint32_t readLe32(const std::vector<std::uint8_t>& bytes, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= std::uint32_t(bytes.at(offset + std::size_t(i))) << (8 * i);
+    return value;
+}
+
 } // namespace pladeno::testing

@@ -44,5 +44,6 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // Offset of the first occurrence of a four-character code, or npos.
 std::size_t findFourCC(const std::vector<std::uint8_t>& bytes, const char (&code)[5], std::size_t from = 0);
 void putLe32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);
+std::uint32_t readLe32(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 
 } // namespace pladeno::testing

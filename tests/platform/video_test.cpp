@@ -243,6 +243,45 @@ TEST_F(VideoFiles, TruncatedFilePlaysTheFramesBeforeTheDamage)
     EXPECT_EQ(video->frame(29), nullptr);
 }
 
+TEST_F(VideoFiles, AnUndecodableFrameGivesNothingUntilTheNextKeyframe)
+{
+    // Garble the compressed data of frame 12 of a ZMBV file: its inter frames
+    // share one zlib stream up to the next keyframe, which the index names.
+    std::vector<std::uint8_t> bytes = testing::readBytes(pathOf("zmbv_pal8"));
+    std::size_t chunk = testing::findFourCC(bytes, "movi") + 4;
+    for (int frame = 0; frame < 12; ++frame)
+        chunk += 8 + (testing::readLe32(bytes, chunk + 4) + 1) / 2 * 2;
+    ASSERT_EQ(std::memcmp(bytes.data() + chunk, "00dc", 4), 0);
+    const std::uint32_t size = testing::readLe32(bytes, chunk + 4);
+    ASSERT_GT(size, 8u);
+    for (std::uint32_t i = 2; i < size; ++i)
+        bytes[chunk + 8 + i] = std::uint8_t(0xA5 ^ i);
+    const std::string path = pathOf("garbled");
+    testing::writeBytes(path, bytes);
+    const std::size_t idx1 = testing::findFourCC(bytes, "idx1");
+    int nextKey = 13;
+    while (!(testing::readLe32(bytes, idx1 + 8 + 16 * std::size_t(nextKey) + 4) & 0x10))
+        ++nextKey;
+    ASSERT_LT(nextKey, 30);
+    const AviSpec written = spec("zmbv", "pal8", kDrops);
+
+    std::unique_ptr<VideoStream> video = openReady(path);
+    for (int n = 0; n < 30; ++n) {
+        SCOPED_TRACE(n);
+        const QImage* image = video->frame(n);
+        if (n >= 12 && n < nextKey) {
+            EXPECT_EQ(image, nullptr);
+        } else {
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(frameNumberShown(*image), expectedNumber(written, n));
+        }
+    }
+    ASSERT_NE(video->frame(11), nullptr); // back across the damage
+    EXPECT_EQ(frameNumberShown(*video->frame(11)), 11);
+    EXPECT_EQ(video->frame(13), nullptr);
+    ASSERT_NE(video->frame(nextKey), nullptr);
+}
+
 struct HeaderPatch {
     const char* name;
     std::uint32_t scale, rate;
