@@ -1,6 +1,6 @@
 // Cost of fetching frames through the video reader, beside the cost of only
-// decoding them with libavcodec on this thread: sequential playback, repeated
-// fetches of one frame, and backward jumps.
+// decoding them with libavcodec: sequential playback back to back and paced
+// like the player, repeated fetches of one frame, and backward jumps.
 // Usage: video_bench FILE.avi...  (tools/bench-video makes the recordings)
 #include "platform/video.h"
 
@@ -14,6 +14,7 @@ extern "C" {
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,6 +94,18 @@ void bench(const std::string& path)
         fetchMs = std::min(fetchMs, msSince(start));
     }
 
+    // Playback paced as the player does it: a wait between fetches, time
+    // counted inside the fetches only.
+    video->closeDecompressor();
+    video->openDecompressor();
+    double pacedMs = 0;
+    for (int n = 0; n < length; ++n) {
+        const Clock::time_point fetchStart = Clock::now();
+        video->frame(n);
+        pacedMs += msSince(fetchStart);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     Clock::time_point start = Clock::now();
     for (int i = 0; i < 1000; ++i)
         video->frame(length - 1);
@@ -113,6 +126,7 @@ void bench(const std::string& path)
     std::printf("  decode only      %8.1f ms  %6.3f ms/frame\n", decodeMs, decodeMs / std::max(decoded, 1));
     std::printf("  fetch + convert  %8.1f ms  %6.3f ms/frame  ratio %.2f\n", fetchMs, fetchMs / std::max(length, 1),
                 fetchMs / decodeMs);
+    std::printf("  paced (10 ms)    %8.1f ms  %6.3f ms/frame inside fetches\n", pacedMs, pacedMs / std::max(length, 1));
     std::printf("  same frame again %8.3f us/fetch\n", repeatUs);
     std::printf("  25-frame jump    %8.2f ms/fetch\n", jumpMs);
 }
