@@ -81,24 +81,24 @@ struct Writer {
 
 } // namespace
 
-void writeTestAvi(const std::string& path, const AviSpec& spec)
+void writeTestAvi(const std::string& path, const AviRecipe& recipe)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec.c_str());
+    const AVCodec* codec = avcodec_find_encoder_by_name(recipe.codec.c_str());
     if (!codec)
-        throw std::runtime_error("test AVI: no encoder " + spec.codec);
+        throw std::runtime_error("test AVI: no encoder " + recipe.codec);
     Writer w;
     w.open(path);
     w.encoder = avcodec_alloc_context3(codec);
     AVCodecContext* enc = w.encoder;
-    enc->width = spec.width;
-    enc->height = spec.height;
-    enc->time_base = AVRational{spec.scale, spec.rate};
-    enc->framerate = AVRational{spec.rate, spec.scale};
-    enc->gop_size = spec.keyInterval;
-    enc->keyint_min = spec.keyInterval;
-    enc->max_b_frames = spec.bFrames ? 2 : 0;
-    enc->pix_fmt = spec.pixelFormat.empty() ? codec->pix_fmts[0] : av_get_pix_fmt(spec.pixelFormat.c_str());
-    if (spec.codec == "mpeg4") {
+    enc->width = recipe.width;
+    enc->height = recipe.height;
+    enc->time_base = AVRational{recipe.scale, recipe.rate};
+    enc->framerate = AVRational{recipe.rate, recipe.scale};
+    enc->gop_size = recipe.keyInterval;
+    enc->keyint_min = recipe.keyInterval;
+    enc->max_b_frames = recipe.bFrames ? 2 : 0;
+    enc->pix_fmt = recipe.pixelFormat.empty() ? codec->pix_fmts[0] : av_get_pix_fmt(recipe.pixelFormat.c_str());
+    if (recipe.codec == "mpeg4") {
         enc->flags |= AV_CODEC_FLAG_QSCALE;
         enc->global_quality = FF_QP2LAMBDA * 2;
     }
@@ -113,24 +113,24 @@ void writeTestAvi(const std::string& path, const AviSpec& spec)
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> rgb(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> out(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
     rgb->format = AV_PIX_FMT_BGRA;
-    rgb->width = out->width = spec.width;
-    rgb->height = out->height = spec.height;
+    rgb->width = out->width = recipe.width;
+    rgb->height = out->height = recipe.height;
     out->format = enc->pix_fmt;
     check(av_frame_get_buffer(rgb.get(), 0), "rgb buffer");
     check(av_frame_get_buffer(out.get(), 0), "frame buffer");
     SwsContext* sws = nullptr;
     if (enc->pix_fmt != AV_PIX_FMT_PAL8)
-        sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGRA, spec.width, spec.height, enc->pix_fmt,
+        sws = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_BGRA, recipe.width, recipe.height, enc->pix_fmt,
                              SWS_POINT, nullptr, nullptr, nullptr);
 
-    const int blockWidth = spec.width / kBlocks;
-    for (int n = 0; n < spec.frames; ++n) {
-        if (spec.drops.count(n))
+    const int blockWidth = recipe.width / kBlocks;
+    for (int n = 0; n < recipe.frames; ++n) {
+        if (recipe.drops.count(n))
             continue;
         check(av_frame_make_writable(out.get()), "writable");
-        for (int y = 0; y < spec.height; ++y) {
-            for (int x = 0; x < spec.width; ++x) {
-                const bool inBand = y >= spec.height / 4 && y < spec.height * 3 / 4;
+        for (int y = 0; y < recipe.height; ++y) {
+            for (int x = 0; x < recipe.width; ++x) {
+                const bool inBand = y >= recipe.height / 4 && y < recipe.height * 3 / 4;
                 const bool on = inBand && x < blockWidth * kBlocks && blockOn(n, x / blockWidth);
                 if (sws) {
                     std::uint8_t* p = rgb->data[0] + y * rgb->linesize[0] + 4 * x;
@@ -144,7 +144,7 @@ void writeTestAvi(const std::string& path, const AviSpec& spec)
             }
         }
         if (sws) {
-            sws_scale(sws, rgb->data, rgb->linesize, 0, spec.height, out->data, out->linesize);
+            sws_scale(sws, rgb->data, rgb->linesize, 0, recipe.height, out->data, out->linesize);
         } else {
             auto* palette = reinterpret_cast<std::uint32_t*>(out->data[1]);
             for (int i = 0; i < 256; ++i)

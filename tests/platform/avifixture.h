@@ -12,7 +12,7 @@
 
 namespace pladeno::testing {
 
-struct AviSpec {
+struct AviRecipe {
     std::string codec = "msvideo1"; // an FFmpeg encoder name
     std::string pixelFormat;        // empty: the encoder's first
     int width = 128;
@@ -31,7 +31,7 @@ struct AviSpec {
 constexpr QRgb kBackground = 0xFF281E14u;
 
 // Writes the AVI; throws std::runtime_error on an FFmpeg failure.
-void writeTestAvi(const std::string& path, const AviSpec& spec);
+void writeTestAvi(const std::string& path, const AviRecipe& recipe);
 // An AVI with one PCM audio stream and no video.
 void writeAudioOnlyAvi(const std::string& path);
 

@@ -20,22 +20,22 @@ extern "C" {
 namespace pladeno {
 namespace {
 
-using testing::AviSpec;
+using testing::AviRecipe;
 using testing::frameNumberShown;
 
 struct Sample {
     const char* name;
-    AviSpec spec;
+    AviRecipe recipe;
     bool stripIndex = false;
 };
 
 // The avi muxer writes a zero-length chunk for every frame number skipped.
 const std::set<int> kDrops = {5, 6, 17};
 
-AviSpec spec(std::string codec, std::string pixelFormat, std::set<int> drops = {}, int keyInterval = 10,
+AviRecipe recipe(std::string codec, std::string pixelFormat, std::set<int> drops = {}, int keyInterval = 10,
              bool bFrames = false, int frames = 30)
 {
-    AviSpec s;
+    AviRecipe s;
     s.codec = std::move(codec);
     s.pixelFormat = std::move(pixelFormat);
     s.drops = std::move(drops);
@@ -48,18 +48,18 @@ AviSpec spec(std::string codec, std::string pixelFormat, std::set<int> drops = {
 std::vector<Sample> samples()
 {
     return {
-        {"msvideo1", spec("msvideo1", "", kDrops)},
-        {"msvideo1_noindex", spec("msvideo1", "", kDrops), true},
-        {"zmbv_pal8", spec("zmbv", "pal8", kDrops)},
-        {"zmbv_pal8_noindex", spec("zmbv", "pal8", kDrops), true},
-        {"zmbv_bgr0", spec("zmbv", "bgr0", {}, 7)},
-        {"rawvideo_pal8", spec("rawvideo", "pal8", kDrops)},
-        {"mpeg4", spec("mpeg4", "yuv420p", kDrops)},
-        {"mpeg4_bframes", spec("mpeg4", "yuv420p", {}, 10, true)},
-        {"zmbv_rgb565", spec("zmbv", "rgb565le", {}, 10)},
-        {"rawvideo_bgr24", spec("rawvideo", "bgr24", {}, 1, false, 8)},
-        {"cinepak", spec("cinepak", "rgb24", {}, 5, false, 12)},
-        {"h264_bframes", spec("libx264", "yuv420p", {}, 10, true)},
+        {"msvideo1", recipe("msvideo1", "", kDrops)},
+        {"msvideo1_noindex", recipe("msvideo1", "", kDrops), true},
+        {"zmbv_pal8", recipe("zmbv", "pal8", kDrops)},
+        {"zmbv_pal8_noindex", recipe("zmbv", "pal8", kDrops), true},
+        {"zmbv_bgr0", recipe("zmbv", "bgr0", {}, 7)},
+        {"rawvideo_pal8", recipe("rawvideo", "pal8", kDrops)},
+        {"mpeg4", recipe("mpeg4", "yuv420p", kDrops)},
+        {"mpeg4_bframes", recipe("mpeg4", "yuv420p", {}, 10, true)},
+        {"zmbv_rgb565", recipe("zmbv", "rgb565le", {}, 10)},
+        {"rawvideo_bgr24", recipe("rawvideo", "bgr24", {}, 1, false, 8)},
+        {"cinepak", recipe("cinepak", "rgb24", {}, 5, false, 12)},
+        {"h264_bframes", recipe("libx264", "yuv420p", {}, 10, true)},
     };
 }
 
@@ -84,7 +84,7 @@ protected:
         dir_ = new QTemporaryDir;
         for (const Sample& s : samples()) {
             const std::string path = pathOf(s.name);
-            testing::writeTestAvi(path, s.spec);
+            testing::writeTestAvi(path, s.recipe);
             if (s.stripIndex)
                 stripIndex(path);
         }
@@ -106,9 +106,9 @@ protected:
     }
 
     // The number frame n shows: the last frame written at or before it.
-    static int expectedNumber(const AviSpec& spec, int n)
+    static int expectedNumber(const AviRecipe& recipe, int n)
     {
-        while (n > 0 && spec.drops.count(n))
+        while (n > 0 && recipe.drops.count(n))
             --n;
         return n;
     }
@@ -125,28 +125,28 @@ TEST_F(VideoFiles, EveryFrameShowsItsPictureInOrderBackwardsAndByJumps)
         std::unique_ptr<VideoStream> video = openReady(pathOf(s.name));
         StreamInfoRecord info;
         ASSERT_TRUE(video->streamInfo(info));
-        ASSERT_EQ(info.dwLength, std::uint32_t(s.spec.frames));
+        ASSERT_EQ(info.dwLength, std::uint32_t(s.recipe.frames));
 
         std::vector<int> order;
-        for (int n = 0; n < s.spec.frames; ++n)
+        for (int n = 0; n < s.recipe.frames; ++n)
             order.push_back(n);
-        for (int n = s.spec.frames - 1; n >= 0; --n)
+        for (int n = s.recipe.frames - 1; n >= 0; --n)
             order.push_back(n);
-        for (int n : {s.spec.frames - 2, 3, 14, 8, 9, 27, 1, 22, 21, 0})
-            if (n >= 0 && n < s.spec.frames)
+        for (int n : {s.recipe.frames - 2, 3, 14, 8, 9, 27, 1, 22, 21, 0})
+            if (n >= 0 && n < s.recipe.frames)
                 order.push_back(n);
         for (int n : order) {
             const QImage* image = video->frame(n);
             ASSERT_NE(image, nullptr) << "frame " << n;
             EXPECT_EQ(image->format(), QImage::Format_RGB32);
-            EXPECT_EQ(image->size(), QSize(s.spec.width, s.spec.height));
-            EXPECT_EQ(frameNumberShown(*image), expectedNumber(s.spec, n)) << "frame " << n;
+            EXPECT_EQ(image->size(), QSize(s.recipe.width, s.recipe.height));
+            EXPECT_EQ(frameNumberShown(*image), expectedNumber(s.recipe, n)) << "frame " << n;
             const QRgb corner = image->pixel(2, 2);
             EXPECT_NEAR(qRed(corner), qRed(testing::kBackground), 10);
             EXPECT_NEAR(qGreen(corner), qGreen(testing::kBackground), 10);
             EXPECT_NEAR(qBlue(corner), qBlue(testing::kBackground), 10);
             // pixel() makes RGB32 opaque itself; the bits must be opaque too.
-            EXPECT_EQ(reinterpret_cast<const quint32*>(image->constScanLine(1))[n % s.spec.width] >> 24, 0xFFu);
+            EXPECT_EQ(reinterpret_cast<const quint32*>(image->constScanLine(1))[n % s.recipe.width] >> 24, 0xFFu);
         }
     }
 }
@@ -233,7 +233,7 @@ TEST_F(VideoFiles, TruncatedFilePlaysTheFramesBeforeTheDamage)
     for (int n = 0; n < 20; ++n) {
         const QImage* image = video->frame(n);
         ASSERT_NE(image, nullptr) << n;
-        EXPECT_EQ(frameNumberShown(*image), expectedNumber(spec("msvideo1", "", kDrops), n));
+        EXPECT_EQ(frameNumberShown(*image), expectedNumber(recipe("msvideo1", "", kDrops), n));
     }
     for (int n : {29, 22, 20, 10, 25})
         video->frame(n); // whatever they give, they must not crash or hang
@@ -263,7 +263,7 @@ TEST_F(VideoFiles, AnUndecodableFrameGivesNothingUntilTheNextKeyframe)
     while (!(testing::readLe32(bytes, idx1 + 8 + 16 * std::size_t(nextKey) + 4) & 0x10))
         ++nextKey;
     ASSERT_LT(nextKey, 30);
-    const AviSpec written = spec("zmbv", "pal8", kDrops);
+    const AviRecipe written = recipe("zmbv", "pal8", kDrops);
 
     std::unique_ptr<VideoStream> video = openReady(path);
     for (int n = 0; n < 30; ++n) {
