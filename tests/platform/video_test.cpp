@@ -32,7 +32,7 @@ struct Sample {
 // The avi muxer writes a zero-length chunk for every frame number skipped.
 const std::set<int> kDrops = {5, 6, 17};
 
-AviRecipe recipe(std::string codec, std::string pixelFormat, std::set<int> drops = {}, int keyInterval = 10,
+AviRecipe makeRecipe(std::string codec, std::string pixelFormat, std::set<int> drops = {}, int keyInterval = 10,
              bool bFrames = false, int frames = 30)
 {
     AviRecipe s;
@@ -48,18 +48,18 @@ AviRecipe recipe(std::string codec, std::string pixelFormat, std::set<int> drops
 std::vector<Sample> samples()
 {
     return {
-        {"msvideo1", recipe("msvideo1", "", kDrops)},
-        {"msvideo1_noindex", recipe("msvideo1", "", kDrops), true},
-        {"zmbv_pal8", recipe("zmbv", "pal8", kDrops)},
-        {"zmbv_pal8_noindex", recipe("zmbv", "pal8", kDrops), true},
-        {"zmbv_bgr0", recipe("zmbv", "bgr0", {}, 7)},
-        {"rawvideo_pal8", recipe("rawvideo", "pal8", kDrops)},
-        {"mpeg4", recipe("mpeg4", "yuv420p", kDrops)},
-        {"mpeg4_bframes", recipe("mpeg4", "yuv420p", {}, 10, true)},
-        {"zmbv_rgb565", recipe("zmbv", "rgb565le", {}, 10)},
-        {"rawvideo_bgr24", recipe("rawvideo", "bgr24", {}, 1, false, 8)},
-        {"cinepak", recipe("cinepak", "rgb24", {}, 5, false, 12)},
-        {"h264_bframes", recipe("libx264", "yuv420p", {}, 10, true)},
+        {"msvideo1", makeRecipe("msvideo1", "", kDrops)},
+        {"msvideo1_noindex", makeRecipe("msvideo1", "", kDrops), true},
+        {"zmbv_pal8", makeRecipe("zmbv", "pal8", kDrops)},
+        {"zmbv_pal8_noindex", makeRecipe("zmbv", "pal8", kDrops), true},
+        {"zmbv_bgr0", makeRecipe("zmbv", "bgr0", {}, 7)},
+        {"rawvideo_pal8", makeRecipe("rawvideo", "pal8", kDrops)},
+        {"mpeg4", makeRecipe("mpeg4", "yuv420p", kDrops)},
+        {"mpeg4_bframes", makeRecipe("mpeg4", "yuv420p", {}, 10, true)},
+        {"zmbv_rgb565", makeRecipe("zmbv", "rgb565le", {}, 10)},
+        {"rawvideo_bgr24", makeRecipe("rawvideo", "bgr24", {}, 1, false, 8)},
+        {"cinepak", makeRecipe("cinepak", "rgb24", {}, 5, false, 12)},
+        {"h264_bframes", makeRecipe("libx264", "yuv420p", {}, 10, true)},
     };
 }
 
@@ -233,7 +233,7 @@ TEST_F(VideoFiles, TruncatedFilePlaysTheFramesBeforeTheDamage)
     for (int n = 0; n < 20; ++n) {
         const QImage* image = video->frame(n);
         ASSERT_NE(image, nullptr) << n;
-        EXPECT_EQ(frameNumberShown(*image), expectedNumber(recipe("msvideo1", "", kDrops), n));
+        EXPECT_EQ(frameNumberShown(*image), expectedNumber(makeRecipe("msvideo1", "", kDrops), n));
     }
     for (int n : {29, 22, 20, 10, 25})
         video->frame(n); // whatever they give, they must not crash or hang
@@ -263,7 +263,7 @@ TEST_F(VideoFiles, AnUndecodableFrameGivesNothingUntilTheNextKeyframe)
     while (!(testing::readLe32(bytes, idx1 + 8 + 16 * std::size_t(nextKey) + 4) & 0x10))
         ++nextKey;
     ASSERT_LT(nextKey, 30);
-    const AviRecipe written = recipe("zmbv", "pal8", kDrops);
+    const AviRecipe written = makeRecipe("zmbv", "pal8", kDrops);
 
     std::unique_ptr<VideoStream> video = openReady(path);
     for (int n = 0; n < 30; ++n) {
