@@ -33,7 +33,7 @@ struct Sample {
 const std::set<int> kDrops = {5, 6, 17};
 
 AviRecipe makeRecipe(std::string codec, std::string pixelFormat, std::set<int> drops = {}, int keyInterval = 10,
-             bool bFrames = false, int frames = 30)
+                     bool bFrames = false, int frames = 30)
 {
     AviRecipe s;
     s.codec = std::move(codec);
