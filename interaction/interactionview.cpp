@@ -1,0 +1,70 @@
+#include "interaction/interactionview.h"
+
+#include "annotations/infomessage.h"
+#include "annotations/rtf/codepages.h"
+#include "overlays/frminstruction.h"
+#include "overlays/systemcolors.h"
+
+namespace pladeno {
+
+namespace {
+
+QString fromWindows1252(const std::string& text)
+{
+    QString out;
+    rtf::appendDecoded(out, text, 1252);
+    return out;
+}
+
+} // namespace
+
+QtInteractionView::QtInteractionView(TfrmInfoMessage* info, TInstruction* instruction, DrawText drawOverlayText,
+                                     std::function<void()> formPaint)
+    : info_(info), instruction_(instruction), drawOverlayText_(std::move(drawOverlayText)),
+      formPaint_(std::move(formPaint))
+{
+    // The hint must not take the keyboard from the window the viewer types
+    // into: once it closes, the next keys go where the earlier ones went.
+    instruction_->setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+bool QtInteractionView::infoVisible() { return info_->Visible(); }
+
+void QtInteractionView::hideInfo() { info_->hide(); }
+
+void QtInteractionView::closeInfo() { info_->Close(); }
+
+void QtInteractionView::showInfoAgain() { info_->Show(); }
+
+void QtInteractionView::showKeyHint(const std::string& labelText)
+{
+    instruction_->Label1->setText(fromWindows1252(labelText));
+    instruction_->LoadBitmap("INFO");
+    instruction_->resize(instruction_->Image1->width(), instruction_->Image1->height());
+    instruction_->Button1Click();
+    instruction_->show();
+}
+
+void QtInteractionView::closeKeyHint() { instruction_->close(); }
+
+QFont QtInteractionView::clickFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(kClickPointSize);
+    font.setBold(true);
+    return font;
+}
+
+void QtInteractionView::drawClickText(const std::string& text, Point at)
+{
+    if (drawOverlayText_)
+        drawOverlayText_(fromWindows1252(text), QPoint(at.x, at.y), clickFont(), ToQColor(kClickColour));
+}
+
+void QtInteractionView::repaintFrame()
+{
+    if (formPaint_)
+        formPaint_();
+}
+
+} // namespace pladeno
