@@ -46,6 +46,7 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;
 constexpr int kMaxCellsPerRow = 64;
 constexpr int kMaxTabs = 16;
+constexpr int kSameEdge = 20;  // twips: cell edges this close are one column edge
 constexpr int kNoStyle = INT32_MIN;  // section and table styles, which are not applied
 const QString kBoxResource = QStringLiteral("rtfpict:box");
 
@@ -347,7 +348,9 @@ private:
                 value = -value;
             if (pos_ < n && in_[pos_] == ' ')
                 ++pos_;
-            const int param = clampInt(value, INT32_MIN, INT32_MAX);
+            // Far beyond any sensible value, and far enough from the int
+            // range that arithmetic on it cannot overflow.
+            const int param = clampInt(value, -1'000'000'000, 1'000'000'000);
             if (skipUnits_ > 0) {
                 --skipUnits_;
                 if (word == "bin" && hasParam)
@@ -550,7 +553,7 @@ private:
             cellDef_ = CellDef{};
             break;
         case Kw::Cellx:
-            cellDef_.right = param;
+            cellDef_.right = std::clamp(param, -1'000'000, 1'000'000);
             cellDef_.hasRight = true;
             if (static_cast<int>(rowDefs_.size()) < kMaxCellsPerRow)
                 rowDefs_.push_back(cellDef_);
@@ -1242,8 +1245,9 @@ private:
             int last = 0;
             for (const Cell& cell : row.cells) {
                 int right = cell.def.hasRight ? cell.def.right : last + 1440;
-                if (right <= last)
-                    right = last + 1;
+                // Every cell keeps a column of its own, however its edge was given.
+                if (right <= last + kSameEdge)
+                    right = last + kSameEdge + 1;
                 rowEdges.push_back(right);
                 last = right;
             }
@@ -1254,13 +1258,13 @@ private:
         std::sort(all.begin(), all.end());
         std::vector<int> columns;
         for (int e : all) {
-            if (columns.empty() || e - columns.back() > 20)
+            if (columns.empty() || e - columns.back() > kSameEdge)
                 columns.push_back(e);
         }
         const bool byEdges = columns.size() <= static_cast<std::size_t>(kMaxCellsPerRow);
         const int columnCount = byEdges ? static_cast<int>(columns.size()) : static_cast<int>(widest);
         auto columnOf = [&](int edge) {
-            auto it = std::lower_bound(columns.begin(), columns.end(), edge - 20);
+            auto it = std::lower_bound(columns.begin(), columns.end(), edge - kSameEdge);
             return static_cast<int>(std::min<std::ptrdiff_t>(it - columns.begin(), columnCount - 1));
         };
 
@@ -1279,8 +1283,11 @@ private:
                     previous.extra.push_back(&cell);
                     continue;
                 }
-                if (!placed[r].empty() && first < placed[r].back().column + placed[r].back().span)
-                    continue;  // no room left in this row
+                if (!placed[r].empty() && first < placed[r].back().column + placed[r].back().span) {
+                    // No room left in the row: the text still shows, in the cell before.
+                    placed[r].back().extra.push_back(&cell);
+                    continue;
+                }
                 placed[r].push_back(PlacedCell{&cell, first, lastColumn - first + 1, {}});
             }
         }

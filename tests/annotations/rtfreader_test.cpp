@@ -614,6 +614,11 @@ TEST(RtfBounds, ManyEmptyParagraphsAndCellsCountAgainstTheLimit)
 
 TEST(RtfBounds, NonsenseParametersStayInRange)
 {
+    auto table = read(R"({\rtf1\trowd\cellx2147483647\cellx-2147483648\intbl a\cell b\cell c\cell\row})");
+    EXPECT_EQ(table->toPlainText(), "\na\nb\nc\n");
+    auto spacing = read(R"({\rtf1\sl-2147483648\li-2147483648\tx-2147483648 a\par})");
+    EXPECT_EQ(spacing->toPlainText(), "a");
+
     auto doc = read(R"({\rtf1\li-99999999999\ri99999999\fi-99999\sb99999999\sl-99999999\fs-5\uc99999\u99999999 a)"
                     R"(\fs99999 b\cf99999 c\f-3 d\pict\picwgoal-5\pichgoal99999999\picscalex-9 00})");
     ASSERT_TRUE(doc);
