@@ -40,7 +40,8 @@ void QtInteractionView::showKeyHint(const std::string& labelText)
 {
     instruction_->Label1->setText(fromWindows1252(labelText));
     instruction_->LoadBitmap("INFO");
-    instruction_->resize(instruction_->Image1->width(), instruction_->Image1->height());
+    instruction_->setHeight(instruction_->Image1->height());
+    instruction_->setWidth(instruction_->Image1->width());
     instruction_->Button1Click();
     instruction_->show();
 }
