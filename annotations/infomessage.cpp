@@ -419,13 +419,13 @@ bool TfrmInfoMessage::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        if (watched == Editor->viewport()) {
+        if (Editor && watched == Editor->viewport()) {
             guarded(desktop_, [&] { EditorMouseDown(); });
             return true;
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (watched == Editor->viewport()) {
+        if (Editor && watched == Editor->viewport()) {
             guarded(desktop_, [&] { EditorMouseUp(); });
             return true;
         }

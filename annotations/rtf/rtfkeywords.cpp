@@ -15,8 +15,8 @@ const std::unordered_map<std::string_view, Kw>& table()
         {"upr", Kw::Upr}, {"ud", Kw::Ud}, {"nonshppict", Kw::NonShpPict},
         // Destinations whose content is shown, read as ordinary text; they are
         // listed so that a \* in front of them does not hide them.
-        {"field", Kw::TextDest}, {"fldrslt", Kw::TextDest}, {"listtext", Kw::TextDest},
-        {"pntext", Kw::TextDest}, {"shppict", Kw::TextDest}, {"object", Kw::TextDest},
+        {"field", Kw::TextDest}, {"fldrslt", Kw::TextDest}, {"listtext", Kw::ListText},
+        {"pntext", Kw::ListText}, {"shppict", Kw::TextDest}, {"object", Kw::TextDest},
         {"result", Kw::TextDest}, {"shp", Kw::Shp}, {"shpinst", Kw::ShpInst}, {"shprslt", Kw::ShpRslt}, {"sn", Kw::ShapePropName},
         // Destinations whose content is not part of the shown text.
         {"info", Kw::SkipDest}, {"header", Kw::SkipDest}, {"headerl", Kw::SkipDest},

@@ -12,7 +12,7 @@ enum class Kw : std::uint8_t {
     Unknown,
     // destinations
     Rtf, FontTbl, ColorTbl, Stylesheet, SkipDest, TextDest, Pict, FldInst, Upr, Ud, NonShpPict,
-    Shp, ShpInst, ShpRslt, ShapePropName,
+    Shp, ShpInst, ShpRslt, ShapePropName, ListText,
     // characters and breaks
     Par, Sect, Page, Line, Tab, Cell, NestCell, Row, U, Uc, Bin, FootnoteMark,
     Bullet, EmDash, EnDash, LQuote, RQuote, LDblQuote, RDblQuote, EmSpace, EnSpace, QmSpace,

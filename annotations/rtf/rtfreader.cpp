@@ -76,6 +76,8 @@ struct CharProps {
     Underline underline = Underline::None;
     VAlign valign = VAlign::Normal;
     std::uint8_t caps = 0;  // 1: all capitals, 2: small capitals
+    // A list label without a size of its own: it takes its paragraph's.
+    bool labelSize = false;
     bool operator==(const CharProps&) const = default;
 };
 
@@ -483,6 +485,8 @@ private:
             break;
         case Kw::Stylesheet: state.dest = Dest::Stylesheet; break;
         case Kw::Pict: startPicture(); break;
+        // The bullet or number of a list item, as the writer shows it.
+        case Kw::ListText: state.chr.labelSize = true; break;
         // A shape (\shp) carries its picture in its properties and, for older
         // readers, a stand-in result; the stand-in is shown only when the
         // properties held no picture.
@@ -575,12 +579,15 @@ private:
         ParaProps& p = top().para;
         const bool on = !hasParam || param != 0;
         switch (kw) {
-        case Kw::Plain:
+        case Kw::Plain: {
             // The format's default size; text before any \plain keeps the
             // window's font instead.
+            const bool label = c.labelSize;
             c = CharProps{};
             c.halfPoints = 24;
+            c.labelSize = label;
             break;
+        }
         case Kw::B: c.bold = on; break;
         case Kw::I: c.italic = on; break;
         case Kw::Ul: c.underline = on ? Underline::Single : Underline::None; break;
@@ -589,7 +596,10 @@ private:
         case Kw::UlDashed: c.underline = on ? Underline::Dashed : Underline::None; break;
         case Kw::UlWave: c.underline = on ? Underline::Wave : Underline::None; break;
         case Kw::Strike: c.strike = on; break;
-        case Kw::Fs: c.halfPoints = hasParam ? std::clamp(param, 2, 3276) : 24; break;
+        case Kw::Fs:
+            c.halfPoints = hasParam ? std::clamp(param, 2, 3276) : 24;
+            c.labelSize = false;
+            break;
         case Kw::F: c.font = hasParam ? std::max(param, 0) : 0; break;
         case Kw::Cf: c.fg = hasParam ? param : -1; break;
         case Kw::Cb:
@@ -762,6 +772,7 @@ private:
             return;
         paragraph_.props = top().para;
         paragraph_.mark = top().chr;
+        sizeLabels(paragraph_);
         if (intoCell || paragraph_.props.inTable) {
             cellParagraphs_.push_back(std::move(paragraph_));
         } else {
@@ -769,6 +780,19 @@ private:
             doc_.blocks.emplace_back(std::move(paragraph_));
         }
         paragraph_ = Paragraph{};
+    }
+
+    // Writers such as LibreOffice reset the label's formatting with \plain
+    // and leave its size to the list definition: it matches the item's text.
+    static void sizeLabels(Paragraph& p)
+    {
+        auto text = std::find_if(p.runs.begin(), p.runs.end(),
+                                 [](const Run& r) { return !r.chr.labelSize && r.picture < 0; });
+        for (Run& run : p.runs) {
+            if (run.chr.labelSize && text != p.runs.end())
+                run.chr.halfPoints = text->chr.halfPoints;
+            run.chr.labelSize = false;
+        }
     }
 
     void endCell()
@@ -847,6 +871,7 @@ private:
         if (!paragraph_.runs.empty()) {
             paragraph_.props = top().para;
             paragraph_.mark = top().chr;
+            sizeLabels(paragraph_);
             if (paragraph_.props.inTable)
                 cellParagraphs_.push_back(std::move(paragraph_));
             else {

@@ -250,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"SurrogatePair", R"({\rtf1 \u-10179?\u-8704?})", QString::fromUcs4(U"\U0001F600"), nullptr},
         ReadCase{"ListTextAsItLooks",
                  R"({\rtf1{\*\listtable{\list{\listlevel{\leveltext \'01\u8226 ?;}}\listid1}})"
-                 R"({\listtext\pard\plain \u8226\'95\tab}\ls1\li720\fi-360 first\par)"
-                 R"({\listtext\pard\plain \u8226\'95\tab}second\par})",
+                 R"({\listtext\pard\plain \u8226\'95\tab}\ls1\li720\fi-360\fs20 first\par)"
+                 R"({\listtext\pard\plain\fs28 \u8226\'95\tab}second\par})",
                  QString::fromUtf8("•\tfirst\n•\tsecond"),
                  [](const QTextDocument& d) {
                      EXPECT_DOUBLE_EQ(blockOf(d, "first").leftMargin(), 48.0);
@@ -260,8 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
                      const auto tabs = blockOf(d, "first").tabPositions();
                      ASSERT_FALSE(tabs.isEmpty());
                      EXPECT_DOUBLE_EQ(tabs[0].position, 24.0);
-                     // \plain in the list text means the format's default size.
-                     EXPECT_DOUBLE_EQ(formatOf(d, QString::fromUtf8("•")).fontPointSize(), 12.0);
+                     // A label reset with \plain takes its item's size.
+                     EXPECT_DOUBLE_EQ(formatOf(d, QString::fromUtf8("•")).fontPointSize(), 10.0);
+                     EXPECT_DOUBLE_EQ(formatOf(d, "first").fontPointSize(), 10.0);
+                     // One with a size of its own keeps it.
+                     QTextCursor second = d.find("second");
+                     QTextCursor label(const_cast<QTextDocument*>(&d));
+                     label.setPosition(second.block().position() + 1);
+                     EXPECT_DOUBLE_EQ(label.charFormat().fontPointSize(), 14.0);
                  }},
         ReadCase{"OldStyleNumberedList",
                  R"({\rtf1{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pnf0\pnstart1{\pntxta .}}\pard\li360\fi-360 one\par})",
