@@ -192,6 +192,18 @@ TEST_F(Loader, SystemColourTakesTheDesktopsColour)
     EXPECT_EQ(info.EditorColor(), QApplication::palette().color(QPalette::Active, QPalette::ToolTipBase));
 }
 
+TEST_F(Loader, NumbersAtTheEndsOfTheRangeWrapLikeTheOriginalArithmetic)
+{
+    annotate(1, block("clRed", "Far", "2147483647", "-2147483648", "2147483647", "-2147483648")
+                    + lines({"EDCOLOR", "clRed", "", "", "", "", "", "GraphicName", "AU", "GraphicLeft", "2147483600",
+                             "GraphicTop", "-2147483600", "GraphicColor", "R", "", ""}));
+    EXPECT_EQ(load(1), "");
+    EXPECT_EQ(state.GraphicLeft, static_cast<std::int32_t>(2147483600u + kVideoLeft));
+    EXPECT_EQ(state.GraphicTop, -2147483600 + kVideoTop);
+    EXPECT_TRUE(info.isVisible());
+    EXPECT_TRUE(arrow.isVisible());
+}
+
 TEST_F(Loader, ArrowLoadedSizedPlacedAndShapedThenShown)
 {
     annotate(30, lines({"{\\rtf1 Press here}", "EDCOLOR", "clWhite", "", "", "", "", "", "GraphicName", "ANE",
@@ -437,6 +449,11 @@ TEST_F(Loader, PictureThatIsNoBitmapStopsTheLoadAndLeavesNoWindow)
     annotate(1, pictureBlock("good.bmp", "0", "0", "4", "4", "") + pictureBlock("notes.bmp", "1", "2", "3", "4", "")
                     + block("clRed", "Never", "0", "0", "1", "1"));
     annotate(2, pictureBlock("BMsmall.bmp", "1", "2", "3", "4", ""));
+    // A header that claims 60000 x 60000 pixels: refused before any memory is taken.
+    std::string huge("BM\0\0\0\0\0\0\0\0\x36\0\0\0" "\x28\0\0\0\x60\xEA\0\0\x60\xEA\0\0\x01\0\x18\0", 30);
+    huge.resize(54, '\0');
+    write(desktop.folder + "huge.bmp", huge);
+    annotate(3, pictureBlock("huge.bmp", "1", "2", "3", "4", ""));
     EXPECT_EQ(load(1), "Bitmap image is not valid");
     // The earlier block's picture stays shown; the failed one is gone.
     ASSERT_EQ(registered.size(), 1u);
@@ -447,6 +464,7 @@ TEST_F(Loader, PictureThatIsNoBitmapStopsTheLoadAndLeavesNoWindow)
     EXPECT_FALSE(info.isVisible());
 
     EXPECT_EQ(load(2), "Bitmap image is not valid");
+    EXPECT_EQ(load(3), "Bitmap image is not valid");
     EXPECT_EQ(pictureWindows().size(), 1u);
 }
 
