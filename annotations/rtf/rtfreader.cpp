@@ -1122,7 +1122,21 @@ public:
 private:
     static QString pictureName(int index) { return QStringLiteral("rtfpict:%1").arg(index); }
 
-    QTextCharFormat charFormat(const CharProps& p) const
+    // Formats repeat run after run; building one (fonts, brushes) costs more
+    // than finding it again.
+    const QTextCharFormat& charFormat(const CharProps& p)
+    {
+        for (const auto& [props, format] : formats_) {
+            if (props == p)
+                return format;
+        }
+        if (formats_.size() >= 64)
+            formats_.erase(formats_.begin());
+        formats_.emplace_back(p, makeCharFormat(p));
+        return formats_.back().second;
+    }
+
+    QTextCharFormat makeCharFormat(const CharProps& p) const
     {
         QTextCharFormat f;
         const int fontNumber = p.font >= 0 ? p.font : read_.defaultFont;
@@ -1224,7 +1238,7 @@ private:
     void addParagraph(QTextCursor& cursor, const Paragraph& paragraph, bool& fresh)
     {
         const QTextBlockFormat format = blockFormat(paragraph.props);
-        const QTextCharFormat mark = charFormat(paragraph.mark);
+        const QTextCharFormat mark = charFormat(paragraph.mark);  // a copy: the cache may move
         if (fresh) {
             cursor.setBlockFormat(format);
             // Merged, not set: in a table cell this format also carries the
@@ -1386,6 +1400,7 @@ private:
 
     const ReadDocument& read_;
     QTextDocument& doc_;
+    std::vector<std::pair<CharProps, QTextCharFormat>> formats_;
 };
 
 } // namespace
