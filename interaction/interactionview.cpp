@@ -4,6 +4,9 @@
 #include "annotations/rtf/codepages.h"
 #include "overlays/frminstruction.h"
 #include "overlays/systemcolors.h"
+#include "platform/exposure.h"
+
+#include <QApplication>
 
 namespace pladeno {
 
@@ -38,15 +41,29 @@ void QtInteractionView::showInfoAgain() { info_->Show(); }
 
 void QtInteractionView::showKeyHint(const std::string& labelText)
 {
+    // A hint shown inside another keeps the window the first one came from.
+    if (!instruction_->isVisible())
+        keysBefore_ = QApplication::activeWindow();
     instruction_->Label1->setText(fromWindows1252(labelText));
     instruction_->LoadBitmap("INFO");
     instruction_->setHeight(instruction_->Image1->height());
     instruction_->setWidth(instruction_->Image1->width());
     instruction_->Button1Click();
     instruction_->show();
+    // The hint's wait handles no messages, so the window must be on the
+    // screen before it starts.
+    paintWhenExposed(*instruction_);
 }
 
-void QtInteractionView::closeKeyHint() { instruction_->close(); }
+void QtInteractionView::closeKeyHint()
+{
+    instruction_->close();
+    // Where the window system gave the hint the keyboard after all, the keys
+    // go back to the window the viewer was typing into.
+    if (keysBefore_ && keysBefore_->isVisible() && QApplication::activeWindow() != keysBefore_)
+        keysBefore_->activateWindow();
+    keysBefore_ = nullptr;
+}
 
 QFont QtInteractionView::clickFont()
 {

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 
 #include <functional>
@@ -43,6 +45,7 @@ private:
     TInstruction* instruction_;
     DrawText drawOverlayText_;
     std::function<void()> formPaint_;
+    QPointer<QWidget> keysBefore_;
 };
 
 } // namespace pladeno

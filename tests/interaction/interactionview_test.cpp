@@ -131,6 +131,9 @@ TEST_F(Windows, WrongKeyInTheInformationWindowCountsPressAndRelease)
     EXPECT_EQ(state.KeyMisses, 3);
     EXPECT_EQ(desktop.sleeps, (std::vector<std::int32_t>{3000}));  // the hint
     EXPECT_TRUE(info.isVisible());
+    // The keyboard is back with the information window once the hint is gone.
+    EXPECT_FALSE(instruction.isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
 
     key(Qt::Key_A);
     EXPECT_FALSE(info.isVisible());
