@@ -17,8 +17,13 @@ void FakeDesktop::at(double atMs, std::function<void()> handler)
 
 bool FakeDesktop::runDue()
 {
+    // Only what was due when the pump began: a handler that posts another
+    // event leaves it for the next pump, as a real event queue does.
+    std::size_t due = 0;
+    while (due < events_.size() && events_[due].atMs <= nowMs)
+        ++due;
     bool ran = false;
-    while (!events_.empty() && events_.front().atMs <= nowMs) {
+    for (; due > 0 && !events_.empty() && events_.front().atMs <= nowMs; --due) {
         auto handler = std::move(events_.front().handler);
         events_.erase(events_.begin());
         handler();
