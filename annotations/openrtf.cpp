@@ -37,6 +37,13 @@ int pictureSide(std::int32_t side)
     return std::clamp(side, 0, kLargestPictureSide);
 }
 
+// Windows go no farther than X11 coordinates reach; Qt's rectangle arithmetic
+// overflows near the ends of the 32-bit range.
+int windowPosition(std::int32_t position)
+{
+    return std::clamp(position, -32768, 32767);
+}
+
 // The picture kind by its signature; an empty result for anything else.
 QByteArray pictureFormat(const QByteArray& head)
 {
@@ -97,10 +104,10 @@ public:
             info.SetCaption(action.text);
             break;
         case BlockStep::Top:
-            info.SetTop(offset(action.number, state_.VideoTop));
+            info.SetTop(windowPosition(offset(action.number, state_.VideoTop)));
             break;
         case BlockStep::Left:
-            info.SetLeft(offset(action.number, state_.VideoLeft));
+            info.SetLeft(windowPosition(offset(action.number, state_.VideoLeft)));
             break;
         case BlockStep::Height:
             info.SetHeight(static_cast<std::int32_t>(action.number));
@@ -191,8 +198,8 @@ void AnnotationLoader::loadArrow()
     arrow_.Image1->setAutoSize(true);
     arrow_.setHeight(arrow_.Image1->height());
     arrow_.setWidth(arrow_.Image1->width());
-    arrow_.setTop(state_.GraphicTop);
-    arrow_.setLeft(state_.GraphicLeft);
+    arrow_.setTop(windowPosition(state_.GraphicTop));
+    arrow_.setLeft(windowPosition(state_.GraphicLeft));
     arrow_.Button1Click();
 }
 
@@ -204,8 +211,8 @@ void AnnotationLoader::loadPicture()
 
     const int width = pictureSide(state_.PictureWidth);
     const int height = pictureSide(state_.PictureHeight);
-    window->setTop(state_.PictureTop);
-    window->setLeft(state_.PictureLeft);
+    window->setTop(windowPosition(state_.PictureTop));
+    window->setLeft(windowPosition(state_.PictureLeft));
     window->setWidth(width);
     window->setHeight(height);
     window->Image1->setAutoSize(false);

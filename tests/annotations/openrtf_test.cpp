@@ -200,6 +200,11 @@ TEST_F(Loader, NumbersAtTheEndsOfTheRangeWrapLikeTheOriginalArithmetic)
     EXPECT_EQ(load(1), "");
     EXPECT_EQ(state.GraphicLeft, static_cast<std::int32_t>(2147483600u + kVideoLeft));
     EXPECT_EQ(state.GraphicTop, -2147483600 + kVideoTop);
+    // Both wrapped round to large negative values; windows stop where X11
+    // coordinates end.
+    EXPECT_EQ(arrow.pos(), QPoint(-32768, -32768));
+    EXPECT_EQ(info.Top(), -32768);
+    EXPECT_EQ(info.Left(), -32768);
     EXPECT_TRUE(info.isVisible());
     EXPECT_TRUE(arrow.isVisible());
 }
@@ -340,10 +345,10 @@ TEST_F(Loader, PictureKindsAreKnownByTheirContent)
     picture("png.bmp", twoColours(qRgb(255, 0, 0), qRgb(255, 0, 0)), "PNG");
     picture("jpeg.bmp", twoColours(qRgb(0, 0, 255), qRgb(0, 0, 255), 16, 16), "JPG");
     picture("bmp.png", twoColours(qRgb(0, 255, 0), qRgb(0, 255, 0)), "BMP");
-    write(desktop.folder + "red.gif.bmp",
-          std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00"
-                      "\x02\x02\x44\x01\x00;",
-                      43));
+    // One red pixel.
+    const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01"
+                       "\x00\x00\x02\x02\x44\x01\x00;";
+    write(desktop.folder + "red.gif.bmp", std::string(gif, sizeof gif - 1));
     annotate(9, pictureBlock("png.bmp", "0", "0", "8", "8", "") + pictureBlock("jpeg.bmp", "0", "0", "8", "8", "")
                     + pictureBlock("bmp.png", "0", "0", "8", "8", "")
                     + pictureBlock("red.gif.bmp", "0", "0", "8", "8", ""));
@@ -390,7 +395,8 @@ TEST_F(Loader, PictureRectanglesOfNoAreaOrBeyondEveryScreen)
     EXPECT_EQ(window(2)->canvas().size(), QSize(kLargestPictureSide, 3));
     EXPECT_EQ(window(2)->canvas().pixel(0, 1), qRgb(255, 0, 0));
     EXPECT_EQ(window(2)->canvas().pixel(kLargestPictureSide - 1, 1), qRgb(0, 0, 255));
-    EXPECT_EQ(window(3)->size(), QSize(4, 4));
+    // Positions stop where X11 coordinates end.
+    EXPECT_EQ(window(3)->geometry(), QRect(32767, -32768, 4, 4));
 }
 
 TEST_F(Loader, PictureWindowsRemovedMeanwhileAreNotShown)
@@ -450,7 +456,8 @@ TEST_F(Loader, PictureThatIsNoBitmapStopsTheLoadAndLeavesNoWindow)
                     + block("clRed", "Never", "0", "0", "1", "1"));
     annotate(2, pictureBlock("BMsmall.bmp", "1", "2", "3", "4", ""));
     // A header that claims 60000 x 60000 pixels: refused before any memory is taken.
-    std::string huge("BM\0\0\0\0\0\0\0\0\x36\0\0\0" "\x28\0\0\0\x60\xEA\0\0\x60\xEA\0\0\x01\0\x18\0", 30);
+    const char header[] = "BM\0\0\0\0\0\0\0\0\x36\0\0\0" "\x28\0\0\0\x60\xEA\0\0\x60\xEA\0\0\x01\0\x18\0";
+    std::string huge(header, sizeof header - 1);
     huge.resize(54, '\0');
     write(desktop.folder + "huge.bmp", huge);
     annotate(3, pictureBlock("huge.bmp", "1", "2", "3", "4", ""));

@@ -11,9 +11,15 @@ player=$1
 sample=$(cd "$(dirname "$player")" && pwd)/
 [[ -f ${sample}1.avi && -f ${sample}30.rtf && -f ${sample}star.bmp ]] || fail "no annotated sample beside $player"
 
-# geometry ID: "left,top,width,height" of a window on the screen.
+# geometry ID: "left,top,width,height" of a window on the screen, its frame
+# included when a window manager gave it one.
 geometry() {
-  xwininfo -id "$1" | awk '
+  local id=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+  while parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4 }') && [[ $parent != "$root" ]]; do
+    id=$parent
+  done
+  xwininfo -id "$id" | awk '
     /Absolute upper-left X:/ { x = $NF }
     /Absolute upper-left Y:/ { y = $NF }
     /^ *Width:/ { w = $NF }
@@ -21,11 +27,14 @@ geometry() {
     END { print x "," y "," w "," h }'
 }
 
-# expect_geometry NAME ID LEFT TOP WIDTH HEIGHT
+# expect_geometry NAME ID LEFT TOP WIDTH HEIGHT: the window gets there within
+# two seconds (a window manager frames a window some time after it is shown).
 expect_geometry() {
-  local seen
-  seen=$(geometry "$2")
-  [[ $seen == "$3,$4,$5,$6" ]] || fail "$1 at $seen, expected $3,$4,$5,$6"
+  local seen end=$((SECONDS + 2))
+  while seen=$(geometry "$2") && [[ $seen != "$3,$4,$5,$6" ]]; do
+    ((SECONDS < end)) || fail "$1 at $seen, expected $3,$4,$5,$6"
+    sleep 0.1
+  done
 }
 
 # expect_pixel WHAT X Y COLOUR
@@ -54,84 +63,93 @@ space_closes() {
   done
 }
 
-start_x 1024 768
-marker=$E2E_TMP/launched
-make_launcher "$marker"
 shots=${PLADENO_E2E_SHOTS:-$E2E_TMP}
 
-# Qt adds " — Pladeno" to a caption that does not name the program.
+for wm in "" wm; do
+  note "window manager: ${wm:-none}"
+  [[ -n ${PLADENO_E2E_ONLY+set} && $wm != "$PLADENO_E2E_ONLY" ]] && continue
+  rm -f "$E2E_TMP/displayfd"  # start_x makes it anew each time
+  start_x 1024 768 "$wm"
+  marker=$E2E_TMP/launched$wm
+  make_launcher "$marker"
 
-# An 800x600 video on a 1024x768 screen is drawn at (112, 84).
-vl=112
-vt=84
+  # An 800x600 video on a 1024x768 screen is drawn at (112, 84).
+  vl=112
+  vt=84
 
-"$player" "$sample" &
-pid=$!
-prompt=$(wait_window '^Information$') || fail "no start prompt"
-type_to "$prompt" Return
+  "$player" "$sample" &
+  pid=$!
+  prompt=$(wait_window '^Information$') || fail "no start prompt"
+  type_to "$prompt" Return
 
-note "frame 5: a coloured, titled welcome beside the calculator"
-info=$(wait_window '^Welcome to Pladeno$' 20) || fail "no welcome message"
-sleep 0.3
-expect_geometry "welcome" "$info" $((vl + 545)) $((vt + 150)) 235 190
-# clCream is $00A6CAF0: red F0, green CA, blue A6.
-expect_pixel "welcome background" $((vl + 545 + 225)) $((vt + 150 + 180)) 240,202,166
-xdotool search --onlyvisible --name '^frmGraphic$' >/dev/null && fail "an arrow before any block asked for one"
-import -silent -window root "$shots/frame5.png"
-space_closes '^Welcome to Pladeno$' "$info"
+  note "frame 5: a coloured, titled welcome beside the calculator"
+  info=$(wait_window '^Welcome to Pladeno$' 20) || fail "no welcome message"
+  sleep 0.3
+  expect_geometry "welcome" "$info" $((vl + 545)) $((vt + 150)) 235 190
+  # clCream is $00A6CAF0: red F0, green CA, blue A6.
+  expect_pixel "welcome background" $((vl + 545 + 225)) $((vt + 150 + 180)) 240,202,166
+  xdotool search --onlyvisible --name '^frmGraphic$' >/dev/null && fail "an arrow before any block asked for one"
+  import -silent -window root "$shots/${wm:-nowm}-frame5.png"
+  space_closes '^Welcome to Pladeno$' "$info"
 
-note "frame 30: the red arrow at key 1 and the message left of the calculator"
-info=$(wait_window '^Step 1: the keypad( — Pladeno)?$' 30) || fail "no message at frame 30"
-arrow=$(wait_window '^frmGraphic$' 2) || fail "no arrow at frame 30"
-sleep 0.3
-expect_geometry "message" "$info" $((vl + 20)) $((vt + 390)) 235 130
-expect_geometry "arrow" "$arrow" $((vl + 267)) $((vt + 432)) 58 46
-# The arrow is shaped: its white corner shows the black beside the video's
-# calculator, its middle is red.
-expect_pixel "arrow corner" $((vl + 267)) $((vt + 432)) 0,0,0
-expect_pixel "arrow middle" $((vl + 267 + 29)) $((vt + 432 + 23)) 255,0,0
-import -silent -window root "$shots/frame30.png"
-space_closes '^Step 1: the keypad( — Pladeno)?$' "$info"
-xdotool search --onlyvisible --name '^frmGraphic$' >/dev/null && fail "the arrow stayed after Space"
+  note "frame 30: the red arrow at key 1 and the message left of the calculator"
+  # Qt adds " — Pladeno" to a caption that does not name the program.
+  info=$(wait_window '^Step 1: the keypad( — Pladeno)?$' 30) || fail "no message at frame 30"
+  arrow=$(wait_window '^frmGraphic$' 2) || fail "no arrow at frame 30"
+  sleep 0.3
+  expect_geometry "message" "$info" $((vl + 20)) $((vt + 390)) 235 130
+  expect_geometry "arrow" "$arrow" $((vl + 267)) $((vt + 432)) 58 46
+  # The arrow is shaped: its white corner shows the black beside the video's
+  # calculator, its middle is red.
+  expect_pixel "arrow corner" $((vl + 267)) $((vt + 432)) 0,0,0
+  expect_pixel "arrow middle" $((vl + 267 + 29)) $((vt + 432 + 23)) 255,0,0
+  import -silent -window root "$shots/${wm:-nowm}-frame30.png"
+  space_closes '^Step 1: the keypad( — Pladeno)?$' "$info"
+  xdotool search --onlyvisible --name '^frmGraphic$' >/dev/null && fail "the arrow stayed after Space"
 
-note "frame 95: a blue arrow at the display and a star cut to its shape in the screen's corner"
-info=$(wait_window '^Step 2: the result( — Pladeno)?$' 60) || fail "no message at frame 95"
-picture=$(wait_window '^frmImage$' 2) || fail "no picture at frame 95"
-arrow=$(wait_window '^frmGraphic$' 2) || fail "no arrow at frame 95"
-sleep 0.3
-expect_geometry "picture" "$picture" 16 16 160 160
-expect_geometry "arrow" "$arrow" $((vl + 522)) $((vt + 92)) 56 44
-expect_pixel "picture corner (cut out)" 16 16 0,0,0
-expect_pixel "star body" $((16 + 80)) $((16 + 40)) 255,204,0
-import -silent -window root "$shots/frame95.png"
-space_closes '^Step 2: the result( — Pladeno)?$' "$info"
-xdotool search --onlyvisible --name '^frmImage$' >/dev/null && fail "the picture stayed after Space"
+  note "frame 95: a blue arrow at the display and a star cut to its shape in the screen's corner"
+  info=$(wait_window '^Step 2: the result( — Pladeno)?$' 60) || fail "no message at frame 95"
+  picture=$(wait_window '^frmImage$' 2) || fail "no picture at frame 95"
+  arrow=$(wait_window '^frmGraphic$' 2) || fail "no arrow at frame 95"
+  sleep 0.3
+  expect_geometry "picture" "$picture" 16 16 160 160
+  expect_geometry "arrow" "$arrow" $((vl + 522)) $((vt + 92)) 56 44
+  expect_pixel "picture corner (cut out)" 16 16 0,0,0
+  expect_pixel "star body" $((16 + 80)) $((16 + 40)) 255,204,0
+  import -silent -window root "$shots/${wm:-nowm}-frame95.png"
+  space_closes '^Step 2: the result( — Pladeno)?$' "$info"
+  xdotool search --onlyvisible --name '^frmImage$' >/dev/null && fail "the picture stayed after Space"
 
-note "frame 118: a plain text message, and the arrow taken away"
-info=$(wait_window '^Step 3: typing( — Pladeno)?$' 60) || fail "no message at frame 118"
-sleep 0.3
-expect_geometry "message" "$info" $((vl + 545)) $((vt + 300)) 235 130
-xdotool search --onlyvisible --name '^frmGraphic$' >/dev/null && fail "a blank GraphicColor left the arrow"
-import -silent -window root "$shots/frame118.png"
-space_closes '^Step 3: typing( — Pladeno)?$' "$info"
+  note "frame 118: a plain text message, and the arrow taken away"
+  info=$(wait_window '^Step 3: typing( — Pladeno)?$' 60) || fail "no message at frame 118"
+  sleep 0.3
+  expect_geometry "message" "$info" $((vl + 545)) $((vt + 300)) 235 130
+  xdotool search --onlyvisible --name '^frmGraphic$' >/dev/null && fail "a blank GraphicColor left the arrow"
+  import -silent -window root "$shots/${wm:-nowm}-frame118.png"
+  space_closes '^Step 3: typing( — Pladeno)?$' "$info"
 
-note "frame 145: a rectangular picture"
-info=$(wait_window '^Step 4: the sum( — Pladeno)?$' 60) || fail "no message at frame 145"
-picture=$(wait_window '^frmImage$' 2) || fail "no picture at frame 145"
-sleep 0.3
-expect_geometry "picture" "$picture" 16 16 220 110
-# Not shaped: its dark frame shows at the very corner.
-expect_pixel "picture corner" 16 16 20,30,80
-import -silent -window root "$shots/frame145.png"
-space_closes '^Step 4: the sum( — Pladeno)?$' "$info"
+  note "frame 145: a rectangular picture"
+  info=$(wait_window '^Step 4: the sum( — Pladeno)?$' 60) || fail "no message at frame 145"
+  picture=$(wait_window '^frmImage$' 2) || fail "no picture at frame 145"
+  sleep 0.3
+  expect_geometry "picture" "$picture" 16 16 220 110
+  # Not shaped: its dark frame shows at the very corner.
+  expect_pixel "picture corner" 16 16 20,30,80
+  import -silent -window root "$shots/${wm:-nowm}-frame145.png"
+  space_closes '^Step 4: the sum( — Pladeno)?$' "$info"
 
-note "frame 160: the end, then playback runs out"
-info=$(wait_window '^The end( — Pladeno)?$' 60) || fail "no message at frame 160"
-sleep 0.3
-expect_geometry "message" "$info" $((vl + 545)) $((vt + 230)) 235 120
-import -silent -window root "$shots/frame160.png"
-space_closes '^The end( — Pladeno)?$' "$info"
-wait_gone "$pid" 30 || fail "the player did not end after the last frame"
-wait "$pid" || fail "the player exited with an error"
-[[ -f $marker ]] || fail "the launcher was not started at the end of the video"
+  note "frame 160: the end, then playback runs out"
+  info=$(wait_window '^The end( — Pladeno)?$' 60) || fail "no message at frame 160"
+  sleep 0.3
+  expect_geometry "message" "$info" $((vl + 545)) $((vt + 230)) 235 120
+  import -silent -window root "$shots/${wm:-nowm}-frame160.png"
+  space_closes '^The end( — Pladeno)?$' "$info"
+  wait_gone "$pid" 30 || fail "the player did not end after the last frame"
+  wait "$pid" || fail "the player exited with an error"
+  [[ -f $marker ]] || fail "the launcher was not started at the end of the video"
+
+  for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  E2E_PIDS=()
+  sleep 0.3
+done
 echo PASS
