@@ -243,6 +243,11 @@ bool Player::pass()
     drawFetched(*frame);
 
     desktop_.sleep(FrameWaitMs(state_.FrameDelay));
+    // Handle what the viewer did during the frame, so that Escape, Space and
+    // closing the window work in a video without annotations or pointer moves.
+    desktop_.pump(PumpMode::AllEvents);
+    if (desktop_.ending())
+        return false;
 
     if (steps_.openRtf)
         steps_.openRtf(state_.FrameIndex);

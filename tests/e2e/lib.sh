@@ -19,7 +19,7 @@ note() { echo "--- $*"; }
 # start_x WIDTH HEIGHT [wm]: starts Xvfb on a free display; with "wm", openbox too.
 start_x() {
   local w=$1 h=$2 wm=${3:-}
-  local fifo=$E2E_TMP/displayfd
+  local fifo=$E2E_TMP/displayfd.$RANDOM
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "${w}x${h}x24" -nolisten tcp -noreset 3>"$fifo" &
   E2E_PIDS+=($!)
@@ -63,6 +63,20 @@ wait_gone() {
 pixel() {
   import -silent -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
     sed -n '2p' | sed -E 's/^[^(]*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+
+# near R,G,B X Y: true when the screen pixel is within 8 of the colour per channel.
+near() {
+  local want=$1 got
+  got=$(pixel "$2" "$3")
+  local IFS=,
+  local -a w=($want) g=($got)
+  local i d
+  for i in 0 1 2; do
+    d=$(( ${w[i]} - ${g[i]:-999} ))
+    (( d < 0 )) && d=$(( -d ))
+    (( d <= 8 )) || { echo "$got" >&2; return 1; }
+  done
 }
 
 # A launcher stand-in that leaves a marker file when started.

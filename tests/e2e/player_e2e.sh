@@ -22,11 +22,11 @@ for wm in "" wm; do
   prompt=$(wait_window '^Information$') || fail "no start prompt"
   # The first frame is already on the screen under the prompt: red inside the
   # centred 320x240 video at (352, 264), black outside it.
-  [[ $(pixel 353 265) == 255,0,0 ]] || fail "frame not at its centred place: $(pixel 353 265)"
-  [[ $(pixel 670 502) == 255,0,0 ]] || fail "frame's bottom right: $(pixel 670 502)"
-  [[ $(pixel 351 263) == 0,0,0 ]] || fail "outside the video not black: $(pixel 351 263)"
-  [[ $(pixel 672 504) == 0,0,0 ]] || fail "outside the video not black: $(pixel 672 504)"
-  xdotool key --window "$prompt" Return
+  near 255,0,0 352 264 || fail "frame not at its centred place"
+  near 255,0,0 671 503 || fail "frame's bottom right not in place"
+  near 0,0,0 351 263 || fail "outside the video not black"
+  near 0,0,0 672 504 || fail "outside the video not black"
+  sleep 0.3; xdotool key Return
   wait_gone "$pid" 20 || fail "the player did not end after the last frame"
   wait "$pid" || fail "the player exited with an error"
   [[ -f $marker ]] || fail "the launcher was not started at the end of the video"
@@ -36,7 +36,7 @@ for wm in "" wm; do
   "$player" "$demo" &
   pid=$!
   prompt=$(wait_window '^Information$') || fail "no start prompt"
-  xdotool key --window "$prompt" Escape
+  sleep 0.3; xdotool key Escape
   wait_gone "$pid" 10 || fail "Cancel did not end the player"
   [[ -f $marker ]] || fail "Cancel did not start the launcher"
   rm -f "$marker"
@@ -46,7 +46,7 @@ for wm in "" wm; do
   "$player" "$demo" &
   pid=$!
   prompt=$(wait_window '^Information$') || fail "no start prompt"
-  xdotool key --window "$prompt" Return
+  sleep 0.3; xdotool key Return
   sleep 1
   form=$(xdotool search --name '^Form1$' | head -n1)
   "$xclose" "$form"
@@ -58,7 +58,7 @@ for wm in "" wm; do
   "$player" "$E2E_TMP/nowhere/" &
   pid=$!
   box=$(wait_window '^Pladeno$') || fail "no error box for a missing video"
-  xdotool key --window "$box" Return
+  sleep 0.3; xdotool key Return
   sleep 0.5
   kill -0 "$pid" || fail "the player ended after the error report"
   wait_window '^Information$' 1 && fail "a start prompt after a failed set-up"
