@@ -2,6 +2,7 @@
 
 #include "annotations/infomessage.h"
 #include "annotations/rtf/codepages.h"
+#include "interaction/keyrepeat.h"
 #include "overlays/frminstruction.h"
 #include "overlays/systemcolors.h"
 #include "platform/exposure.h"
@@ -29,6 +30,7 @@ QtInteractionView::QtInteractionView(TfrmInfoMessage* info, TInstruction* instru
     // The hint must not take the keyboard from the window the viewer types
     // into: once it closes, the next keys go where the earlier ones went.
     instruction_->setAttribute(Qt::WA_ShowWithoutActivating);
+    QCoreApplication::instance()->installEventFilter(new RepeatFoldFilter(instruction_));
 }
 
 bool QtInteractionView::infoVisible() { return info_->Visible(); }

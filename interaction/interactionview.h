@@ -25,6 +25,8 @@ public:
     // Draws text over the current frame until the frame is repainted.
     using DrawText = std::function<void(const QString& text, QPoint at, const QFont& font, QColor colour)>;
 
+    // Also folds the auto-repeats of a held key that queue up while the
+    // player is blocked (keyrepeat.h), for every window of the application.
     QtInteractionView(TfrmInfoMessage* info, TInstruction* instruction, DrawText drawOverlayText,
                       std::function<void()> formPaint);
 

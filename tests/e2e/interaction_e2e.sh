@@ -82,8 +82,13 @@ for wm in "" wm; do
     fail "key hint not the centred notebook: $hint_geometry"
   text=$(count_pixels 121 49 451 313 'r < 80 && g < 80 && b < 80')
   ((text > 40)) || fail "no hint text in the label box ($text dark pixels)"
-  # It stays 3 s (6 s when the release was already queued behind the press).
-  wait_no_window '^Instruction$' 10 || fail "the key hint did not go away"
+  # Each hint stays 3 s, and the release queued behind the press shows it
+  # once more. A wrong key held meanwhile has its repeats, queued while the
+  # hints block, folded into one press: a few more hints, not a minute of them.
+  xdotool keydown b
+  sleep 1.5
+  xdotool keyup b
+  wait_no_window '^Instruction$' 15 || fail "the key hints did not go away"
   wait_window '^Key step$' 1 >/dev/null || fail "the message went away with the wrong keys"
   xdotool key a
   wait_no_window '^Key step$' 5 || fail "the expected key did not close the message"
