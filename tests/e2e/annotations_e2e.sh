@@ -66,8 +66,9 @@ space_closes() {
 shots=${PLADENO_E2E_SHOTS:-$E2E_TMP}
 
 for wm in "" wm; do
-  note "window manager: ${wm:-none}"
+  # PLADENO_E2E_ONLY= (none) or PLADENO_E2E_ONLY=wm runs one of the two rounds.
   [[ -n ${PLADENO_E2E_ONLY+set} && $wm != "$PLADENO_E2E_ONLY" ]] && continue
+  note "window manager: ${wm:-none}"
   rm -f "$E2E_TMP/displayfd"  # start_x makes it anew each time
   start_x 1024 768 "$wm"
   marker=$E2E_TMP/launched$wm
