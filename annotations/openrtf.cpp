@@ -25,8 +25,7 @@ namespace pladeno {
 
 namespace {
 
-// Positions are 32-bit values that wrap, as the original arithmetic does,
-// instead of overflowing.
+// Positions are 32-bit values that wrap round instead of overflowing.
 std::int32_t offset(std::int64_t value, std::int32_t by)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(by));
