@@ -24,13 +24,6 @@ class QTextEdit;
 
 namespace pladeno {
 
-// The character a key press stands for (Escape 27, Enter 13, Backspace 8,
-// Tab 9, Space 32, Ctrl+letter 1-26, printable Latin-1 text), or nothing for
-// keys that type no character (shift, arrows, function keys ...).
-std::optional<char> keyCharOf(const QKeyEvent& event);
-// The Windows virtual-key code of a Qt key ('A'-'Z', '0'-'9', VK_SPACE,
-// VK_ESCAPE, VK_F1 ...), or 0 for keys that have none.
-int virtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 
 class TfrmInfoMessage : public QWidget {
     Q_OBJECT

@@ -10,7 +10,8 @@ class QKeyEvent;
 namespace pladeno {
 
 // The 8-bit character a key press types, if any: Escape 27, Space 32,
-// Return/Enter 13, Backspace 8, Tab 9, printable Latin-1 text.
+// Return/Enter 13, Backspace 8, Ctrl+letter 1-26, printable Latin-1 text.
+// Tab types nothing: it counts on release only.
 std::optional<char> typedCharacter(const QKeyEvent& event);
 
 // The Windows virtual-key code for a key (letters 65-90, digits 48-57, Tab 9,

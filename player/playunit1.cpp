@@ -73,10 +73,10 @@ void TForm1::bringInfoToFront()
     // Raising a window that is already on top would make the window manager
     // answer with events, which would wake the wait again and again.
     if (info_ && info_->isVisible() && !info_->isActiveWindow())
-        info_->raise();
+        info_->BringToFront();
 }
 
-void TForm1::closeInfo() { if (info_) info_->close(); }
+void TForm1::closeInfo() { if (info_) info_->Close(); }
 
 void TForm1::destroyPictureWindows()
 {
@@ -103,8 +103,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == this && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat() && keyUp) {
-            const int vk = virtualKeyCode(*key);
-            guarded(desktop_, [&] { keyUp(vk); });
+            // Keys without a code (dead keys, some media keys) are not counted,
+            // in this window as in the information window.
+            if (const int vk = virtualKeyCode(*key))
+                guarded(desktop_, [&] { keyUp(vk); });
         }
         return true;
     }

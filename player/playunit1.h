@@ -2,6 +2,7 @@
 // shell that forwards its events to Player and draws what Player gives it.
 #pragma once
 
+#include "annotations/infomessage.h"
 #include "player/player.h"
 
 #include <QImage>
@@ -21,7 +22,7 @@ public:
 
     Player& player() { return player_; }
     // The windows created after this one, which the loop shows, hides and raises.
-    void setInfoWindow(QWidget* info) { info_ = info; }
+    void setInfoWindow(TfrmInfoMessage* info) { info_ = info; }
     void setArrowWindow(QWidget* arrow) { arrow_ = arrow; }
     // Picture windows of the current frame's annotation; the loop removes them.
     void addPictureWindow(QWidget* picture) { pictures_.emplace_back(picture); }
@@ -67,7 +68,7 @@ private:
     QImage frame_;
     QPoint frameAt_;
     std::vector<OverlayText> overlayTexts_;
-    QPointer<QWidget> info_;
+    QPointer<TfrmInfoMessage> info_;
     QPointer<QWidget> arrow_;
     std::vector<QPointer<QWidget>> pictures_;
 };
