@@ -7,6 +7,13 @@ if(PLADENO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A fuzz build instruments every library for coverage and the sanitizers, so
+# that the fuzz targets see into the code they drive and catch its faults.
+if(PLADENO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # pladeno_library(NAME SOURCES ... DEPENDS ...)
 function(pladeno_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})

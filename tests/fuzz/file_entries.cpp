@@ -1,0 +1,74 @@
+// Fuzz entries for the readers that take a file name: the picture loader of
+// the annotation files and the video. The input is handed over as an
+// in-memory file.
+#include "tests/fuzz/entries.h"
+
+#include "annotations/openrtf.h"
+#include "overlays/regions.h"
+#include "platform/errors.h"
+#include "platform/video.h"
+#include "tests/fuzz/memoryfile.h"
+
+#include <QImage>
+
+#include <algorithm>
+
+namespace pladeno::fuzz {
+
+int Picture(const std::uint8_t* data, std::size_t size)
+{
+    const MemoryFile file(data, size);
+    QImage picture;
+    try {
+        picture = LoadPictureFile(file.path());
+    } catch (const Error&) {
+        return 0;
+    }
+    FUZZ_CHECK(!picture.isNull());
+    // A loaded picture goes on to be shaped: its region is built the way a
+    // transparent picture window builds it, on a small copy.
+    const QImage canvas = picture.scaled(std::min(picture.width(), 64), std::min(picture.height(), 64))
+                              .convertToFormat(QImage::Format_RGB32);
+    PixelView view;
+    view.pixels = reinterpret_cast<const std::uint32_t*>(canvas.constBits());
+    view.width = canvas.width();
+    view.height = canvas.height();
+    view.stride = canvas.bytesPerLine() / 4;
+    const ColorValue corner = PixelToColor(canvas.pixel(0, canvas.height() - 1));
+    FUZZ_CHECK(RegionFromBitmap(&view, corner, 0, nullptr).has_value());
+    return 0;
+}
+
+int Video(const std::uint8_t* data, std::size_t size)
+{
+    const MemoryFile file(data, size);
+    static const std::unique_ptr<VideoOpener> opener = makeFfmpegVideoOpener();
+    std::unique_ptr<VideoStream> stream;
+    try {
+        stream = opener->open(file.path());
+    } catch (const Error&) {
+        return 0;
+    }
+    StreamInfoRecord info;
+    if (!stream->streamInfo(info) || !stream->openDecompressor())
+        return 0;
+    FUZZ_CHECK(stream->decompressorOpen());
+
+    // Frames as playback asks for them: from the start in order, then the
+    // end, then back again, and numbers outside the video.
+    const std::int64_t length = info.dwLength;
+    const std::int64_t wanted[] = {0, 1, 2, 3, length - 1, length - 2, 2, 1, 0, -1, length, 5};
+    for (const std::int64_t index : wanted) {
+        if (index < -1 || index > std::int64_t(INT32_MAX))
+            continue;
+        const QImage* picture = stream->frame(std::int32_t(index));
+        if (index < 0 || index >= length)
+            FUZZ_CHECK(picture == nullptr);
+        if (picture)
+            FUZZ_CHECK(!picture->isNull());
+    }
+    stream->closeDecompressor();
+    return 0;
+}
+
+} // namespace pladeno::fuzz
