@@ -29,7 +29,10 @@ QtInteractionView::QtInteractionView(TfrmInfoMessage* info, TInstruction* instru
 {
     // The hint must not take the keyboard from the window the viewer types
     // into: once it closes, the next keys go where the earlier ones went.
+    // Not activated when shown, and never focusable either, so that a window
+    // manager cannot hand it the keys during its wait, when nobody notices.
     instruction_->setAttribute(Qt::WA_ShowWithoutActivating);
+    instruction_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     QCoreApplication::instance()->installEventFilter(new RepeatFoldFilter(instruction_));
 }
 

@@ -2,22 +2,51 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
 
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xlib.h>
+
 namespace pladeno {
+
+namespace {
+
+Display* x11Display()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+// Qt takes an X window as exposed as soon as the window itself is mapped. A
+// window manager maps it inside its frame first and the frame some time after:
+// until then the window is not on the screen and what is painted into it is lost.
+bool onScreen(const QWindow* handle, Display* display)
+{
+    if (!handle || !handle->isExposed())
+        return false;
+    if (!display)
+        return true;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, static_cast<Window>(handle->winId()), &attributes))
+        return true;
+    return attributes.map_state == IsViewable;
+}
+
+} // namespace
 
 void paintWhenExposed(QWidget& window, int limitMs)
 {
     if (!window.isVisible())
         return;
+    Display* display = x11Display();
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto exposed = [&window] {
-        const QWindow* handle = window.window()->windowHandle();
-        return handle && handle->isExposed();
-    };
+    const auto exposed = [&window, display] { return onScreen(window.window()->windowHandle(), display); };
     // Short naps rather than a blocking wait: if the window never gets
     // exposed, no event may come to end a blocking one.
     while (!exposed() && elapsed.elapsed() < limitMs) {
@@ -25,9 +54,14 @@ void paintWhenExposed(QWidget& window, int limitMs)
         if (!exposed())
             QThread::msleep(1);
     }
-    window.repaint();
-    // Hands the painted pixels to the window system now, not at the next pass.
+    // The exposures that came with the frame are handled before the paint.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    window.repaint();
+    // Hands the painted pixels to the window system now, not at the next pass,
+    // and waits until it has drawn them.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (display)
+        XSync(display, False);
 }
 
 } // namespace pladeno

@@ -8,9 +8,10 @@ class QWidget;
 
 namespace pladeno {
 
-// Waits until the window system has exposed `window` (at most `limitMs`),
-// handling no keyboard or mouse input meanwhile (it stays queued, in order),
-// then paints the window at once. Returns at once for a hidden window.
+// Waits until the window system has exposed `window` and, under a window
+// manager, put its frame on the screen too (at most `limitMs`), handling no
+// keyboard or mouse input meanwhile (it stays queued, in order), then paints
+// the window at once. Returns at once for a hidden window.
 void paintWhenExposed(QWidget& window, int limitMs = 1000);
 
 } // namespace pladeno

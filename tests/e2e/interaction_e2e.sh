@@ -16,12 +16,19 @@ count_pixels() {
     awk "{ r=\$1; g=\$2; b=\$3; if ($5) n++ } END { print n+0 }"
 }
 
-# wait_no_window REGEX [SECONDS]: waits until no visible window has that title.
+# wait_no_window REGEX [SECONDS [STEADY_MS]]: waits until no visible window has
+# that title, for STEADY_MS on end: a window closed and at once shown again is
+# unmapped for a moment in between.
 wait_no_window() {
-  local re=$1 limit=${2:-15}
-  local end=$((SECONDS + limit))
+  local re=$1 limit=${2:-15} steady_us=$((${3:-0} * 1000))
+  local end=$((SECONDS + limit)) gone_since=
   while ((SECONDS < end)); do
-    xdotool search --onlyvisible --name "$re" >/dev/null 2>&1 || return 0
+    if xdotool search --onlyvisible --name "$re" >/dev/null 2>&1; then
+      gone_since=
+    else
+      [[ -n $gone_since ]] || gone_since=${EPOCHREALTIME/[.,]/}
+      ((${EPOCHREALTIME/[.,]/} - gone_since >= steady_us)) && return 0
+    fi
     sleep 0.1
   done
   return 1
@@ -41,6 +48,8 @@ write_annotation() {
 }
 
 for wm in "" wm; do
+  # PLADENO_E2E_ONLY= (none) or PLADENO_E2E_ONLY=wm runs one of the two rounds.
+  [[ -n ${PLADENO_E2E_ONLY+set} && $wm != "$PLADENO_E2E_ONLY" ]] && continue
   note "window manager: ${wm:-none}"
   rm -f "$E2E_TMP/displayfd"  # start_x's fifo, left by the previous round
   start_x 1024 768 "$wm"
@@ -80,7 +89,14 @@ for wm in "" wm; do
   hint_geometry=$(xdotool getwindowgeometry "$hint")
   [[ $hint_geometry == *"Position: 347,281"* && $hint_geometry == *"Geometry: 329x205"* ]] ||
     fail "key hint not the centred notebook: $hint_geometry"
-  text=$(count_pixels 121 49 451 313 'r < 80 && g < 80 && b < 80')
+  # The window manager maps the window before the program can paint it (it
+  # paints once exposed), so the text comes a moment after the window; it must
+  # come well within the hint's 3 s wait, which handles no messages.
+  painted_by=$((${EPOCHREALTIME/[.,]/} + 1000000))
+  while text=$(count_pixels 121 49 451 313 'r < 80 && g < 80 && b < 80'); ((text <= 40)); do
+    ((${EPOCHREALTIME/[.,]/} < painted_by)) || break
+    sleep 0.1
+  done
   ((text > 40)) || fail "no hint text in the label box ($text dark pixels)"
   # Each hint stays 3 s, and the release queued behind the press shows it
   # once more. A wrong key held meanwhile has its repeats, queued while the
@@ -88,7 +104,8 @@ for wm in "" wm; do
   xdotool keydown b
   sleep 1.5
   xdotool keyup b
-  wait_no_window '^Instruction$' 15 || fail "the key hints did not go away"
+  # One hint follows the next at once: gone means gone for a second.
+  wait_no_window '^Instruction$' 20 1000 || fail "the key hints did not go away"
   wait_window '^Key step$' 1 >/dev/null || fail "the message went away with the wrong keys"
   xdotool key a
   wait_no_window '^Key step$' 5 || fail "the expected key did not close the message"
