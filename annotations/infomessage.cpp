@@ -68,7 +68,7 @@ TfrmInfoMessage::TfrmInfoMessage(PlayerState& state, Desktop& desktop, QWidget* 
     setObjectName(QStringLiteral("frmInfoMessage"));
     setWindowTitle(QStringLiteral("Information"));
     setFont(infoFont());
-    move(648, 364);
+    move(outerPos_);
     resize(219, 117);
 
     // Created first, so the editor lies above it: it holds the focus unseen.
@@ -146,7 +146,7 @@ QMargins TfrmInfoMessage::frame() const
     return knownFrame_;
 }
 
-void TfrmInfoMessage::applyOuterSize()
+void TfrmInfoMessage::applyOuterGeometry()
 {
     const QMargins m = frame();
     appliedFrame_ = m;
@@ -156,7 +156,16 @@ void TfrmInfoMessage::applyOuterSize()
         width = *outerWidth_ - m.left() - m.right();
     if (outerHeight_)
         height = *outerHeight_ - m.top() - m.bottom();
-    resize(std::max(width, 0), std::max(height, 0));
+    const QSize size(std::max(width, 0), std::max(height, 0));
+    if (m.isNull()) {
+        // No frame known (yet): Qt and the window manager place the frame.
+        move(outerPos_);
+        resize(size);
+    } else {
+        // Qt forgets the frame while the window is hidden and would then put
+        // the inside where the frame belongs; the inside is placed instead.
+        setGeometry(QRect(outerPos_ + QPoint(m.left(), m.top()), size));
+    }
     // A hidden window gets its resize event only when shown; the editor
     // follows at once all the same.
     Editor->setGeometry(rect());
@@ -164,38 +173,40 @@ void TfrmInfoMessage::applyOuterSize()
 
 void TfrmInfoMessage::SetTop(int top)
 {
-    move(pos().x(), top);
+    outerPos_.setY(top);
+    applyOuterGeometry();
     FormConstrainedResize();
 }
 
 void TfrmInfoMessage::SetLeft(int left)
 {
-    move(left, pos().y());
+    outerPos_.setX(left);
+    applyOuterGeometry();
     FormConstrainedResize();
 }
 
 void TfrmInfoMessage::SetHeight(int height)
 {
     outerHeight_ = std::clamp(height, 0, kMaxWindowSide);
-    applyOuterSize();
+    applyOuterGeometry();
     FormConstrainedResize();
 }
 
 void TfrmInfoMessage::SetWidth(int width)
 {
     outerWidth_ = std::clamp(width, 0, kMaxWindowSide);
-    applyOuterSize();
+    applyOuterGeometry();
     FormConstrainedResize();
 }
 
 int TfrmInfoMessage::Top() const
 {
-    return pos().y();
+    return geometry().y() - frame().top();
 }
 
 int TfrmInfoMessage::Left() const
 {
-    return pos().x();
+    return geometry().x() - frame().left();
 }
 
 int TfrmInfoMessage::Height() const
@@ -350,10 +361,10 @@ bool TfrmInfoMessage::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
     // Under a window manager the frame is known only once the window is
-    // shown; a width or height set before then is outer size, so re-apply it.
+    // shown; the outer geometry set before then is applied again.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
-        && (outerWidth_ || outerHeight_) && frame() != appliedFrame_) {
-        applyOuterSize();
+        && frame() != appliedFrame_) {
+        applyOuterGeometry();
         guarded(desktop_, [&] { FormConstrainedResize(); });
     }
     return handled;

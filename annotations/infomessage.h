@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -102,12 +103,15 @@ protected:
 
 private:
     QMargins frame() const;
-    void applyOuterSize();
+    // Places the window so that its frame lies at outerPos_ and, where set,
+    // has the outer width and height.
+    void applyOuterGeometry();
     void showDocument(std::unique_ptr<QTextDocument> doc);
 
     PlayerState& state_;
     Desktop& desktop_;
     std::unique_ptr<QTextDocument> doc_;
+    QPoint outerPos_{648, 364};
     std::optional<int> outerWidth_, outerHeight_;
     mutable QMargins knownFrame_;
     QMargins appliedFrame_;

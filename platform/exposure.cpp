@@ -22,9 +22,9 @@ Display* x11Display()
     return x11 ? x11->display() : nullptr;
 }
 
-// Qt takes an X window as exposed as soon as the window itself is mapped. A
-// window manager maps it inside its frame first and the frame some time after:
-// until then the window is not on the screen and what is painted into it is lost.
+// Qt takes an X window as exposed as soon as the window itself is mapped. Under
+// a window manager that is inside its frame, which not every window manager
+// maps first; until the frame is mapped too, what is painted is lost.
 bool onScreen(const QWindow* handle, Display* display)
 {
     if (!handle || !handle->isExposed())

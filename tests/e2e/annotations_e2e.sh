@@ -113,6 +113,7 @@ for wm in "" wm; do
   picture=$(wait_window '^frmImage$' 2) || fail "no picture at frame 95"
   arrow=$(wait_window '^frmGraphic$' 2) || fail "no arrow at frame 95"
   sleep 0.3
+  expect_geometry "message" "$info" $((vl + 580)) $((vt + 92)) 210 170
   expect_geometry "picture" "$picture" 16 16 160 160
   expect_geometry "arrow" "$arrow" $((vl + 522)) $((vt + 92)) 56 44
   expect_pixel "picture corner (cut out)" 16 16 0,0,0
