@@ -3,6 +3,8 @@
 // damaged file only yields less information.
 #include "platform/avi_header.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -266,6 +268,11 @@ AviFileHeader parseAviHeader(std::span<const std::uint8_t> bytes)
 
 std::optional<AviFileHeader> readAviHeader(const std::string& path)
 {
+    // Opening a FIFO (or a device) named like the video would block the
+    // player for good before it has shown anything.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;

@@ -1,0 +1,421 @@
+#!/usr/bin/env bash
+# Damaged and hostile demo folders in the real program on a real X server.
+# Each folder is made here from a good one: broken videos, frame scripts and
+# annotation files, pictures that are no pictures, names that climb out of
+# the program's folder. For every case the program reports the failure in its
+# error box or plays to the end, still answers Escape, never dies of a signal
+# and never hangs. A few runs go under strace: the program opens no file for
+# writing and reads nothing outside the demo folder, its own folder and the
+# system's.
+# Usage: damaged_e2e.sh PATH/TO/pladeno PATH/TO/xclose
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+player=$1
+xclose=$2
+
+start_x 1024 768
+# A home of its own, so that the caches the toolkit may write are known.
+export HOME=$E2E_TMP/home
+export XDG_CACHE_HOME=$HOME/.cache
+export XDG_CONFIG_HOME=$HOME/.config
+mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+
+# Pictures are looked for beside the program: it runs from a copy whose
+# folder holds this test's pictures only.
+app=$E2E_TMP/app/
+mkdir -p "$app"
+cp "$player" "${app}pladeno"
+marker=$E2E_TMP/launched
+make_launcher "$marker"
+
+# crlf TEXT...: lines as the authoring tool writes them, CR LF after each.
+crlf() { printf '%s\r\n' "$@"; }
+
+# A good folder: 6 frames at 10 fps.
+good=$E2E_TMP/good/
+make_video "$good" 160 120 6 green
+# A longer video whose frames are worth damaging.
+long=$E2E_TMP/long/
+mkdir -p "$long"
+ffmpeg -v error -y -f lavfi -i "testsrc=s=160x120:r=10" -frames:v 20 -c:v zmbv -pix_fmt bgr0 -g 5 "${long}1.avi"
+
+# folder NAME: a fresh demo folder with the good video in it.
+folder() {
+  local dir=$E2E_TMP/case-$1/
+  mkdir -p "$dir"
+  cp "${good}1.avi" "$dir"
+  echo "$dir"
+}
+
+case_name=
+pid=
+# start DEMO [TRACE]: the program on DEMO, under strace writing TRACE when given.
+start() {
+  rm -f "$marker"
+  if [[ -n ${2:-} ]]; then
+    strace -f -qq -e trace=openat,open,creat -o "$2" "${app}pladeno" "$1" 2>>"$E2E_TMP/stderr" &
+  else
+    "${app}pladeno" "$1" 2>>"$E2E_TMP/stderr" &
+  fi
+  pid=$!
+  E2E_PIDS+=("$pid")  # so that a failed check does not leave it behind
+  note "$case_name"
+}
+
+# ended: the program ends within bounds, of itself and not by a signal.
+ended() {
+  if ! wait_gone "$pid" 15; then
+    kill -9 "$pid" 2>/dev/null || true
+    fail "$case_name: the program hangs"
+  fi
+  local rc=0
+  wait "$pid" || rc=$?
+  ((rc < 128)) || fail "$case_name: the program died of signal $((rc - 128))"
+  ((rc == 0)) || fail "$case_name: exit status $rc"
+}
+
+# launched: the launcher stand-in left its marker (it is started, not waited
+# for, so the marker may come a moment after the program has ended).
+launched() {
+  local end=$((SECONDS + 3))
+  until [[ -f $marker ]]; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# focus_key REGEX KEY: KEY typed into the visible window whose title matches.
+focus_key() {
+  local id
+  id=$(xdotool search --onlyvisible --name "$1" | head -n1) || true
+  [[ -n $id ]] || fail "$case_name: no window '$1' for the key $2"
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  xdotool key "$2"
+}
+
+# dismiss_box: the error box is there; Return closes it.
+dismiss_box() {
+  wait_window '^Pladeno$' 15 >/dev/null || fail "$case_name: no error box"
+  sleep 0.2
+  focus_key '^Pladeno$' Return
+  local end=$((SECONDS + 5))
+  while xdotool search --onlyvisible --name '^Pladeno$' >/dev/null 2>&1; do
+    ((SECONDS < end)) || fail "$case_name: Return did not close the error box"
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null || fail "$case_name: the program ended with its error box"
+}
+
+# escape_quits: Escape on the player window asks "Confirm", Return answers
+# "&Yes", and the program ends, starting the launcher.
+escape_quits() {
+  focus_key '^Form1$' Escape
+  wait_window '^Confirm$' 5 >/dev/null || fail "$case_name: Escape did not ask to quit"
+  sleep 0.2
+  focus_key '^Confirm$' Return
+  ended
+  launched || fail "$case_name: quitting did not start the launcher"
+}
+
+# setup_failed: the video set-up failed, so the player idles without a start
+# prompt and Escape is not bound yet; closing its window still ends it.
+setup_failed() {
+  dismiss_box
+  wait_window '^Information$' 1 >/dev/null && fail "$case_name: a start prompt after a failed set-up"
+  focus_key '^Form1$' Escape
+  wait_window '^Confirm$' 1 >/dev/null && fail "$case_name: Escape live before the set-up finished"
+  kill -0 "$pid" 2>/dev/null || fail "$case_name: the program ended after its error"
+  "$xclose" "$(xdotool search --name '^Form1$' | head -n1)"
+  ended
+  launched || fail "$case_name: closing the window did not start the launcher"
+}
+
+# prompt_ok: the start prompt is there; Return answers "OK".
+prompt_ok() {
+  wait_window '^Information$' 15 >/dev/null || fail "$case_name: no start prompt"
+  sleep 0.2
+  focus_key '^Information$' Return
+}
+
+# loop_failed: playback stopped on an error; the box, then Escape quits.
+loop_failed() {
+  dismiss_box
+  escape_quits
+}
+
+# plays_to_end: playback runs out and starts the launcher.
+plays_to_end() {
+  ended
+  launched || fail "$case_name: the launcher was not started at the end"
+}
+
+# annotation TITLE: the information window titled TITLE comes; Space closes it.
+annotation() {
+  local re="^$1( — Pladeno)?\$"
+  wait_window "$re" 15 >/dev/null || fail "$case_name: no information window '$1'"
+  sleep 0.2
+  focus_key "$re" space
+  local end=$((SECONDS + 5))
+  while xdotool search --onlyvisible --name "$re" >/dev/null 2>&1; do
+    ((SECONDS < end)) || fail "$case_name: Space did not close '$1'"
+    sleep 0.1
+  done
+}
+
+# either: a damaged video may still play, or fail at the set-up or during
+# playback; whichever it does, it must do it soundly. Prints what happened.
+either() {
+  local end=$((SECONDS + 30)) prompted=
+  while ((SECONDS < end)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      [[ -n $prompted ]] || fail "$case_name: the program ended without prompt or error box"
+      plays_to_end
+      echo "--- played"
+      return
+    fi
+    if xdotool search --onlyvisible --name '^Pladeno$' >/dev/null 2>&1; then
+      if [[ -n $prompted ]]; then
+        loop_failed
+        echo "--- failed during playback"
+      else
+        setup_failed
+        echo "--- failed at the set-up"
+      fi
+      return
+    fi
+    if [[ -z $prompted ]] && xdotool search --onlyvisible --name '^Information$' >/dev/null 2>&1; then
+      sleep 0.2
+      focus_key '^Information$' Return
+      prompted=1
+    fi
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  fail "$case_name: the program hangs"
+}
+
+# Annotation blocks: every parameter given, then a picture line.
+block() {
+  local title=$1 colour=$2 name=$3 arrow=$4 picture=$5
+  crlf EDCOLOR "$colour" EDTITLE "$title" TOP 10 LEFT 10 HEIGHT 120 WIDTH 200 \
+    GraphicName "$name" GraphicLeft 20 GraphicTop 20 GraphicColor "$arrow" "$picture" 500 500 32 32 ""
+}
+rtf() { printf '{\\rtf1\\ansi %s\\par}\r\n' "$1"; }
+
+# File-system checks over a strace log. Writing is allowed to the terminal and
+# process files (/dev, /proc), the toolkit's runtime folder and caches
+# ($XDG_RUNTIME_DIR, this test's $HOME/.cache), and the marker that the
+# launcher stand-in leaves. Reading is allowed in the demo folder, the
+# program's folder, the system's libraries, data and settings (/usr, /lib*,
+# /etc/fonts, the loader's /etc/ld.so.*, /etc/localtime, the machine id that
+# the toolkit's D-Bus client reads), /proc, /sys, /dev, the fontconfig caches,
+# the toolkit's folders and the launcher stand-in; everything else, and
+# /etc/passwd above all, is a failure.
+check_files() {
+  local log=$1 demo=$2
+  [[ -s $log ]] || fail "$case_name: no strace log"
+  python3 - "$log" "$demo" "$app" "$XDG_RUNTIME_DIR" "$HOME" "$marker" "$PLADENO_LAUNCHER" <<'EOF' || fail "$case_name: files opened out of bounds (see above)"
+import os, re, sys
+log, demo, app, runtime, home, marker, launcher = sys.argv[1:]
+demo = os.path.realpath(demo); app = os.path.realpath(app)
+write_ok = ["/dev/", "/proc/", runtime + "/", home + "/.cache/", marker]
+read_ok = [demo + "/", app + "/", "/usr/", "/lib/", "/lib64/", "/etc/fonts/",
+           "/etc/ld.so.", "/etc/localtime", "/proc/", "/sys/", "/dev/",
+           "/var/cache/fontconfig/", "/etc/machine-id", "/var/lib/dbus/machine-id",
+           runtime + "/", home + "/", launcher, marker]
+call = re.compile(r'^(\d+)\s+(openat|open|creat)\((?:AT_FDCWD, |\d+<[^>]*>, |\d+, )?"((?:[^"\\]|\\.)*)"(?:, ([A-Z_|]+))?.*\)\s+=\s+(-?\d+)')
+bad = []
+cwd = {}
+for line in open(log, errors="replace"):
+    m = call.match(line)
+    if not m:
+        continue
+    pid, fn, path, flags, result = m.groups()
+    flags = flags or ""
+    full = os.path.normpath(path if path.startswith("/") else os.path.join(demo, path))
+    writing = fn == "creat" or any(f in flags.split("|") for f in ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC"))
+    if "passwd" in full and full.startswith("/etc"):
+        bad.append("touches " + full + ": " + line.strip())
+    elif writing and not any(full == p.rstrip("/") or full.startswith(p) for p in write_ok):
+        bad.append("writes: " + line.strip())
+    elif not writing and int(result) >= 0 and not any(full == p.rstrip("/") or full.startswith(p) for p in read_ok):
+        bad.append("reads: " + line.strip())
+for b in bad:
+    print(b, file=sys.stderr)
+sys.exit(1 if bad else 0)
+EOF
+}
+
+# ---- videos ---------------------------------------------------------------
+
+case_name="a zero-length 1.avi"
+d=$(folder zero); : >"${d}1.avi"
+start "$d"; setup_failed
+
+case_name="an audio-only 1.avi"
+d=$(folder audio)
+ffmpeg -v error -y -f lavfi -i "sine=frequency=440:duration=1" -c:a pcm_s16le "${d}1.avi"
+start "$d"; setup_failed
+
+case_name="a 1.avi that is no AVI (traced)"
+d=$(folder text)
+printf 'This is not a video.\r\n' >"${d}1.avi"
+start "$d" "$E2E_TMP/trace-text"; setup_failed
+check_files "$E2E_TMP/trace-text" "$d"
+
+case_name="a 1.avi that is a FIFO"
+d=$(folder fifo); rm "${d}1.avi"; mkfifo "${d}1.avi"
+start "$d"; setup_failed
+
+case_name="a frame script that is a FIFO"
+d=$(folder datfifo); mkfifo "${d}1.dat"
+start "$d"; setup_failed
+
+case_name="a 1.avi that is a PNG picture"
+d=$(folder png)
+ffmpeg -v error -y -f lavfi -i "color=c=red:s=16x16" -frames:v 1 -f image2 -c:v png "${d}1.avi"
+start "$d"; setup_failed
+
+case_name="an AVI without index"
+d=$(folder noindex)
+cp "${long}1.avi" "$d"
+python3 - "${d}1.avi" <<'EOF'
+import sys
+p = sys.argv[1]; b = bytearray(open(p, "rb").read())
+i = b.rfind(b"idx1")
+assert i > 0, "no index to remove"
+b[i:i + 4] = b"JUNK"
+open(p, "wb").write(b)
+EOF
+start "$d"; prompt_ok; plays_to_end
+
+case_name="an AVI without index, cut after it"
+d=$(folder noindexcut)
+cp "${long}1.avi" "$d"
+python3 - "${d}1.avi" <<'EOF'
+import sys
+p = sys.argv[1]; b = open(p, "rb").read()
+open(p, "wb").write(b[:b.rfind(b"idx1")])
+EOF
+start "$d"; prompt_ok; plays_to_end
+
+for cut in 12 100 300 60%; do
+  case_name="a 1.avi truncated to $cut"
+  d=$(folder "cut$cut")
+  size=$(stat -c %s "${long}1.avi")
+  n=$cut
+  [[ $cut == *% ]] && n=$((size * ${cut%\%} / 100))
+  head -c "$n" "${long}1.avi" >"${d}1.avi"
+  start "$d"; either
+done
+
+for seed in 1 2 3 4; do
+  case_name="a bit-flipped 1.avi (seed $seed)"
+  d=$(folder "flip$seed")
+  python3 - "${long}1.avi" "${d}1.avi" "$seed" <<'EOF'
+import random, sys
+src, dst, seed = sys.argv[1], sys.argv[2], int(sys.argv[3])
+b = bytearray(open(src, "rb").read())
+r = random.Random(seed)
+# Seeds 1 and 2 damage a few bits of the later frames, 3 and 4 one bit in
+# every 200 bytes, headers included.
+start, flips = (len(b) // 2, 3) if seed <= 2 else (12, len(b) // 200)
+for _ in range(flips):
+    i = r.randrange(start, len(b))
+    b[i] ^= 1 << r.randrange(8)
+open(dst, "wb").write(b)
+EOF
+  start "$d"; either
+done
+
+# ---- frame scripts --------------------------------------------------------
+
+case_name="a frame script whose X field has a trailing space"
+d=$(folder badfield)
+crlf "Mouse X=0010 Y=0010" "Mouse X=412 Y=318" >"${d}1.dat"
+start "$d"; prompt_ok; loop_failed
+
+case_name="a frame script with 1 MB lines"
+d=$(folder longlines)
+{
+  printf 'Mouse X=0010 Y=0010 %s\r\n' "$(head -c 1048576 /dev/zero | tr '\0' a)"
+  printf '%s\r\n' "$(head -c 1048576 /dev/zero | tr '\0' b)"
+  printf 'KeyCode %s\n' "$(head -c 1048576 /dev/zero | tr '\0' c)"
+  crlf "Mouse X=0020 Y=0020"
+} >"${d}1.dat"
+start "$d"; prompt_ok; plays_to_end
+
+# ---- annotation files -----------------------------------------------------
+
+case_name="an annotation with the colour 'clRed '"
+d=$(folder colour)
+{ rtf "Colour"; block "Colour" "clRed " "" "" "none.txt"; } >"${d}2.rtf"
+start "$d"; prompt_ok; loop_failed
+
+case_name="an annotation naming a missing arrow"
+d=$(folder arrow)
+{ rtf "Arrow"; block "Arrow" clWhite AX X "none.txt"; } >"${d}2.rtf"
+start "$d"; prompt_ok; loop_failed
+
+case_name="an annotation whose picture is no picture (traced)"
+d=$(folder notapicture)
+printf 'BM but not really a bitmap\r\n' >"${app}notapicture.bmp"
+{ rtf "Picture"; block "Picture" clWhite "" "" "notapicture.bmp"; } >"${d}2.rtf"
+start "$d" "$E2E_TMP/trace-notapicture"; prompt_ok; loop_failed
+check_files "$E2E_TMP/trace-notapicture" "$d"
+
+case_name="an annotation whose picture is a folder: no picture"
+d=$(folder picturefolder)
+mkdir -p "${app}folder.bmp"
+{ rtf "Folder"; block "Folder" clWhite "" "" "folder.bmp"; } >"${d}2.rtf"
+start "$d"; prompt_ok; annotation "Folder"; plays_to_end
+
+case_name="an annotation whose picture is a FIFO"
+d=$(folder picturefifo)
+mkfifo "${app}fifo.bmp"
+{ rtf "Fifo"; block "Fifo" clWhite "" "" "fifo.bmp"; } >"${d}2.rtf"
+start "$d"; prompt_ok; loop_failed
+
+case_name="an annotation file that is a FIFO"
+d=$(folder rtffifo)
+mkfifo "${d}2.rtf"
+start "$d"; prompt_ok; loop_failed
+
+case_name="picture names that climb out of the program's folder (traced)"
+d=$(folder climb)
+crlf "Mouse X=0010 Y=0010" >"${d}1.dat"
+{ rtf "Up one"; block "Up one" clWhite "" "" "../../../../../../etc/passwd.bmp"; } >"${d}1.rtf"
+{ rtf "Up two"; block "Up two" clWhite "" "" '..\..\..\..\..\..\etc\passwd.bmp'; } >"${d}2.rtf"
+{ rtf "Up three"; block "Up three" clWhite "" "" "/etc/passwd.bmp"; } >"${d}3.rtf"
+# A file beside the demo is no picture of the program's: it is never looked at.
+cp "${good}1.avi" "${d}passwd.bmp"
+start "$d" "$E2E_TMP/trace-climb"; prompt_ok
+annotation "Up one"; annotation "Up two"; annotation "Up three"
+plays_to_end
+check_files "$E2E_TMP/trace-climb" "$d"
+grep -F "${d}passwd.bmp" "$E2E_TMP/trace-climb" &&
+  fail "$case_name: a picture looked for in the demo folder"
+
+# ---- rich text ------------------------------------------------------------
+
+case_name="hostile rich text: deep nesting, huge \\bin, unbalanced braces"
+d=$(folder rtf)
+cp "${long}1.avi" "$d"
+deep=$(head -c 100000 /dev/zero | tr '\0' '{')
+undeep=$(head -c 100000 /dev/zero | tr '\0' '}')
+{ printf '{\\rtf1\\ansi %sdeep%s}\r\n' "$deep" "$undeep"; block "Deep" clWhite "" "" ""; } >"${d}1.rtf"
+{ printf '{\\rtf1\\ansi %sopen\r\n' "$deep"; block "Open" clWhite "" "" ""; } >"${d}2.rtf"
+{ printf '{\\rtf1\\ansi before\\bin2147483647 after}\r\n'; block "Bin" clWhite "" "" ""; } >"${d}3.rtf"
+{ printf '{\\rtf1\\ansi a\\bin99999999999999999999 b\\bin-5 c}\r\n'; block "Bin2" clWhite "" "" ""; } >"${d}4.rtf"
+{ printf '}}}{\\rtf1\\ansi closed too often}}}}}\r\n'; block "Unbalanced" clWhite "" "" ""; } >"${d}5.rtf"
+{ printf '{\\rtf1\\ansi{\\b not closed{\\i \\u-1 \\u99999999999 \\'"'"'zz\\fonttbl\\colortbl\\pict\\bin3 ab'; } >"${d}6.rtf"
+block "Tail" clWhite "" "" "" >>"${d}6.rtf"
+start "$d" "$E2E_TMP/trace-rtf"; prompt_ok
+for t in Deep Open Bin Bin2 Unbalanced Tail; do annotation "$t"; done
+plays_to_end
+check_files "$E2E_TMP/trace-rtf" "$d"
+
+if grep -Ei 'AddressSanitizer|runtime error|terminate called' "$E2E_TMP/stderr"; then
+  fail "the program reported an internal error"
+fi
+echo PASS
