@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -192,12 +194,16 @@ TEST_F(VideoFiles, OpenFailuresCarryTheirMessages)
     std::vector<std::uint8_t> bytes = testing::readBytes(pathOf("msvideo1"));
     const std::string headerCut = pathOf("headercut");
     testing::writeBytes(headerCut, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40));
+    // Opening a FIFO waits for a writer that never comes.
+    const std::string fifo = pathOf("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const std::map<std::string, std::string> cases = {
         {pathOf("missing"), "Failed to open AVI file"},
         {dir_->path().toStdString(), "Failed to open AVI file"},
         {text, "Failed to open AVI file"},
         {headerCut, "Failed to open AVI file"},
+        {fifo, "Failed to open AVI file"},
         {audio, "Failed to open AVI stream"},
     };
     for (const auto& [path, message] : cases) {
