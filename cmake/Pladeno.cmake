@@ -7,6 +7,9 @@ if(PLADENO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Leaks that system libraries keep until exit are not ours (see the file).
+set(PLADENO_TEST_SANITIZER_ENV "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+
 # A fuzz build instruments every library for coverage and the sanitizers, so
 # that the fuzz targets see into the code they drive and catch its faults.
 if(PLADENO_FUZZ)
@@ -36,6 +39,7 @@ function(pladeno_test name)
     set(ARG_LABELS unit)
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set(env "QT_QPA_PLATFORM=offscreen" "PLADENO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "PLADENO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  set(env "QT_QPA_PLATFORM=offscreen" "PLADENO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "PLADENO_BINARY_DIR=${CMAKE_BINARY_DIR}"
+      "${PLADENO_TEST_SANITIZER_ENV}")
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

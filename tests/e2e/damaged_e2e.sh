@@ -53,7 +53,10 @@ pid=
 start() {
   rm -f "$marker"
   if [[ -n ${2:-} ]]; then
-    strace -f -qq -e trace=openat,open,creat -o "$2" "${app}pladeno" "$1" 2>>"$E2E_TMP/stderr" &
+    # LeakSanitizer cannot stop a traced process to look for leaks; in a
+    # sanitizer build the untraced runs look for them.
+    ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+      strace -f -qq -e trace=openat,open,creat -o "$2" "${app}pladeno" "$1" 2>>"$E2E_TMP/stderr" &
   else
     "${app}pladeno" "$1" 2>>"$E2E_TMP/stderr" &
   fi
@@ -209,8 +212,9 @@ rtf() { printf '{\\rtf1\\ansi %s\\par}\r\n' "$1"; }
 # program's folder, the system's libraries, data and settings (/usr, /lib*,
 # /etc/fonts, the loader's /etc/ld.so.*, /etc/localtime, the machine id that
 # the toolkit's D-Bus client reads), /proc, /sys, /dev, the fontconfig caches,
-# the toolkit's folders and the launcher stand-in; everything else, and
-# /etc/passwd above all, is a failure.
+# the toolkit's folders and the launcher stand-in (and, in a sanitizer build,
+# the sanitizer's suppression file); everything else, and /etc/passwd above
+# all, is a failure.
 check_files() {
   local log=$1 demo=$2
   [[ -s $log ]] || fail "$case_name: no strace log"
@@ -223,6 +227,7 @@ read_ok = [demo + "/", app + "/", "/usr/", "/lib/", "/lib64/", "/etc/fonts/",
            "/etc/ld.so.", "/etc/localtime", "/proc/", "/sys/", "/dev/",
            "/var/cache/fontconfig/", "/etc/machine-id", "/var/lib/dbus/machine-id",
            runtime + "/", home + "/", launcher, marker]
+read_ok += re.findall(r'suppressions=([^:]+)', os.environ.get("LSAN_OPTIONS", ""))
 call = re.compile(r'^(\d+)\s+(openat|open|creat)\((?:AT_FDCWD, |\d+<[^>]*>, |\d+, )?"((?:[^"\\]|\\.)*)"(?:, ([A-Z_|]+))?.*\)\s+=\s+(-?\d+)')
 bad = []
 cwd = {}
