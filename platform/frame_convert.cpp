@@ -99,16 +99,18 @@ std::pair<std::size_t, std::size_t> differingBytes(const std::uint8_t* a, const 
 {
     if (std::memcmp(a, b, n) == 0)
         return {n, n};
+    // Wide steps first: the unchanged stretches of a screen row are long, and
+    // a 64-byte comparison costs about what an 8-byte one does.
     std::size_t lo = 0;
-    while (lo + 8 <= n && std::memcmp(a + lo, b + lo, 8) == 0)
-        lo += 8;
-    while (a[lo] == b[lo])
-        ++lo;
+    for (std::size_t step : {std::size_t(64), std::size_t(8), std::size_t(1)}) {
+        while (lo + step <= n && std::memcmp(a + lo, b + lo, step) == 0)
+            lo += step;
+    }
     std::size_t hi = n;
-    while (hi >= lo + 8 && std::memcmp(a + hi - 8, b + hi - 8, 8) == 0)
-        hi -= 8;
-    while (a[hi - 1] == b[hi - 1])
-        --hi;
+    for (std::size_t step : {std::size_t(64), std::size_t(8), std::size_t(1)}) {
+        while (hi >= lo + step && std::memcmp(a + hi - step, b + hi - step, step) == 0)
+            hi -= step;
+    }
     return {lo, hi};
 }
 
