@@ -28,6 +28,8 @@ namespace {
 // Larger pictures are refused: no screen shows them and a bogus header must
 // not make us allocate gigabytes.
 constexpr int kMaxSide = 16384;
+// The least that in-stream size changes may reach, whatever the file declares.
+constexpr std::int64_t kLeastPixelCap = 1920 * 1080;
 constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
 
 struct FormatCloser {
@@ -161,7 +163,12 @@ public:
         if (!decoder || avcodec_parameters_to_context(decoder.get(), par) < 0)
             return false;
         decoder->pkt_timebase = stream_->time_base;
-        decoder->max_pixels = std::int64_t(kMaxSide) * kMaxSide;
+        // A stream may change its picture size in its own headers. Far beyond
+        // the size the file declares, that is damage, not a recording: it
+        // must not make the decoder allocate hundreds of megabytes a frame.
+        const std::int64_t declared = std::int64_t(par->width) * par->height;
+        const std::int64_t mostPixels = std::int64_t(kMaxSide) * kMaxSide;
+        decoder->max_pixels = declared > 0 ? std::clamp(4 * declared, kLeastPixelCap, mostPixels) : mostPixels;
         decoder->thread_count = 0;
         decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
