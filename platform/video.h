@@ -48,7 +48,11 @@ public:
     virtual std::unique_ptr<VideoStream> open(const std::string& path) = 0;
 };
 
-// The FFmpeg implementation.
-std::unique_ptr<VideoOpener> makeFfmpegVideoOpener();
+// The most pixels a video's picture may have (16384 x 16384).
+inline constexpr std::int64_t kMaxVideoPixels = std::int64_t(16384) * 16384;
+
+// The FFmpeg implementation. Videos whose pictures have more than maxPixels
+// cannot start decompression; a fuzzer lowers it to keep each input quick.
+std::unique_ptr<VideoOpener> makeFfmpegVideoOpener(std::int64_t maxPixels = kMaxVideoPixels);
 
 } // namespace pladeno

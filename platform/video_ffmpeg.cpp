@@ -116,8 +116,8 @@ private:
 
 class FfmpegVideoStream : public VideoStream {
 public:
-    FfmpegVideoStream(FormatPtr format, int streamIndex, const AviFileHeader& header)
-        : format_(std::move(format)), streamIndex_(streamIndex), header_(header)
+    FfmpegVideoStream(FormatPtr format, int streamIndex, const AviFileHeader& header, std::int64_t maxPixels)
+        : format_(std::move(format)), streamIndex_(streamIndex), header_(header), maxPixels_(maxPixels)
     {
         stream_ = format_->streams[streamIndex_];
         for (unsigned i = 0; i < format_->nb_streams; ++i)
@@ -157,7 +157,8 @@ public:
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
         if (!codec)
             return false;
-        if (par->width > kMaxSide || par->height > kMaxSide)
+        const std::int64_t declared = std::int64_t(par->width) * par->height;
+        if (par->width > kMaxSide || par->height > kMaxSide || declared > maxPixels_)
             return false;
         CodecPtr decoder(avcodec_alloc_context3(codec));
         if (!decoder || avcodec_parameters_to_context(decoder.get(), par) < 0)
@@ -166,9 +167,11 @@ public:
         // A stream may change its picture size in its own headers. Far beyond
         // the size the file declares, that is damage, not a recording: it
         // must not make the decoder allocate hundreds of megabytes a frame.
-        const std::int64_t declared = std::int64_t(par->width) * par->height;
-        const std::int64_t mostPixels = std::int64_t(kMaxSide) * kMaxSide;
-        decoder->max_pixels = declared > 0 ? std::clamp(4 * declared, kLeastPixelCap, mostPixels) : mostPixels;
+        // Decoders check their padded buffers against the limit too (a small
+        // picture's padding can be many times the picture), hence the floor.
+        const std::int64_t most = std::max(maxPixels_, kLeastPixelCap);
+        const std::int64_t limit = declared > 0 ? std::clamp(4 * declared, kLeastPixelCap, most) : most;
+        decoder->max_pixels = limit + limit / 16;
         decoder->thread_count = 0;
         decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
@@ -479,10 +482,13 @@ private:
     std::int64_t lastSentPts_ = kNone; // of the packet the decoder got last
     std::int64_t reorderShift_ = 0; // frame timestamps minus packet timestamps
     std::int32_t shown_ = -1;
+    const std::int64_t maxPixels_;
 };
 
 class FfmpegVideoOpener : public VideoOpener {
 public:
+    explicit FfmpegVideoOpener(std::int64_t maxPixels) : maxPixels_(maxPixels) {}
+
     std::unique_ptr<VideoStream> open(const std::string& path) override
     {
         const std::optional<AviFileHeader> header = readAviHeader(path);
@@ -503,15 +509,18 @@ public:
                 index = int(i);
         if (index < 0)
             throw Error("Failed to open AVI stream");
-        return std::make_unique<FfmpegVideoStream>(std::move(format), index, *header);
+        return std::make_unique<FfmpegVideoStream>(std::move(format), index, *header, maxPixels_);
     }
+
+private:
+    const std::int64_t maxPixels_;
 };
 
 } // namespace
 
-std::unique_ptr<VideoOpener> makeFfmpegVideoOpener()
+std::unique_ptr<VideoOpener> makeFfmpegVideoOpener(std::int64_t maxPixels)
 {
-    return std::make_unique<FfmpegVideoOpener>();
+    return std::make_unique<FfmpegVideoOpener>(std::min(maxPixels, kMaxVideoPixels));
 }
 
 } // namespace pladeno

@@ -42,7 +42,10 @@ int Picture(const std::uint8_t* data, std::size_t size)
 int Video(const std::uint8_t* data, std::size_t size)
 {
     const MemoryFile file(data, size);
-    static const std::unique_ptr<VideoOpener> opener = makeFfmpegVideoOpener();
+    // As FFmpeg's own decoder fuzzers do: pictures up to 4096 x 4096, since
+    // clearing the buffers of a larger one alone takes seconds under the
+    // sanitizers.
+    static const std::unique_ptr<VideoOpener> opener = makeFfmpegVideoOpener(std::int64_t(4096) * 4096);
     std::unique_ptr<VideoStream> stream;
     try {
         stream = opener->open(file.path());

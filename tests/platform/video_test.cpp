@@ -165,6 +165,18 @@ TEST_F(VideoFiles, FetchingTheSameFrameAgainGivesTheSamePicture)
     EXPECT_EQ(frameNumberShown(*again), 12);
 }
 
+TEST_F(VideoFiles, PicturesAboveTheOpenersLimitDoNotStartDecompression)
+{
+    StreamInfoRecord info;
+    std::unique_ptr<VideoStream> video = makeFfmpegVideoOpener()->open(pathOf("zmbv_bgr0"));
+    ASSERT_TRUE(video->streamInfo(info));
+    const std::int64_t pixels = std::int64_t(info.rcFrame.right) * info.rcFrame.bottom;
+    EXPECT_FALSE(makeFfmpegVideoOpener(pixels - 1)->open(pathOf("zmbv_bgr0"))->openDecompressor());
+    video = makeFfmpegVideoOpener(pixels)->open(pathOf("zmbv_bgr0"));
+    ASSERT_TRUE(video->openDecompressor());
+    EXPECT_NE(video->frame(0), nullptr);
+}
+
 TEST_F(VideoFiles, FramesOutsideTheStreamGiveNothing)
 {
     // Palettised: a decoder opened again must still get the palette.
