@@ -2,10 +2,12 @@
 // start-up figure of the player, measured without the cost of polling from a
 // shell. The X connection is made before the clock starts.
 // Usage: first_pixel X Y RRGGBB TIMEOUT_MS -- PROGRAM ARGS...
-// Prints the milliseconds; exit status 1 when the colour never came.
+// Prints the milliseconds and the program's pid (it goes on running); exit
+// status 1, the program ended, when the colour never came.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +69,9 @@ int main(int argc, char** argv)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::printf("never\npid %d\n", int(child));
+    // The program is not left behind when its frame never came.
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    std::printf("never\n");
     return 1;
 }
