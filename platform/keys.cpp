@@ -7,15 +7,15 @@ namespace pladeno {
 std::optional<char> typedCharacter(const QKeyEvent& event)
 {
     switch (event.key()) {
-    case Qt::Key_Escape: return char(27);
+    case Qt::Key_Escape: return char(kKeyEscape);
     case Qt::Key_Return:
-    case Qt::Key_Enter: return char(13);
-    case Qt::Key_Backspace: return char(8);
+    case Qt::Key_Enter: return char(kKeyReturn);
+    case Qt::Key_Backspace: return char(kKeyBackspace);
     // Tab moves the keyboard focus on the desktops the recordings come from
     // and never types a character there; it reaches the handlers on release.
     case Qt::Key_Tab:
     case Qt::Key_Backtab: return std::nullopt;
-    case Qt::Key_Space: return char(32);
+    case Qt::Key_Space: return char(kKeySpace);
     default: break;
     }
     if ((event.modifiers() & Qt::ControlModifier) && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
@@ -49,18 +49,18 @@ int virtualKeyCode(const QKeyEvent& event)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return 0x70 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Backspace: return kKeyBackspace;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Backtab: return kKeyTab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Enter: return kKeyReturn;
     case Qt::Key_Shift: return 0x10;
     case Qt::Key_Control: return 0x11;
     case Qt::Key_Alt: return 0x12;
     case Qt::Key_Pause: return 0x13;
     case Qt::Key_CapsLock: return 0x14;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
+    case Qt::Key_Escape: return kKeyEscape;
+    case Qt::Key_Space: return kKeySpace;
     case Qt::Key_PageUp: return 0x21;
     case Qt::Key_PageDown: return 0x22;
     case Qt::Key_End: return 0x23;

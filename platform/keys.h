@@ -9,6 +9,14 @@ class QKeyEvent;
 
 namespace pladeno {
 
+// Character and virtual-key codes the handlers compare against; the typed
+// character and the virtual-key code agree for these keys.
+inline constexpr int kKeyBackspace = 8;
+inline constexpr int kKeyTab = 9;
+inline constexpr int kKeyReturn = 13;
+inline constexpr int kKeyEscape = 27;
+inline constexpr int kKeySpace = 32;
+
 // The 8-bit character a key press types, if any: Escape 27, Space 32,
 // Return/Enter 13, Backspace 8, Ctrl+letter 1-26, printable Latin-1 text.
 // Tab types nothing: it counts on release only.
