@@ -2,6 +2,8 @@
 // the comparison that lets a frame convert only what changed.
 #include "platform/frame_convert.h"
 
+#include "platform/video.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -16,12 +18,10 @@ extern "C" {
 namespace pladeno {
 namespace {
 
-// As the reader's limit: a bogus size must not allocate gigabytes.
-constexpr int kMaxSide = 16384;
-
+// The reader's limit: a bogus size must not allocate gigabytes.
 bool sizeAcceptable(int width, int height)
 {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+    return width > 0 && height > 0 && width <= kMaxVideoSide && height <= kMaxVideoSide;
 }
 
 // The pixel formats of screen-recording codecs, converted by hand: swscale

@@ -48,8 +48,11 @@ public:
     virtual std::unique_ptr<VideoStream> open(const std::string& path) = 0;
 };
 
-// The most pixels a video's picture may have (16384 x 16384).
-inline constexpr std::int64_t kMaxVideoPixels = std::int64_t(16384) * 16384;
+// The largest picture side: no screen shows more, and a bogus header must not
+// make the reader allocate gigabytes.
+inline constexpr int kMaxVideoSide = 16384;
+// The most pixels a video's picture may have.
+inline constexpr std::int64_t kMaxVideoPixels = std::int64_t(kMaxVideoSide) * kMaxVideoSide;
 
 // The FFmpeg implementation. Videos whose pictures have more than maxPixels
 // cannot start decompression; a fuzzer lowers it to keep each input quick.
