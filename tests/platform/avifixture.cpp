@@ -214,6 +214,18 @@ int frameNumberShown(const QImage& image)
     return number;
 }
 
+void stripIndex(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes = readBytes(path);
+    const std::size_t idx1 = findFourCC(bytes, "idx1");
+    const std::size_t avih = findFourCC(bytes, "avih");
+    if (idx1 == std::string::npos || avih == std::string::npos)
+        throw std::runtime_error("test AVI: no index to strip in " + path);
+    std::memcpy(bytes.data() + idx1, "JUNK", 4);
+    bytes[avih + 8 + 12] &= std::uint8_t(~0x10);
+    writeBytes(path, bytes);
+}
+
 std::vector<std::uint8_t> readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

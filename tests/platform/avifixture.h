@@ -34,6 +34,10 @@ constexpr QRgb kBackground = 0xFF281E14u;
 void writeTestAvi(const std::string& path, const AviRecipe& recipe);
 // An AVI with one PCM audio stream and no video.
 void writeAudioOnlyAvi(const std::string& path);
+// Renames `idx1` and clears the main header's has-index flag, as a capture
+// tool that never finished its file leaves it; throws std::runtime_error when
+// the file has no index.
+void stripIndex(const std::string& path);
 
 // The number a frame of writeTestAvi shows, or -1 when the picture is not
 // one of them (black, garbled, wrong palette).

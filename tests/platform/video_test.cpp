@@ -65,19 +65,6 @@ std::vector<Sample> samples()
     };
 }
 
-// Renames `idx1` and clears the main header's has-index flag, as a capture
-// tool that never finished its file leaves it.
-void stripIndex(const std::string& path)
-{
-    std::vector<std::uint8_t> bytes = testing::readBytes(path);
-    const std::size_t idx1 = testing::findFourCC(bytes, "idx1");
-    ASSERT_NE(idx1, std::string::npos);
-    std::memcpy(bytes.data() + idx1, "JUNK", 4);
-    const std::size_t avih = testing::findFourCC(bytes, "avih");
-    bytes[avih + 8 + 12] &= std::uint8_t(~0x10);
-    testing::writeBytes(path, bytes);
-}
-
 class VideoFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -88,7 +75,7 @@ protected:
             const std::string path = pathOf(s.name);
             testing::writeTestAvi(path, s.recipe);
             if (s.stripIndex)
-                stripIndex(path);
+                testing::stripIndex(path);
         }
     }
     static void TearDownTestSuite()

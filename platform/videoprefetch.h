@@ -1,0 +1,61 @@
+// The one place where the video is decoded on two threads: a helper thread
+// decodes the frame after the one fetched, since playback asks for it next,
+// while the player's thread converts the fetched one.
+#pragma once
+
+#include "platform/videodecoder.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace pladeno {
+
+// A FrameSource that can take its next frame from `frames` a step early, on
+// its own thread.
+//
+// Thread rules. The player's thread makes every call. The prefetch thread
+// does one thing: between start() and the moment the player's thread takes
+// the result, it calls frames.next() and puts the frame in the slot. For that
+// time `frames` (with the demuxer and codec behind it) and the slot belong to
+// the prefetch thread; every call of the player's thread waits for the frame
+// before it touches either. Nothing else is shared: what VideoDecoder holds,
+// the picture being converted and the converter stay on the player's thread.
+// One mutex guards the slot's state; one condition signals each change.
+class FramePrefetch : public FrameSource {
+public:
+    // Throws std::system_error when no thread can be started.
+    explicit FramePrefetch(FrameSource& frames);
+    ~FramePrefetch() override;
+    FramePrefetch(const FramePrefetch&) = delete;
+    FramePrefetch& operator=(const FramePrefetch&) = delete;
+
+    // Starts decoding the next frame, unless it is decoded or being decoded.
+    void start();
+
+    // The frame decoded ahead, or, when none was started, the next one
+    // decoded now.
+    DecodedFrame next() override;
+    // Drops the frame decoded ahead.
+    std::optional<std::int64_t> seek(std::int64_t key) override;
+    std::int64_t keyframeAtOrBefore(std::int64_t ts) override;
+
+private:
+    enum class Slot { Empty, Decoding, Ready };
+
+    // Waits until `frames_` and slot_ are the player's thread's again.
+    std::unique_lock<std::mutex> finished();
+    void run();
+
+    FrameSource& frames_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Slot state_ = Slot::Empty;
+    DecodedFrame slot_; // holds a frame when Ready
+    bool stop_ = false;
+    std::thread thread_; // last: starts when the rest is ready
+};
+
+} // namespace pladeno
