@@ -18,6 +18,7 @@ extern "C" {
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 
 namespace pladeno {
 namespace {
@@ -365,13 +366,14 @@ TEST_F(VideoFiles, HugeDimensionsAreRefusedWithoutCrashing)
     }
 }
 
-TEST_F(VideoFiles, DamagedFilesNeverCrashOrHang)
+TEST_F(VideoFiles, DamagedFilesFailWithTheirMessagesOrGiveBoundedPictures)
 {
-    // Whatever a damaged file gives, each fetch returns (run under the
-    // sanitizers to see the reads stay in bounds).
+    // Run under the sanitizers this also shows the reads stay in bounds.
+    const std::set<std::string> messages = {"Failed to open AVI file", "Failed to open AVI stream"};
     std::mt19937 random(5);
     for (const char* name : {"msvideo1", "zmbv_pal8", "mpeg4_bframes", "rawvideo_pal8"}) {
         const std::vector<std::uint8_t> original = testing::readBytes(pathOf(name));
+        int picturesGiven = 0;
         for (int round = 0; round < 20; ++round) {
             SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
             std::vector<std::uint8_t> bytes = original;
@@ -383,18 +385,40 @@ TEST_F(VideoFiles, DamagedFilesNeverCrashOrHang)
             std::unique_ptr<VideoStream> video;
             try {
                 video = makeFfmpegVideoOpener()->open(path);
-            } catch (const Error&) {
+            } catch (const Error& e) {
+                EXPECT_TRUE(messages.count(e.what())) << e.what();
                 continue;
             }
             StreamInfoRecord info;
             if (!video->streamInfo(info) || !video->openDecompressor())
                 continue;
+            // The length is the header's, as written.
+            const std::optional<AviFileHeader> header = readAviHeader(path);
+            ASSERT_TRUE(header && header->video);
+            EXPECT_EQ(info.dwLength, header->video->strh.dwLength);
             const std::int32_t length = std::int32_t(std::min<std::uint32_t>(info.dwLength, 1000));
+            std::vector<std::int32_t> order;
             for (std::int32_t n = 0; n < length; ++n)
-                video->frame(n);
+                order.push_back(n);
             for (std::int32_t n = length - 1; n >= 0; n -= 7)
-                video->frame(n);
+                order.push_back(n);
+            for (std::int32_t n : order) {
+                const QImage* image = video->frame(n);
+                if (!image)
+                    continue;
+                ++picturesGiven;
+                EXPECT_EQ(image->format(), QImage::Format_RGB32) << "frame " << n;
+                EXPECT_TRUE(image->width() > 0 && image->width() <= kMaxVideoSide && image->height() > 0
+                            && image->height() <= kMaxVideoSide)
+                    << "frame " << n << ": " << image->width() << "x" << image->height();
+                EXPECT_EQ(video->frame(n), image) << "frame " << n;
+            }
+            if (info.dwLength <= 1000) {
+                EXPECT_EQ(video->frame(std::int32_t(info.dwLength)), nullptr);
+            }
         }
+        // Light damage leaves most pictures readable: the rounds test frames.
+        EXPECT_GT(picturesGiven, 0) << name;
     }
 }
 
