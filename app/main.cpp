@@ -1,23 +1,19 @@
-// The program's main block: the application object, the four permanent
-// windows in their fixed order, then the message loop.
-#include "annotations/infomessage.h"
-#include "annotations/openrtf.h"
-#include "interaction/interaction.h"
-#include "interaction/interactionview.h"
-#include "overlays/frmgraphics.h"
-#include "overlays/frminstruction.h"
-#include "platform/dispatch.h"
+// The program's main block: the application object, the windows, the
+// session and the player, then the message loop.
+#include "annotations/infowindow.h"
+#include "app/session.h"
+#include "overlays/arrowwindow.h"
+#include "overlays/hintwindow.h"
 #include "platform/qtdesktop.h"
 #include "platform/video.h"
-#include "player/playunit1.h"
-#include "script/framescript.h"
-#include "script/mousemover.h"
+#include "player/player.h"
+#include "player/playerwindow.h"
+#include "pointer/pointermover.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace {
@@ -59,55 +55,23 @@ int main(int argc, char** argv)
 
     const std::string firstArgument = argc > 1 ? argv[1] : "";
 
-    pladeno::PlayerState state;
+    pladeno::PlayState state;
     pladeno::QtDesktop desktop;
     auto opener = pladeno::makeFfmpegVideoOpener();
-    pladeno::MCursor cursor(desktop);
-    pladeno::TMouseMover MouseMover1(cursor);
+    pladeno::PointerMover pointer(desktop);
 
-    pladeno::PlayerSteps steps;
-    steps.loadScript = [&] { pladeno::LoadFrameScript(state); };
-    steps.changeDirAndCalibrate = [&] {
-        pladeno::ChangeToDemoFolder(state.DemoFolder);
-        MouseMover1.Calibrate();
-    };
-    steps.lookupPosition = [&](std::int32_t frame) { return pladeno::LookupPosition(state, frame); };
-    steps.moveTo = [&](std::int32_t x, std::int32_t y) { MouseMover1.MoveTo(x, y); };
+    // The windows first. The player window is the others' parent, so that
+    // they stay above it under a window manager; they remain top-level windows.
+    pladeno::PlayerWindow playerWindow(desktop);
+    desktop.setMainWindow(&playerWindow);
+    pladeno::InfoWindow info(state, desktop, &playerWindow);
+    pladeno::ArrowWindow arrow(&playerWindow);
+    pladeno::HintWindow hint(&playerWindow);
 
-    // The loop's steps reach windows made after the player window.
-    std::unique_ptr<pladeno::AnnotationLoader> loader;
-    std::unique_ptr<pladeno::QtInteractionView> interactionView;
-    std::unique_ptr<pladeno::Interaction> interaction;
-    steps.openRtf = [&](std::int32_t frame) { loader->OpenRTF(frame); };
-    steps.keyStep = [&] { interaction->KeyStep(); };
-    steps.clickStep = [&] { interaction->ClickStep(); };
-    steps.expectedKeyPress = [&](char key) { interaction->FormKeyPressPlayer(key); };
+    pladeno::Session session(state, desktop, playerWindow, info, arrow, hint);
+    pladeno::Player player(state, desktop, playerWindow, session, *opener, pointer, firstArgument);
+    playerWindow.setPlayer(&player);
 
-    pladeno::TForm1 form1(state, desktop, *opener, std::move(steps), firstArgument);
-    desktop.setMainWindow(&form1);
-    // The player window is their parent, so that they stay above it under a
-    // window manager; they remain top-level windows.
-    pladeno::TfrmInfoMessage frmInfoMessage(state, desktop, &form1);
-    pladeno::TfrmGraphic frmGraphic(&form1);
-    pladeno::TInstruction Instruction(&form1);
-    form1.setInfoWindow(&frmInfoMessage);
-    form1.setArrowWindow(&frmGraphic);
-    frmInfoMessage.onBoundsSet = [&] { pladeno::guarded(desktop, [&] { form1.player().FormPaint(); }); };
-
-    loader = std::make_unique<pladeno::AnnotationLoader>(
-        state, desktop, frmInfoMessage, frmGraphic, form1, [&](QWidget* picture) { form1.addPictureWindow(picture); });
-    interactionView = std::make_unique<pladeno::QtInteractionView>(
-        &frmInfoMessage, &Instruction,
-        [&](const QString& text, QPoint at, const QFont& font, QColor colour) {
-            form1.drawOverlayText(text, at, font, colour);
-        },
-        [&] { form1.player().FormPaint(); });
-    interaction = std::make_unique<pladeno::Interaction>(state, desktop, *interactionView);
-    form1.keyUp = [&](int vk) { interaction->FormKeyUp(vk); };
-    form1.mouseDown = [&] { interaction->FormMouseDown(); };
-    frmInfoMessage.expectedKeyPress = [&](char key) { interaction->FormKeyPressInfo(key); };
-    frmInfoMessage.keyUp = [&](int vk) { interaction->FormKeyUp(vk); };
-
-    form1.show();
+    playerWindow.show();
     return app.exec();
 }

@@ -1,8 +1,8 @@
 // Region building against a plain copy of the same pixels: RegionFromBitmap on
 // a 1920x1080 picture with scattered transparent pixels (goal: within 10x of
-// memcpy), and shaping the instruction window to "INFO" (goal: under 1 ms).
+// memcpy), and shaping the hint window to "INFO" (goal: under 1 ms).
 #include "overlays/builtinbitmaps.h"
-#include "overlays/frminstruction.h"
+#include "overlays/hintwindow.h"
 #include "overlays/regions.h"
 #include "overlays/shape.h"
 
@@ -42,6 +42,12 @@ double medianMs(int runs, Work&& work)
 }
 
 volatile std::size_t sink;
+
+// The hint window with its shaping reachable, to time it without showing it.
+class TimedHintWindow : public HintWindow {
+public:
+    using OverlayWindow::shapeFromPixels;
+};
 
 void pictureRow(const char* label, double transparentShare, std::uint8_t tolerance)
 {
@@ -100,17 +106,16 @@ int main(int argc, char** argv)
         sink = RegionFromPixels(view, Size{info.width(), info.height()}, 0x00FFFFFF,
                                 Size{info.width(), info.height()}).size();
     });
-    TInstruction instruction;
-    instruction.LoadBitmap("INFO");
-    instruction.setHeight(instruction.Image1->height());
-    instruction.setWidth(instruction.Image1->width());
+    TimedHintWindow hint;
+    hint.image().setPicture(info);
+    hint.resize(hint.image().size());
     const double shapeMs = medianMs(201, [&] {
-        instruction.clearMask();
-        instruction.Button1Click();
+        hint.clearMask();
+        hint.shapeFromPixels();
     });
     std::printf("\n\"INFO\" 329x205, median of 201 runs\n");
-    std::printf("memcpy %.4f ms  RegionFromPixels %.4f ms  Button1Click (region, bands, mask) %.4f ms  "
+    std::printf("memcpy %.4f ms  RegionFromPixels %.4f ms  shaping (region, bands, mask) %.4f ms  "
                 "mask rectangles %d\n",
-                copyMs, pixelsMs, shapeMs, instruction.mask().rectCount());
+                copyMs, pixelsMs, shapeMs, hint.mask().rectCount());
     return 0;
 }

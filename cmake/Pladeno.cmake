@@ -1,6 +1,9 @@
 # Small helpers so every folder declares its library and tests the same way.
 
 set(PLADENO_WARNINGS -Wall -Wextra)
+if(PLADENO_WERROR)
+  list(APPEND PLADENO_WARNINGS -Werror)
+endif()
 
 if(PLADENO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -1,4 +1,4 @@
-// The image control of the overlay windows (their Image1): a picture shown at
+// The image control of the overlay windows: a picture shown at
 // the control's top left corner, optionally sizing the control to it,
 // stretching it, or leaving out the colour of its bottom left pixel; and a
 // drawing surface its owner can paint into.

@@ -21,14 +21,6 @@ ColorValue ColorToRGB(ColorValue color, const SystemColorResolver& systemColor)
     return systemColor ? systemColor(static_cast<int>(color & 0xFFu)) : 0;
 }
 
-std::span<const Rect> BitmapRegion::batch(std::size_t index) const
-{
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < index; ++i)
-        start += static_cast<std::size_t>(batches.at(i).count);
-    return std::span<const Rect>(rects).subspan(start, static_cast<std::size_t>(batches.at(index).count));
-}
-
 namespace {
 
 // The transparent range per byte of a pixel word: blue, green, red, and the
@@ -107,30 +99,6 @@ std::int32_t nextBit(const std::uint64_t* words, std::size_t count, std::int32_t
     return std::min(width, static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
 }
 
-// The region data buffer's rules over the finished list of rectangles: the
-// capacity grows by a step whenever a rectangle finds the buffer full, a
-// region is made as the batch reaches its size, and once more at the end.
-void makeBatches(BitmapRegion& region)
-{
-    std::int32_t count = 0;
-    Rect bound = kEmptyBatchBound;
-    region.capacity = kRegionBufferStep;
-    for (const Rect& r : region.rects) {
-        if (count == region.capacity)
-            region.capacity += kRegionBufferStep;
-        bound.left = std::min(bound.left, r.left);
-        bound.top = std::min(bound.top, r.top);
-        bound.right = std::max(bound.right, r.right);
-        bound.bottom = std::max(bound.bottom, r.bottom);
-        if (++count == kRegionBatchSize) {
-            region.batches.push_back(RegionBatch{count, bound});
-            count = 0;
-            bound = kEmptyBatchBound;
-        }
-    }
-    region.batches.push_back(RegionBatch{count, bound});
-}
-
 } // namespace
 
 std::optional<BitmapRegion> RegionFromBitmap(const PixelView* bitmap, ColorValue transparent,
@@ -184,7 +152,6 @@ std::optional<BitmapRegion> RegionFromBitmap(const PixelView* bitmap, ColorValue
                 }
             }
         }
-        makeBatches(result);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     } catch (const std::length_error&) {

@@ -48,36 +48,13 @@ constexpr ColorValue PixelToColor(std::uint32_t pixel)
     return ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
 }
 
-// The region builder's data buffer holds the rectangles of one batch; a region
-// is made from it whenever it holds kRegionBatchSize rectangles and once more
-// at the end, also when it is empty then.
-constexpr std::int32_t kRegionBatchSize = 2000;
-constexpr std::int32_t kRegionBufferStep = 100;
-// The bounds of a batch that holds no rectangle yet.
-constexpr Rect kEmptyBatchBound{std::numeric_limits<std::int32_t>::max(),
-                                std::numeric_limits<std::int32_t>::max(), 0, 0};
-
-struct RegionBatch {
-    std::int32_t count = 0;        // rectangles in the batch
-    Rect bound = kEmptyBatchBound; // their bounding box
-    friend bool operator==(const RegionBatch&, const RegionBatch&) = default;
-};
-
 // The region RegionFromBitmap builds. The region is the union of `rects`;
 // an empty list is an empty region (nothing of the window shows).
 struct BitmapRegion {
     // Every run of non-transparent pixels as a one-pixel-high rectangle, rows
     // from top to bottom, runs from left to right: sorted by y, then x, and
-    // never overlapping. The batches hold these rectangles one after another.
+    // never overlapping.
     std::vector<Rect> rects;
-    // One entry per region made from the buffer: the full batches, then the
-    // final one (empty when the last batch filled up exactly).
-    std::vector<RegionBatch> batches;
-    // The buffer's capacity in rectangles once the scan is done: it grows by
-    // kRegionBufferStep from kRegionBufferStep and never beyond kRegionBatchSize.
-    std::int32_t capacity = kRegionBufferStep;
-
-    std::span<const Rect> batch(std::size_t index) const;
 };
 
 struct RegionLimits {

@@ -21,6 +21,12 @@ public:
     static IoError fromErrno(int errnoValue);
 };
 
+// A file beyond the size the program reads.
+class FileTooLarge : public IoError {
+public:
+    FileTooLarge() : IoError("File too large") {}
+};
+
 // Thrown by a scripted desktop when the program ends at once, so that a test
 // unwinds out of the nested loops. It is deliberately not a std::exception:
 // no error guard of the player may swallow it.

@@ -6,9 +6,7 @@
 
 namespace pladeno {
 
-namespace {
-
-int hexDigit(char c)
+int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -18,8 +16,6 @@ int hexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 std::optional<std::int32_t> tryParseIntText(std::string_view text)
 {
@@ -41,7 +37,7 @@ std::optional<std::int32_t> tryParseIntText(std::string_view text)
             return std::nullopt;
         std::uint64_t value = 0;
         for (char c : digits) {
-            int d = hexDigit(c);
+            int d = hexDigitValue(c);
             if (d < 0)
                 return std::nullopt;
             value = value * 16 + static_cast<std::uint64_t>(d);

@@ -14,4 +14,7 @@ std::optional<std::int32_t> tryParseIntText(std::string_view text);
 // Throws Error("'<text>' is not a valid integer value").
 std::int32_t parseIntText(std::string_view text);
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int hexDigitValue(char c);
+
 } // namespace pladeno

@@ -19,18 +19,22 @@ public:
     bool atEnd() const { return pos_ >= end_; }
     // The next line without its line end; an empty line once at the end.
     std::string readLine();
+    // The 1-based number of the line the last readLine() gave (0 before the
+    // first); reads past the end go on counting, as an editor would number
+    // the empty lines there.
+    int lineNumber() const { return lineNumber_; }
 
 private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    int lineNumber_ = 0;
 };
 
 // All lines of a text, in order, as repeated readLine() until atEnd() gives them.
 std::vector<std::string> splitTextLines(std::string_view bytes);
 
-// Reads a whole file as bytes. Throws IoError when it exists but cannot be read.
-std::string readFileBytes(const std::string& path);
-bool fileExists(const std::string& path);
+// The text without leading and trailing characters of codes 0 to 32.
+std::string_view trimControls(std::string_view text);
 
 } // namespace pladeno

@@ -2,6 +2,9 @@
 
 #include "platform/dispatch.h"
 #include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "pointer/pointermover.h"
 
 #include <cmath>
 #include <filesystem>
@@ -45,7 +48,7 @@ private:
 
 } // namespace
 
-std::string AbsolutePrefix(const std::string& prefix)
+std::string absolutePrefix(const std::string& prefix)
 {
     // The set-up makes the demo folder the current directory when a frame
     // script exists; a relative prefix would then point below itself and the
@@ -62,7 +65,7 @@ std::string AbsolutePrefix(const std::string& prefix)
     return base + prefix;
 }
 
-std::int32_t FrameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate)
+std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate)
 {
     const auto scale = static_cast<std::int32_t>(dwScale);
     const auto rate = static_cast<std::int32_t>(dwRate);
@@ -71,7 +74,7 @@ std::int32_t FrameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate)
     return scale / 100;
 }
 
-std::int32_t FrameWaitMs(std::int32_t frameDelay)
+std::int32_t frameWaitMs(std::int32_t frameDelay)
 {
     // A header whose scale has its top bit set gives a negative period; taken
     // as a number of milliseconds it would be a wait of weeks. No wait then,
@@ -82,84 +85,85 @@ std::int32_t FrameWaitMs(std::int32_t frameDelay)
     return static_cast<std::int32_t>(std::min<std::int64_t>(ms, kLongestFrameWaitMs));
 }
 
-std::int32_t CentredOffset(std::int32_t screenSize, std::int32_t videoSize)
+std::int32_t centredOffset(std::int32_t screenSize, std::int32_t videoSize)
 {
     if (screenSize > videoSize)
         return static_cast<std::int32_t>((static_cast<std::int64_t>(screenSize) - videoSize) / 2);
     return 0;  // the player window's own edge
 }
 
-Player::Player(PlayerState& state, Desktop& desktop, PlayerView& view, VideoOpener& opener,
-               PlayerSteps steps)
-    : state_(state), desktop_(desktop), view_(view), opener_(opener), steps_(std::move(steps))
+Player::Player(PlayState& state, Desktop& desktop, PlayerScreen& screen, FrameSteps& steps, VideoOpener& opener,
+               PointerMover& pointer, const std::string& firstArgument)
+    : state_(state), desktop_(desktop), screen_(screen), steps_(steps), opener_(opener), pointer_(pointer)
 {
+    screen_.coverScreen(desktop_.screenSize());
+    state_.clickPending = false;
+    state_.waitingForKey = false;
+    state_.interactive = false;
+    state_.keyMisses = 0;
+    state_.clickMisses = 0;
+    state_.frameIndex = 0;
+    demoFolder_ = firstArgument.empty() ? desktop_.programFolder() : absolutePrefix(firstArgument);
 }
 
-void Player::FormCreate(const std::string& firstArgument)
+void Player::setUp()
 {
-    view_.coverScreen(desktop_.screenSize());
-    state_.ClickPending = false;
-    state_.WaitingForKey = false;
-    state_.Interactive = false;
-    state_.KeyMisses = 0;
-    state_.ClickMisses = 0;
-    state_.DemoFolder = firstArgument.empty() ? desktop_.programFolder() : AbsolutePrefix(firstArgument);
-    state_.FirstActivation = true;
-    state_.FrameIndex = 0;
-}
-
-void Player::FormActivate()
-{
-    if (!state_.FirstActivation)
+    if (!setUpPending_)
         return;
     guarded(desktop_, [this] { videoSetUp(); });
 }
 
+void Player::loadScript()
+{
+    const std::string path = demoFolder_ + "1.dat";
+    script_.reset();
+    if (fileExists(path))
+        script_ = FrameScript::fromBytes(readFileBytes(path, kMaxFrameScriptBytes));
+}
+
 void Player::videoSetUp()
 {
-    state_.FirstActivation = false;
-    state_.VideoFile = state_.DemoFolder + "1.avi";
-    if (steps_.loadScript) {
-        steps_.loadScript();
-    } else {
-        state_.ScriptLoaded = false;
-        state_.ScriptLines.reset();
-    }
+    setUpPending_ = false;
+    loadScript();
 
     desktop_.setAppCursor(AppCursor::AppStart);
     try {
-        stream_ = opener_.open(state_.VideoFile);
+        stream_ = opener_.open(demoFolder_ + "1.avi");
     } catch (...) {
         desktop_.setAppCursor(AppCursor::Default);
         throw;
     }
     desktop_.setAppCursor(AppCursor::Default);
 
-    if (!stream_->streamInfo(state_.StreamInfo))
+    if (!stream_->streamInfo(streamInfo_))
         throw Error("Failed to get AVI stream info");
-    state_.FrameDelay = FrameDelayFor(state_.StreamInfo.dwScale, state_.StreamInfo.dwRate);
+    frameDelay_ = frameDelayFor(streamInfo_.dwScale, streamInfo_.dwRate);
 
     const bool started = stream_->openDecompressor();
     desktop_.pump(PumpMode::AllEvents);
     if (!started)
         throw Error("Failed to start AVI decompression");
 
-    const QImage* first = fetch(state_.FrameIndex);
+    const QImage* first = fetch(state_.frameIndex);
     if (!first)
-        throwBadFrame(state_.FrameIndex);
+        throwBadFrame();
     drawFetched(*first);
 
     desktop_.pump(PumpMode::AllEvents);
-    desktop_.sleep(FrameWaitMs(state_.FrameDelay));
+    desktop_.sleep(frameWaitMs(frameDelay_));
     desktop_.pump(PumpMode::AllEvents);
 
-    if (state_.ScriptLoaded && steps_.changeDirAndCalibrate)
-        steps_.changeDirAndCalibrate();
+    if (script_) {
+        // The demo folder becomes the current one, as the recording's own
+        // relative paths expect.
+        changeCurrentFolder(demoFolder_);
+        pointer_.calibrate();
+    }
 
-    state_.Playing = true;
+    state_.playing = true;
     desktop_.setAppCursor(AppCursor::Default);
-    keyPressBound_ = true;
-    view_.enableTimer1(true);
+    keysBound_ = true;
+    screen_.startPromptTimer();
 }
 
 const QImage* Player::fetch(std::int32_t index)
@@ -169,99 +173,81 @@ const QImage* Player::fetch(std::int32_t index)
     return stream_->frame(index);
 }
 
-void Player::throwBadFrame(std::int32_t index)
+void Player::throwBadFrame()
 {
-    reportedBadFrame_ = index;
     throw Error(kBadFrame);
 }
 
 void Player::drawFetched(const QImage& frame)
 {
     const Size screen = desktop_.screenSize();
-    const auto width = static_cast<std::int32_t>(state_.StreamInfo.rcFrame.right);
-    const auto height = static_cast<std::int32_t>(state_.StreamInfo.rcFrame.bottom);
-    state_.VideoLeft = CentredOffset(screen.width, width);
-    state_.VideoTop = CentredOffset(screen.height, height);
-    view_.drawFrame(frame, {state_.VideoLeft, state_.VideoTop});
+    const auto width = static_cast<std::int32_t>(streamInfo_.rcFrame.right);
+    const auto height = static_cast<std::int32_t>(streamInfo_.rcFrame.bottom);
+    videoOrigin_ = {centredOffset(screen.width, width), centredOffset(screen.height, height)};
+    screen_.drawFrame(frame, videoOrigin_);
 }
 
-void Player::FormPaint()
+void Player::promptToStart()
 {
-    if (state_.LastDrawnFrame >= static_cast<std::int32_t>(state_.StreamInfo.dwLength))
-        return;
-    // Without a decompressor (the set-up failed before it opened) there is
-    // nothing to draw and nothing new to report.
-    if (!stream_ || !stream_->decompressorOpen())
-        return;
-    const QImage* frame = fetch(state_.LastDrawnFrame);
-    if (!frame) {
-        // A frame that cannot be decoded is reported once, not on every repaint.
-        if (reportedBadFrame_ == state_.LastDrawnFrame)
-            return;
-        throwBadFrame(state_.LastDrawnFrame);
-    }
-    drawFetched(*frame);
-}
-
-void Player::Timer1Timer()
-{
-    view_.enableTimer1(false);
+    screen_.stopPromptTimer();
     if (desktop_.ask(Question::StartPrompt, kStartPrompt) == Answer::Ok) {
-        RunDemo();
+        playFrames();
         return;
     }
     desktop_.startLauncher();
     desktop_.requestTerminate();
 }
 
-void Player::RunDemo()
+void Player::playFrames()
 {
     DepthGuard depth(loopDepth_);
-    while (state_.Playing && !desktop_.ending()) {
+    while (state_.playing && !desktop_.ending()) {
         if (!pass())
             return;
     }
 }
 
+FrameContext Player::context() const
+{
+    return FrameContext{state_.frameIndex, videoOrigin_, script(), demoFolder_};
+}
+
 bool Player::pass()
 {
-    if (state_.FrameIndex >= static_cast<std::int32_t>(state_.StreamInfo.dwLength)) {
-        state_.Playing = false;
+    if (state_.frameIndex >= static_cast<std::int32_t>(streamInfo_.dwLength)) {
+        state_.playing = false;
         desktop_.startLauncher();
         desktop_.requestTerminate();
         desktop_.pump(PumpMode::AllEvents);
         return true;
     }
 
-    if (view_.arrowVisible())
-        view_.hideArrow();
+    steps_.hideArrow();
 
-    const QImage* frame = fetch(state_.FrameIndex);
-    state_.LastDrawnFrame = state_.FrameIndex;
+    const QImage* frame = fetch(state_.frameIndex);
     if (!frame)
-        throwBadFrame(state_.FrameIndex);
+        throwBadFrame();
     drawFetched(*frame);
 
-    desktop_.sleep(FrameWaitMs(state_.FrameDelay));
+    desktop_.sleep(frameWaitMs(frameDelay_));
     // Handle what the viewer did during the frame, so that Escape, Space and
     // closing the window work in a video without annotations or pointer moves.
     desktop_.pump(PumpMode::AllEvents);
     if (desktop_.ending())
         return false;
 
-    if (steps_.openRtf)
-        steps_.openRtf(state_.FrameIndex);
+    steps_.showAnnotation(context());
     if (desktop_.ending())
         return false;
 
-    if (state_.Interactive && steps_.keyStep) {
-        steps_.keyStep();
+    if (state_.interactive) {
+        steps_.waitForKey(context());
         if (desktop_.ending())
             return false;
     }
 
     bool firstPass = true;
-    while (view_.infoVisible()) {
+    while (steps_.messageShown()) {
         // The first pass only takes what is queued, so a click made before the
         // message appeared is evaluated at once; later passes sleep on the
         // event queue until something happens.
@@ -269,61 +255,68 @@ bool Player::pass()
         firstPass = false;
         if (desktop_.ending())
             return false;
-        view_.bringInfoToFront();
-        if (state_.Interactive && steps_.clickStep)
-            steps_.clickStep();
+        steps_.raiseMessage();
+        if (state_.interactive)
+            steps_.checkClick(context());
     }
 
-    view_.closeInfo();
-    if (view_.arrowVisible())
-        view_.closeArrow();
-    view_.destroyPictureWindows();
+    steps_.clearAnnotation();
 
-    if (state_.ScriptLoaded && steps_.lookupPosition && steps_.lookupPosition(state_.FrameIndex)
-        && steps_.moveTo) {
-        steps_.moveTo(state_.RecordedX + state_.VideoLeft, state_.RecordedY + state_.VideoTop);
-        if (desktop_.ending())
-            return false;
+    if (script_) {
+        if (const std::optional<Point> recorded = script_->positionAt(state_.frameIndex)) {
+            pointer_.moveTo({recorded->x + videoOrigin_.x, recorded->y + videoOrigin_.y});
+            if (desktop_.ending())
+                return false;
+        }
     }
 
-    ++state_.FrameIndex;
+    ++state_.frameIndex;
     return true;
 }
 
-void Player::FormKeyPress(char key)
+void Player::keyTyped(char key)
 {
-    if (!keyPressBound_)
+    if (!keysBound_)
         return;
     silenced([&] {
-        if (steps_.expectedKeyPress)
-            steps_.expectedKeyPress(key);
-        if (key == 27) {
+        steps_.playerKeyTyped(key);
+        if (key == kKeyEscape) {
             if (desktop_.ask(Question::ExitConfirm, kExitQuestion) == Answer::Yes) {
-                state_.Playing = false;
+                state_.playing = false;
                 desktop_.startLauncher();
                 desktop_.pump(PumpMode::AllEvents);
                 desktop_.endNow();
             }
-        } else if (key == 32) {
-            state_.Playing = true;
+        } else if (key == kKeySpace) {
+            state_.playing = true;
             desktop_.setAppCursor(AppCursor::Default);
-            view_.closeInfo();
+            steps_.closeMessage();
             // A held Space key must not stack loops without end: beyond the
             // nesting limit, Space only lets the running loop go on.
             if (loopDepth_ >= kMaxLoopNesting)
                 return;
-            RunDemo();
+            playFrames();
             desktop_.setAppCursor(AppCursor::Default);
         }
     });
 }
 
-void Player::FormClose()
+void Player::keyReleased(int keyCode)
+{
+    guarded(desktop_, [&] { steps_.playerKeyReleased(keyCode); });
+}
+
+void Player::mousePressed()
+{
+    guarded(desktop_, [&] { steps_.playerMousePressed(); });
+}
+
+void Player::windowClosed()
 {
     if (stream_ && stream_->decompressorOpen()) {
         stream_->closeDecompressor();
         stream_.reset();
-        state_.ScriptLines.reset();
+        script_.reset();
     }
     desktop_.startLauncher();
     desktop_.requestTerminate();

@@ -2,6 +2,7 @@
 
 #include "annotations/rtf/codepages.h"
 #include "annotations/rtf/rtftokenizer.h"
+#include "platform/inttext.h"
 
 #include <algorithm>
 #include <climits>
@@ -191,7 +192,7 @@ void PictureReader::word(Kw kw, int param)
 void PictureReader::hex(std::string_view text)
 {
     for (char ch : text) {
-        const int v = hexDigitValue(static_cast<unsigned char>(ch));
+        const int v = pladeno::hexDigitValue(ch);
         if (v < 0)
             continue;
         if (nibble_ < 0) {

@@ -1,5 +1,7 @@
 #include "annotations/rtf/rtftokenizer.h"
 
+#include "platform/inttext.h"
+
 #include <algorithm>
 
 namespace pladeno::rtf {
@@ -29,17 +31,6 @@ bool endsText(char c)
 }
 
 } // namespace
-
-int hexDigitValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 Token Tokenizer::next()
 {
@@ -103,8 +94,8 @@ Token Tokenizer::controlSymbol()
     const char c = in_[pos_++];
     if (c != '\'')
         return token(Token::Kind::Symbol, c);
-    const int hi = pos_ < n ? hexDigitValue(static_cast<unsigned char>(in_[pos_])) : -1;
-    const int lo = pos_ + 1 < n ? hexDigitValue(static_cast<unsigned char>(in_[pos_ + 1])) : -1;
+    const int hi = pos_ < n ? pladeno::hexDigitValue(in_[pos_]) : -1;
+    const int lo = pos_ + 1 < n ? pladeno::hexDigitValue(in_[pos_ + 1]) : -1;
     if (hi < 0 || lo < 0)
         return token(Token::Kind::Nothing);
     pos_ += 2;

@@ -8,9 +8,6 @@
 
 namespace pladeno::rtf {
 
-// The value of a hexadecimal digit, or -1 when `c` is none.
-int hexDigitValue(unsigned char c);
-
 struct Token {
     enum class Kind : std::uint8_t {
         End,         // no input left

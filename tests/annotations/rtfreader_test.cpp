@@ -742,16 +742,6 @@ TEST(RtfRealDocuments, LibreOfficeAndPandocDocumentsShowTheirWritersText)
     expectSameTextAsTheWriter(sourceDir() + "/tests/annotations/data");
 }
 
-// More writers' documents, kept apart from the ones the other tests read;
-// only ever from inside the source tree.
-TEST(RtfRealDocuments, ReferenceDocumentsWhenPresent)
-{
-    const QString folder = sourceDir() + "/tests/annotations/data/reference";
-    if (sourceDir().isEmpty() || !QDir(folder).exists())
-        GTEST_SKIP() << "no reference documents here";
-    expectSameTextAsTheWriter(folder);
-}
-
 TEST(RtfRealDocuments, LibreOfficeFormattingSurvives)
 {
     const QByteArray rtf = readAll(sourceDir() + "/tests/annotations/data/lo-styled.rtf");

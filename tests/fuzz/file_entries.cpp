@@ -3,9 +3,9 @@
 // in-memory file.
 #include "tests/fuzz/entries.h"
 
-#include "annotations/openrtf.h"
 #include "overlays/regions.h"
 #include "platform/errors.h"
+#include "platform/picturefile.h"
 #include "platform/video.h"
 #include "tests/fuzz/memoryfile.h"
 
@@ -20,7 +20,7 @@ int Picture(const std::uint8_t* data, std::size_t size)
     const MemoryFile file(data, size);
     QImage picture;
     try {
-        picture = LoadPictureFile(file.path());
+        picture = loadPictureFile(file.path());
     } catch (const Error&) {
         return 0;
     }

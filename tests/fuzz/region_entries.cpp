@@ -135,11 +135,6 @@ int Regions(const std::uint8_t* data, std::size_t size)
         FUZZ_CHECK(region->rects.size() == runs);
         FUZZ_CHECK(coveredByRuns(region->rects, width, height) == opaque);
         FUZZ_CHECK(coveredByBands(MergeRowsIntoBands(region->rects), width, height) == opaque);
-        std::size_t batched = 0;
-        for (std::size_t i = 0; i < region->batches.size(); ++i)
-            batched += region->batch(i).size();
-        FUZZ_CHECK(batched == runs);
-        FUZZ_CHECK(region->capacity >= kRegionBufferStep && region->capacity <= kRegionBatchSize);
     }
 
     // A stride shorter than a row is refused, not read past.

@@ -2,14 +2,15 @@
 // text, and the frame script with its per-frame lookups.
 #include "tests/fuzz/entries.h"
 
-#include "annotations/colortext.h"
+#include "demo/colortext.h"
+#include "demo/framescript.h"
 #include "platform/errors.h"
 #include "platform/inttext.h"
-#include "platform/playerstate.h"
 #include "platform/textlines.h"
-#include "script/framescript.h"
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 #include <string>
 
 namespace pladeno::fuzz {
@@ -84,29 +85,37 @@ int ColorText(const std::uint8_t* data, std::size_t size)
 
 int FrameScript(const std::uint8_t* data, std::size_t size)
 {
-    PlayerState state;
-    state.ScriptLoaded = true;
-    state.ScriptLines = retainScriptLines(asText(data, size));
-    for (const std::string& line : *state.ScriptLines)
-        FUZZ_CHECK(line.find("Mouse") != std::string::npos || line.find("KeyCode") != std::string::npos);
+    const std::string_view bytes = asText(data, size);
+    const pladeno::FrameScript script = pladeno::FrameScript::fromBytes(bytes);
+    FUZZ_CHECK(script.lines() == retainScriptLines(bytes));
 
-    // Every retained line, and the frames just outside them, as playback
-    // asks for them: the key first, then the pointer position.
-    const std::size_t total = state.ScriptLines->size();
-    const std::int32_t last = std::int32_t(std::min<std::size_t>(total, 4096));
-    for (std::int32_t frame = -1; frame <= last; ++frame) {
-        const bool outside = frame < 0 || std::size_t(frame) >= total;
-        try {
-            LookupKey(state, frame);
-            if (outside)
-                FUZZ_CHECK(state.ExpectedKey == 0 && !state.WaitingForKey);
-        } catch (const Error&) {
+    // Every frame, and the frames just outside the script, as playback asks
+    // for them: the key first, then the pointer position.
+    const std::int32_t total = std::int32_t(std::min<std::size_t>(script.size(), INT32_MAX - 1));
+    int previousFileLine = 0;
+    for (std::int32_t frame = -1; frame <= total; ++frame) {
+        const std::string* line = script.line(frame);
+        const bool outside = frame < 0 || frame >= total;
+        FUZZ_CHECK((line == nullptr) == outside);
+        if (line) {
+            FUZZ_CHECK(line->find("Mouse") != std::string::npos || line->find("KeyCode") != std::string::npos);
+            // File lines rise with the frames, one retained line per file line.
+            FUZZ_CHECK(script.fileLine(frame) > previousFileLine);
+            previousFileLine = script.fileLine(frame);
+        } else {
+            FUZZ_CHECK(script.fileLine(frame) == 0);
         }
         try {
-            const bool found = LookupPosition(state, frame);
-            if (outside)
-                FUZZ_CHECK(!found);
+            const std::optional<std::int32_t> key = script.keyAt(frame);
+            FUZZ_CHECK(key.has_value() == (line && line->find("KeyCode=") != std::string::npos));
         } catch (const Error&) {
+            FUZZ_CHECK(line && line->find("KeyCode=") != std::string::npos);
+        }
+        try {
+            const std::optional<Point> position = script.positionAt(frame);
+            FUZZ_CHECK(position.has_value() == (line && line->find("Mouse") != std::string::npos));
+        } catch (const Error&) {
+            FUZZ_CHECK(line && line->find("Mouse") != std::string::npos);
         }
     }
     return 0;

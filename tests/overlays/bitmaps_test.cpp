@@ -1,10 +1,11 @@
 // The built-in bitmaps: names, sizes, the stored format, the drawings, and the
-// shapes they give the arrow and instruction windows.
+// shapes they give the arrow and hint windows.
+#include "overlays/arrowwindow.h"
 #include "overlays/builtinbitmaps.h"
-#include "overlays/frmgraphics.h"
-#include "overlays/frminstruction.h"
+#include "overlays/hintwindow.h"
 #include "overlays/shape.h"
 #include "platform/errors.h"
+#include "tests/support/widgettest.h"
 
 #include <gtest/gtest.h>
 
@@ -228,24 +229,19 @@ TEST(BuiltinBitmaps, AnUnknownNameFailsWithResourceNotFound)
 // Shaping any built-in bitmap leaves exactly its non-white pixels.
 TEST(BuiltinBitmaps, ShapingLeavesExactlyTheNonWhitePixels)
 {
-    TfrmGraphic arrow;
+    ArrowWindow arrow;
     for (const std::string& name : BuiltinBitmapNames()) {
         if (name == "INFO")
             continue;
         SCOPED_TRACE(name);
-        arrow.LoadBitmap(name);
-        arrow.setHeight(arrow.Image1->height());
-        arrow.setWidth(arrow.Image1->width());
-        arrow.Button1Click();
+        arrow.place(name, QPoint(0, 0));
         EXPECT_TRUE(sameArea(arrow.mask(), nonWhite(LoadBuiltinBitmap(name))));
     }
 
-    TInstruction instruction;
-    instruction.LoadBitmap("INFO");
-    instruction.setHeight(instruction.Image1->height());
-    instruction.setWidth(instruction.Image1->width());
-    instruction.Button1Click();
-    const QRegion shape = instruction.mask();
+    const testing::OffscreenNoticesAllowed offscreen;
+    HintWindow hint;
+    hint.showKeyHint(QStringLiteral("Press \"A\"."));
+    const QRegion shape = hint.mask();
     EXPECT_TRUE(sameArea(shape, nonWhite(LoadBuiltinBitmap("INFO"))));
     EXPECT_TRUE((shape & QRect(98, 136, 38, 1)).isEmpty());
     EXPECT_TRUE((shape & QRect(194, 136, 38, 1)).isEmpty());

@@ -1,5 +1,6 @@
-// The region builders over pixel memory: runs, batches, the colour range,
-// system colours, RegionFromPixels's exclusive-or with the window, bands.
+// The region builders over pixel memory: runs, large regions and the buffer
+// limit, the colour range, system colours, RegionFromPixels's exclusive-or
+// with the window, bands.
 #include "overlays/regions.h"
 
 #include <gtest/gtest.h>
@@ -99,8 +100,6 @@ TEST_P(RegionFromBitmapRuns, GivesOneRectanglePerRunInScanOrder)
     ASSERT_TRUE(region.has_value());
     EXPECT_EQ(region->rects, GetParam().rects);
     EXPECT_EQ(pixelsOf(region->rects), opaquePixels(p, kWhiteColor, 0));
-    ASSERT_EQ(region->batches.size(), 1u);
-    EXPECT_EQ(region->batches[0].count, static_cast<std::int32_t>(GetParam().rects.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,7 +164,7 @@ TEST(RegionFromBitmap, RunsReachingTheEndOfRowsOfWholeMaskWords)
     }
 }
 
-// --- batches and the buffer ------------------------------------------------
+// --- large regions and the buffer -------------------------------------------
 
 // `runs` single-pixel runs, `perRow` to a row: "X.X.X..." rows.
 Picture runsPicture(int runs, int perRow)
@@ -177,39 +176,23 @@ Picture runsPicture(int runs, int perRow)
     return p;
 }
 
-TEST(RegionFromBitmap, ExactlyTwoThousandRunsCloseTheBatchAndLeaveAnEmptyFinalOne)
+// Thousands of runs, in one row or in many: every one of them, in scan order.
+TEST(RegionFromBitmap, ThousandsOfRunsAreAllKeptInScanOrder)
 {
-    const Picture p = runsPicture(2000, 2000);
-    const auto region = fromBitmap(p, kWhiteColor);
-    ASSERT_TRUE(region.has_value());
-    EXPECT_EQ(region->batches, (std::vector<RegionBatch>{{2000, {0, 0, 3999, 1}}, {0, kEmptyBatchBound}}));
-    EXPECT_EQ(region->rects.size(), 2000u);
-    EXPECT_EQ(region->capacity, 2000);
-}
+    const Picture oneRow = runsPicture(2000, 2000);
+    const auto wide = fromBitmap(oneRow, kWhiteColor);
+    ASSERT_TRUE(wide.has_value());
+    ASSERT_EQ(wide->rects.size(), 2000u);
+    EXPECT_EQ(wide->rects.front(), (Rect{0, 0, 1, 1}));
+    EXPECT_EQ(wide->rects.back(), (Rect{3998, 0, 3999, 1}));
 
-TEST(RegionFromBitmap, FortyFiveHundredRunsComeInBatchesOf2000_2000_500)
-{
     const Picture p = runsPicture(4500, 50); // 90 rows of 50 runs
     const auto region = fromBitmap(p, kWhiteColor);
     ASSERT_TRUE(region.has_value());
-    EXPECT_EQ(region->batches, (std::vector<RegionBatch>{{2000, {0, 0, 99, 40}},
-                                                         {2000, {0, 40, 99, 80}},
-                                                         {500, {0, 80, 99, 90}}}));
-    EXPECT_EQ(region->capacity, 2000);
-    EXPECT_EQ(region->batch(1).front(), (Rect{0, 40, 1, 41}));
-    EXPECT_EQ(region->batch(2).back(), (Rect{98, 89, 99, 90}));
+    ASSERT_EQ(region->rects.size(), 4500u);
+    EXPECT_EQ(region->rects[2000], (Rect{0, 40, 1, 41}));
+    EXPECT_EQ(region->rects.back(), (Rect{98, 89, 99, 90}));
     EXPECT_EQ(pixelsOf(region->rects), opaquePixels(p, kWhiteColor, 0));
-}
-
-TEST(RegionFromBitmap, BufferGrowsInStepsOfAHundredUpToTheBatchSize)
-{
-    const std::vector<std::pair<int, std::int32_t>> table = {
-        {0, 100}, {1, 100}, {100, 100}, {101, 200}, {250, 300}, {1999, 2000}, {2000, 2000}, {2101, 2000}};
-    for (const auto& [runs, capacity] : table) {
-        const auto region = fromBitmap(runsPicture(runs, 100), kWhiteColor);
-        ASSERT_TRUE(region.has_value());
-        EXPECT_EQ(region->capacity, capacity) << runs << " runs";
-    }
 }
 
 TEST(RegionFromBitmap, ABufferThatCannotGrowGivesNoRegion)
@@ -238,7 +221,6 @@ TEST(RegionFromBitmap, ZeroWidthOrHeightGivesAnEmptyRegion)
         const auto region = RegionFromBitmap(&view, kWhiteColor, 0, noSystemColors);
         ASSERT_TRUE(region.has_value());
         EXPECT_TRUE(region->rects.empty());
-        EXPECT_EQ(region->batches, (std::vector<RegionBatch>{{0, kEmptyBatchBound}}));
     }
 }
 

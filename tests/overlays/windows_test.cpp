@@ -1,18 +1,25 @@
-// The overlay windows on the offscreen platform: their settings and controls,
-// what callers set, and the shapes Button1Click gives them.
-#include "overlays/frmgraphics.h"
-#include "overlays/frmimages.h"
-#include "overlays/frminstruction.h"
+// The overlay windows on the offscreen platform: the kind of window each one
+// is, where place() and showKeyHint() put them, the shapes they take, what
+// the hint shows, and where the keys go while it does.
+#include "overlays/arrowwindow.h"
+#include "overlays/builtinbitmaps.h"
+#include "overlays/hintwindow.h"
+#include "overlays/picturewindow.h"
 #include "overlays/shape.h"
 #include "overlays/systemcolors.h"
 #include "platform/errors.h"
+#include "tests/support/widgettest.h"
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -27,6 +34,8 @@ extern "C" const char* __asan_default_options()
 
 namespace pladeno {
 namespace {
+
+const QRgb kWhite = qRgb(255, 255, 255);
 
 bool sameArea(const QRegion& a, const QRegion& b)
 {
@@ -50,124 +59,101 @@ QRegion pixelsNotOfColour(const QImage& image, QRgb colour)
     return region;
 }
 
-void expectOverlaySettings(const OverlayForm& form, const char* name)
+QColor buttonFace()
 {
-    const Qt::WindowFlags flags = form.windowFlags();
-    EXPECT_TRUE(form.isWindow());
+    return ToQColor(kSystemColorFlag | kColorBtnFace);
+}
+
+// --- what kind of window each one is ------------------------------------------
+
+struct WindowKind {
+    const char* kind;
+    const char* title;
+    std::function<std::unique_ptr<OverlayWindow>(QWidget* player)> make;
+    bool takesInput; // mouse and keys: the hint's are the viewer's own
+};
+
+class OverlayWindowKinds : public ::testing::TestWithParam<WindowKind> {};
+
+TEST_P(OverlayWindowKinds, AreFramelessToolWindowsAboveThePlayerThatNeverTakeTheFocus)
+{
+    const testing::OffscreenNoticesAllowed offscreen;
+    QWidget player;
+    const std::unique_ptr<OverlayWindow> window = GetParam().make(&player);
+    EXPECT_FALSE(window->isVisible()) << "showing it is the caller's";
+
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->windowType(), Qt::Tool);
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(form.objectName(), name);
-    EXPECT_EQ(form.windowTitle(), name);
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.palette().color(QPalette::Window), ToQColor(kSystemColorFlag | kColorBtnFace));
-    EXPECT_EQ(form.palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Button));
-    ASSERT_NE(form.Image1, nullptr);
-    EXPECT_EQ(form.Image1->pos(), QPoint(0, 0));
-    ASSERT_NE(form.Button1, nullptr);
-    EXPECT_EQ(form.Button1->text(), "Button1");
-    EXPECT_TRUE(form.Button1->isHidden());
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    // A tool window of the player's stays above it under a window manager too.
+    EXPECT_EQ(window->parentWidget(), &player);
+    EXPECT_EQ(window->isEnabled(), GetParam().takesInput);
+
+    // Scripts find the window by its title and its object name.
+    EXPECT_EQ(window->objectName(), GetParam().title);
+    window->winId();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->title(), GetParam().title);
+    EXPECT_EQ(window->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus, Qt::WindowDoesNotAcceptFocus);
 }
 
-TEST(OverlayWindows, HaveTheirSettings)
+INSTANTIATE_TEST_SUITE_P(
+    Table, OverlayWindowKinds,
+    ::testing::Values(
+        WindowKind{"Arrow", "frmGraphic", [](QWidget* player) { return std::make_unique<ArrowWindow>(player); }, false},
+        WindowKind{"Picture", "frmImage",
+                   [](QWidget* player) {
+                       QImage picture(8, 8, QImage::Format_RGB32);
+                       picture.fill(Qt::red);
+                       return std::make_unique<PictureWindow>(player, picture, QRect(10, 10, 8, 8), false);
+                   },
+                   false},
+        WindowKind{"Hint", "Instruction", [](QWidget* player) { return std::make_unique<HintWindow>(player); }, true}),
+    [](const auto& info) { return std::string(info.param.kind); });
+
+// --- the arrow window ----------------------------------------------------------
+
+TEST(ArrowWindow, PlaceTakesTheArrowsSizeThePlaceAndTheArrowsShape)
 {
     QWidget player;
-    TfrmGraphic graphic(&player);
-    expectOverlaySettings(graphic, "frmGraphic");
-    EXPECT_FALSE(graphic.isEnabled());
-    EXPECT_TRUE(graphic.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
-    EXPECT_EQ(graphic.parentWidget(), &player);
-    EXPECT_TRUE(graphic.Image1->autoSize());
+    ArrowWindow arrow(&player);
+    arrow.place("aur", QPoint(30, 70));
+    EXPECT_EQ(arrow.geometry(), QRect(30, 70, 48, 56));
+    EXPECT_FALSE(arrow.isVisible());
+    EXPECT_TRUE(sameArea(shownArea(arrow), pixelsNotOfColour(LoadBuiltinBitmap("AUR"), kWhite)));
+    const QImage shot = arrow.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(48, 56));
+    EXPECT_TRUE(sameArea(pixelsNotOfColour(shot, kWhite), pixelsNotOfColour(LoadBuiltinBitmap("AUR"), kWhite)))
+        << "the window shows the arrow at its top left corner";
 
-    TfrmImage image(&player);
-    expectOverlaySettings(image, "frmImage");
-    EXPECT_FALSE(image.isEnabled());
-    EXPECT_TRUE(image.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
-    EXPECT_FALSE(image.Image1->autoSize());
-
-    TInstruction instruction(&player);
-    expectOverlaySettings(instruction, "Instruction");
-    EXPECT_TRUE(instruction.isEnabled());
-    ASSERT_NE(instruction.Label1, nullptr);
-    EXPECT_EQ(instruction.Label1->geometry(), QRect(104, 32, 121, 49));
-    EXPECT_TRUE(instruction.Label1->wordWrap());
-    EXPECT_TRUE(instruction.Label1->font().bold());
-    EXPECT_EQ(instruction.Label1->font().pixelSize(), 16);
-    EXPECT_TRUE(instruction.Label1->autoFillBackground());
-    EXPECT_EQ(instruction.Label1->palette().color(QPalette::Window), instruction.palette().color(QPalette::Window));
-    EXPECT_TRUE(instruction.Label1->text().isEmpty());
+    // A later, smaller arrow elsewhere replaces picture, size, place and shape.
+    arrow.place("ANE0", QPoint(400, 12));
+    EXPECT_EQ(arrow.geometry(), QRect(400, 12, 44, 43));
+    EXPECT_TRUE(sameArea(shownArea(arrow), pixelsNotOfColour(LoadBuiltinBitmap("ANE0"), kWhite)));
 }
 
-TEST(OverlayWindows, ButtonClickRunsTheShaping)
+TEST(ArrowWindow, AnUnknownBitmapFailsAndLeavesTheWindowAsItWas)
 {
-    TfrmGraphic graphic;
-    graphic.LoadBitmap("ALR");
-    graphic.setHeight(graphic.Image1->height());
-    graphic.setWidth(graphic.Image1->width());
-    // The button's click signal shapes the window (it is never clicked by
-    // hand: it is hidden, and disabled with its window).
-    emit graphic.Button1->clicked();
-    EXPECT_FALSE(graphic.mask().isEmpty());
-}
-
-TEST(ArrowWindow, TakesTheArrowsSizeAndItsShape)
-{
-    TfrmGraphic graphic;
-    graphic.LoadBitmap("aur");
-    EXPECT_EQ(graphic.Image1->size(), QSize(48, 56));
-    graphic.setHeight(graphic.Image1->height());
-    graphic.setWidth(graphic.Image1->width());
-    graphic.setTop(70);
-    graphic.setLeft(30);
-    EXPECT_EQ(graphic.geometry(), QRect(30, 70, 48, 56));
-    graphic.Button1Click();
-    EXPECT_TRUE(sameArea(shownArea(graphic), pixelsNotOfColour(graphic.Image1->canvas(), qRgb(255, 255, 255))));
-
-    // A later, smaller arrow replaces picture, size and shape.
-    graphic.LoadBitmap("ANE0");
-    EXPECT_EQ(graphic.Image1->size(), QSize(44, 43));
-    graphic.setHeight(43);
-    graphic.setWidth(44);
-    graphic.Button1Click();
-    EXPECT_TRUE(sameArea(shownArea(graphic), pixelsNotOfColour(graphic.Image1->canvas(), qRgb(255, 255, 255))));
-}
-
-TEST(ArrowWindow, AnUnknownBitmapFailsAndKeepsThePicture)
-{
-    TfrmGraphic graphic;
-    graphic.LoadBitmap("ADG");
+    ArrowWindow arrow;
+    arrow.place("ADG", QPoint(5, 6));
+    const QRegion shape = arrow.mask();
     try {
-        graphic.LoadBitmap("ADX");
+        arrow.place("ADX", QPoint(100, 100));
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Resource ADX not found");
     }
-    EXPECT_EQ(graphic.Image1->size(), QSize(46, 56));
+    EXPECT_EQ(arrow.geometry(), QRect(5, 6, 46, 56));
+    EXPECT_TRUE(sameArea(arrow.mask(), shape));
+    EXPECT_TRUE(sameArea(pixelsNotOfColour(arrow.grab().toImage(), kWhite),
+                         pixelsNotOfColour(LoadBuiltinBitmap("ADG"), kWhite)));
 }
 
-TEST(ArrowWindow, AWindowLargerThanItsArrowKeepsTheStrip)
-{
-    TfrmGraphic graphic;
-    graphic.LoadBitmap("ARB");
-    graphic.resize(70, 50);
-    graphic.Button1Click();
-    const QRegion arrow = pixelsNotOfColour(graphic.Image1->canvas(), qRgb(255, 255, 255));
-    EXPECT_TRUE(sameArea(shownArea(graphic), arrow + QRegion(58, 0, 12, 50) + QRegion(0, 46, 70, 4)));
-}
-
-// A picture window as the annotation loader makes one.
-std::unique_ptr<TfrmImage> pictureWindow(QWidget* player, const QRect& at, const QImage& picture)
-{
-    auto window = std::make_unique<TfrmImage>(player);
-    window->setTop(at.top());
-    window->setLeft(at.left());
-    window->setWidth(at.width());
-    window->setHeight(at.height());
-    window->Image1->setAutoSize(false);
-    window->Image1->resize(at.size());
-    QPainter painter(&window->canvas());
-    painter.drawImage(QRect(QPoint(0, 0), at.size()), picture);
-    return window;
-}
+// --- the picture window ------------------------------------------------------
 
 QImage testPicture(int width, int height, QRgb background)
 {
@@ -180,53 +166,63 @@ QImage testPicture(int width, int height, QRgb background)
     return picture;
 }
 
-TEST(PictureWindow, CanvasHasTheImagesSizeAndShapingCutsTheTopLeftColour)
+TEST(PictureWindow, TransparentCutsTheTopLeftColourOutAndOpaqueShowsItAll)
 {
     QWidget player;
     const QRgb background = qRgb(10, 200, 30);
-    auto window = pictureWindow(&player, QRect(100, 50, 20, 12), testPicture(20, 12, background));
-    EXPECT_EQ(window->canvas().size(), QSize(20, 12));
-    EXPECT_EQ(window->geometry(), QRect(100, 50, 20, 12));
-    EXPECT_TRUE(window->mask().isEmpty()) << "unshaped until asked";
-    window->Button1Click();
-    EXPECT_TRUE(sameArea(shownArea(*window), pixelsNotOfColour(window->canvas(), background)));
-    EXPECT_FALSE(shownArea(*window).contains(QPoint(5, 4)));
+    const QImage picture = testPicture(20, 12, background);
+    for (const bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent);
+        PictureWindow window(&player, picture, QRect(100, 50, 20, 12), transparent);
+        EXPECT_EQ(window.geometry(), QRect(100, 50, 20, 12));
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.image().canvas(), picture);
+        EXPECT_EQ(window.grab().toImage().convertToFormat(QImage::Format_RGB32), picture);
+        if (transparent) {
+            EXPECT_TRUE(sameArea(shownArea(window), pixelsNotOfColour(picture, background)));
+            EXPECT_FALSE(shownArea(window).contains(QPoint(5, 4)));
+        } else {
+            EXPECT_TRUE(window.mask().isEmpty());
+        }
+    }
 }
 
 TEST(PictureWindow, ScalesThePictureToItsRectangle)
 {
     QWidget player;
-    auto window = pictureWindow(&player, QRect(0, 0, 40, 24), testPicture(20, 12, qRgb(255, 255, 255)));
-    window->Button1Click();
-    EXPECT_TRUE(shownArea(*window).contains(QRect(6, 4, 20, 14)));
-    EXPECT_EQ(window->Image1->pixelColor(39, 23), 0x00FFFFFFu);
+    PictureWindow window(&player, testPicture(20, 12, kWhite), QRect(0, 0, 40, 24), true);
+    EXPECT_EQ(window.image().canvas().size(), QSize(40, 24));
+    const QRegion shown = shownArea(window);
+    EXPECT_TRUE(sameArea(shown, pixelsNotOfColour(window.image().canvas(), kWhite)));
+    // The red block (3,2)-(12,8) now covers (6,4)-(25,17), the blue one
+    // (14,9)-(17,11) covers (28,18)-(35,23); the hole, twice as large, stays cut.
+    EXPECT_TRUE(shown.contains(QPoint(7, 5)));
+    EXPECT_TRUE(shown.contains(QPoint(24, 16)));
+    EXPECT_TRUE(shown.contains(QPoint(31, 21)));
+    EXPECT_FALSE(shown.contains(QPoint(11, 9)));
+    EXPECT_FALSE(shown.contains(QPoint(4, 2)));
+    EXPECT_FALSE(shown.contains(QPoint(39, 23)));
+    EXPECT_EQ(window.image().canvas().pixelColor(7, 5), QColor(Qt::red));
+    EXPECT_EQ(window.image().pixelColor(39, 23), 0x00FFFFFFu);
 }
 
-TEST(PictureWindow, ZeroWidthOrHeightShowsNothingOnceShaped)
+TEST(PictureWindow, ZeroWidthOrHeightShowsNothing)
 {
     QWidget player;
     for (const QSize size : {QSize(0, 10), QSize(10, 0)}) {
-        auto window = std::make_unique<TfrmImage>(&player);
-        window->setWidth(size.width());
-        window->setHeight(size.height());
-        window->Image1->setAutoSize(false);
-        window->Image1->resize(size);
-        EXPECT_TRUE(window->canvas().isNull());
-        window->Button1Click();
-        EXPECT_FALSE(window->mask().isEmpty());
-        EXPECT_TRUE((window->mask() & QRect(0, 0, 10, 10)).isEmpty());
+        PictureWindow window(&player, testPicture(20, 12, kWhite), QRect(QPoint(0, 0), size), true);
+        EXPECT_TRUE(window.image().canvas().isNull());
+        EXPECT_FALSE(window.mask().isEmpty());
+        EXPECT_TRUE((window.mask() & QRect(0, 0, 10, 10)).isEmpty());
     }
 }
 
-TEST(PictureWindow, ACanvasThatCannotBeMadeLeavesTheWindowUnshaped)
+TEST(PictureWindow, ACanvasThatCannotBeMadeLeavesTheWindowWhole)
 {
     QWidget player;
-    TfrmImage window(&player);
-    window.Image1->setAutoSize(false);
-    window.Image1->resize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    EXPECT_TRUE(window.canvas().isNull());
-    EXPECT_EQ(window.Image1->pixelColor(0, 0), 0xFFFFFFFFu);
-    window.Button1Click();
+    PictureWindow window(&player, testPicture(20, 12, kWhite), QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), true);
+    EXPECT_TRUE(window.image().canvas().isNull());
+    EXPECT_EQ(window.image().pixelColor(0, 0), 0xFFFFFFFFu);
     EXPECT_TRUE(window.mask().isEmpty());
 }
 
@@ -241,27 +237,82 @@ TEST(PictureWindow, ABigShapeKeepsEveryPixel)
         for (int x = 1; x < picture.width(); ++x)
             if (random() % 4 == 0)
                 picture.setPixel(x, y, qRgb(0, 0, 0));
-    auto window = pictureWindow(&player, QRect(0, 0, 600, 400), picture);
-    window->Button1Click();
-    EXPECT_TRUE(sameArea(shownArea(*window), pixelsNotOfColour(picture, qRgb(255, 255, 255))));
+    PictureWindow window(&player, picture, QRect(0, 0, 600, 400), true);
+    EXPECT_TRUE(sameArea(shownArea(window), pixelsNotOfColour(picture, kWhite)));
 }
 
-TEST(InstructionWindow, SizesItselfToInfoWithTheHintOnItsScreen)
+// --- the hint window -----------------------------------------------------------
+
+TEST(HintWindow, ShowsTheHintOnTheNotebookCentredOnTheDesktop)
 {
+    const testing::OffscreenNoticesAllowed offscreen;
     QWidget player;
-    TInstruction instruction(&player);
-    instruction.Label1->setText(QStringLiteral("Press \"A\"."));
-    instruction.LoadBitmap("INFO");
-    EXPECT_EQ(instruction.Image1->size(), QSize(329, 205));
-    instruction.setHeight(instruction.Image1->height());
-    instruction.setWidth(instruction.Image1->width());
-    EXPECT_EQ(instruction.size(), QSize(329, 205));
-    instruction.Button1Click();
-    // The label box covers the picture's screen and shows the window colour.
-    const QImage shot = instruction.grab().toImage();
-    EXPECT_EQ(shot.pixelColor(220, 75), instruction.palette().color(QPalette::Window));
+    HintWindow hint(&player);
+    hint.showKeyHint(QStringLiteral("Press \"A\"."));
+    EXPECT_TRUE(hint.isVisible());
+    EXPECT_EQ(hint.hintText(), QStringLiteral("Press \"A\"."));
+    const auto* label = hint.findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), hint.hintText());
+
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_EQ(hint.geometry(), QRect(desktop.x() + (desktop.width() - 329) / 2,
+                                     desktop.y() + (desktop.height() - 205) / 2, 329, 205));
+    EXPECT_TRUE(sameArea(shownArea(hint), pixelsNotOfColour(LoadBuiltinBitmap("INFO"), kWhite)));
+
+    // The notebook's screen shows the button face colour behind the text, the
+    // text itself inside the label's box, and the notebook around it.
+    const QImage shot = hint.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(220, 75), buttonFace());
     EXPECT_EQ(shot.pixelColor(100, 100), QColor(0, 128, 128));
+    int textPixels = 0;
+    for (int y = 32; y < 81; ++y)
+        for (int x = 104; x < 225; ++x)
+            textPixels += shot.pixelColor(x, y) != buttonFace();
+    EXPECT_GT(textPixels, 30) << "the hint text is drawn";
+
+    hint.closeKeyHint();
+    EXPECT_FALSE(hint.isVisible());
+
+    // The next hint replaces the text and is centred again.
+    hint.move(0, 0);
+    hint.showKeyHint(QStringLiteral("Press Enter."));
+    EXPECT_EQ(hint.hintText(), QStringLiteral("Press Enter."));
+    EXPECT_EQ(hint.pos(), QPoint(desktop.x() + (desktop.width() - 329) / 2,
+                                 desktop.y() + (desktop.height() - 205) / 2));
+    hint.closeKeyHint();
 }
+
+bool becomesActive(QWidget& window)
+{
+    return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; });
+}
+
+TEST(HintWindow, ClosingGivesTheKeysBackToTheWindowThatHadThem)
+{
+    const testing::OffscreenNoticesAllowed offscreen;
+    QWidget player;
+    player.setGeometry(0, 0, 640, 480);
+    player.show();
+    player.activateWindow();
+    ASSERT_TRUE(becomesActive(player));
+
+    // The offscreen platform activates every window it shows, the hint too
+    // (whether the hint takes the keys is for a real X server to tell); once
+    // the keys have gone elsewhere while the hint shows, closing it gives them
+    // back to the window that had them before.
+    HintWindow hint(&player);
+    hint.showKeyHint(QStringLiteral("Press \"A\"."));
+    QWidget elsewhere;
+    elsewhere.setGeometry(700, 0, 50, 50);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(becomesActive(elsewhere));
+    hint.closeKeyHint();
+    EXPECT_TRUE(becomesActive(player));
+}
+
+// --- shapes --------------------------------------------------------------------
 
 TEST(ApplyWindowShape, AnEmptyShapeLeavesNothingShowing)
 {

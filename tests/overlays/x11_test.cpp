@@ -1,16 +1,20 @@
 // The overlay windows on a real X server (run under Xvfb by CTest): the shape
-// the server holds, what a screenshot shows through it, and where clicks go.
+// the server holds, what a screenshot shows through it, where clicks go, and
+// that the hint is on the screen when showKeyHint returns and leaves the keys
+// where they were.
+#include "overlays/arrowwindow.h"
 #include "overlays/builtinbitmaps.h"
-#include "overlays/frmgraphics.h"
-#include "overlays/frmimages.h"
-#include "overlays/frminstruction.h"
+#include "overlays/hintwindow.h"
+#include "overlays/picturewindow.h"
 #include "overlays/regions.h"
+#include "overlays/systemcolors.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
@@ -176,13 +180,8 @@ protected:
 
 TEST_F(OnXServer, AShapedArrowShowsTheArrowAndTheScreenBeneathItsBackground)
 {
-    TfrmGraphic arrow(&beneath);
-    arrow.LoadBitmap("AUB");
-    arrow.setHeight(arrow.Image1->height());
-    arrow.setWidth(arrow.Image1->width());
-    arrow.setTop(100);
-    arrow.setLeft(200);
-    arrow.Button1Click();
+    ArrowWindow arrow(&beneath);
+    arrow.place("AUB", QPoint(200, 100));
     const QImage picture = LoadBuiltinBitmap("AUB");
     const PixelGrid shape = pixelsNotOfColour(picture, qRgb(255, 255, 255));
     EXPECT_TRUE(sameShape(serverShape(arrow), shape));
@@ -214,13 +213,8 @@ TEST_F(OnXServer, AShapedArrowShowsTheArrowAndTheScreenBeneathItsBackground)
 
 TEST_F(OnXServer, AClickOnTheArrowReachesNoWindowAndOneThroughAHoleReachesTheWindowBeneath)
 {
-    TfrmGraphic arrow(&beneath);
-    arrow.LoadBitmap("AR0");
-    arrow.setHeight(arrow.Image1->height());
-    arrow.setWidth(arrow.Image1->width());
-    arrow.setTop(300);
-    arrow.setLeft(300);
-    arrow.Button1Click();
+    ArrowWindow arrow(&beneath);
+    arrow.place("AR0", QPoint(300, 300));
     showAndCompare(arrow, LoadBuiltinBitmap("AR0"), pixelsNotOfColour(LoadBuiltinBitmap("AR0"), qRgb(255, 255, 255)));
 
     const QPoint onArrow(300 + 20, 300 + 23); // on the shaft
@@ -252,61 +246,62 @@ TEST_F(OnXServer, ABigPictureWithOver40000RunsStillShowsItsShape)
     const PixelView view{reinterpret_cast<const std::uint32_t*>(words.constBits()), 800, 600, 800};
     ASSERT_GT(RegionFromBitmap(&view, 0x00FFFFFF, 0, nullptr)->rects.size(), 40000u);
 
-    TfrmImage window(&beneath);
-    window.setTop(80);
-    window.setLeft(100);
-    window.setWidth(800);
-    window.setHeight(600);
-    window.Image1->setAutoSize(false);
-    window.Image1->resize(800, 600);
-    QPainter(&window.canvas()).drawImage(0, 0, picture);
-    window.Button1Click();
+    PictureWindow window(&beneath, picture, QRect(100, 80, 800, 600), true);
 
     EXPECT_TRUE(sameShape(serverShape(window), shape));
     showAndCompare(window, picture, shape);
+}
+
+TEST_F(OnXServer, APictureWindowCutsItsBackgroundOutOnlyWhenTransparent)
+{
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 255, 0));
+    {
+        QPainter painter(&picture);
+        painter.fillRect(20, 10, 60, 50, QColor(0, 0, 160));
+        painter.fillRect(40, 30, 10, 10, QColor(0, 255, 0)); // a hole in the drawing
+    }
+    const PixelGrid drawing = pixelsNotOfColour(picture, qRgb(0, 255, 0));
+    PixelGrid whole(120, 90);
+    std::fill(whole.on.begin(), whole.on.end(), 1);
+
+    PictureWindow transparent(&beneath, picture, QRect(40, 40, 120, 90), true);
+    EXPECT_TRUE(sameShape(serverShape(transparent), drawing));
+    showAndCompare(transparent, picture, drawing);
+    transparent.hide();
+
+    PictureWindow opaque(&beneath, picture, QRect(300, 40, 120, 90), false);
+    EXPECT_TRUE(sameShape(serverShape(opaque), whole));
+    showAndCompare(opaque, picture, whole);
 }
 
 TEST_F(OnXServer, APictureAllOfItsTopLeftColourShowsNothing)
 {
     QImage picture(120, 90, QImage::Format_RGB32);
     picture.fill(qRgb(0, 255, 0));
-    TfrmImage window(&beneath);
-    window.setTop(40);
-    window.setLeft(40);
-    window.setWidth(120);
-    window.setHeight(90);
-    window.Image1->setAutoSize(false);
-    window.Image1->resize(120, 90);
-    QPainter(&window.canvas()).drawImage(0, 0, picture);
-    window.Button1Click();
+    PictureWindow window(&beneath, picture, QRect(40, 40, 120, 90), true);
     EXPECT_EQ(serverShape(window).count(), 0);
     showAndCompare(window, picture, PixelGrid(120, 90));
 }
 
-TEST_F(OnXServer, TheInstructionWindowIsCentredAndShapedToInfo)
+TEST_F(OnXServer, TheHintIsOnTheScreenCentredAndShapedWhenShowKeyHintReturns)
 {
-    TInstruction instruction(&beneath);
-    instruction.Label1->setText(QStringLiteral("Press \"A\"."));
-    instruction.LoadBitmap("INFO");
-    instruction.setHeight(instruction.Image1->height());
-    instruction.setWidth(instruction.Image1->width());
-    instruction.Button1Click();
+    HintWindow hint(&beneath);
+    hint.showKeyHint(QStringLiteral("Press \"A\"."));
+    // Taken before any further event is handled: showKeyHint's caller waits
+    // without handling any.
+    const QImage screen = screenshot();
+
     const PixelGrid shape = pixelsNotOfColour(LoadBuiltinBitmap("INFO"), qRgb(255, 255, 255));
-    EXPECT_TRUE(sameShape(serverShape(instruction), shape));
-    instruction.show();
+    EXPECT_TRUE(sameShape(serverShape(hint), shape));
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    EXPECT_EQ(instruction.pos(),
-              QPoint((desktop.width() - 329) / 2, (desktop.height() - 205) / 2));
-    // What shows: the picture outside the label box, the window's colour
-    // inside it wherever the text leaves it, and the screen beneath through
-    // the white, the two slots of row 136 among it.
-    const QPoint at = instruction.pos();
-    const QColor face = instruction.palette().color(QPalette::Window);
-    QImage screen;
-    ASSERT_TRUE(waitUntil([&] {
-        screen = screenshot();
-        return screen.pixelColor(at + QPoint(222, 78)) == face;
-    }));
+    const QPoint at((desktop.width() - 329) / 2, (desktop.height() - 205) / 2);
+    EXPECT_EQ(hint.pos(), at);
+    // What shows: the picture outside the label box, the button face inside
+    // it wherever the text leaves it, and the screen beneath through the
+    // white, the two slots of row 136 among it.
+    const QColor face = ToQColor(kSystemColorFlag | kColorBtnFace);
+    EXPECT_EQ(screen.pixelColor(at + QPoint(222, 78)), face);
     EXPECT_EQ(screen.pixelColor(at + QPoint(100, 100)), QColor(0, 128, 128));
     for (int x = 98; x <= 135; ++x)
         EXPECT_EQ(screen.pixelColor(at + QPoint(x, 136)), kBeneath) << x;
@@ -317,6 +312,50 @@ TEST_F(OnXServer, TheInstructionWindowIsCentredAndShapedToInfo)
         for (int x = 104; x < 225; ++x)
             textPixels += screen.pixelColor(at + QPoint(x, y)) != face;
     EXPECT_GT(textPixels, 30) << "the hint text is drawn";
+}
+
+// A text field in a window that has the keys, standing for the player.
+class KeysWindow : public QWidget {
+public:
+    explicit KeysWindow(QRect geometry) : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        field = new QLineEdit(this);
+        setGeometry(geometry);
+    }
+    QLineEdit* field = nullptr;
+};
+
+TEST_F(OnXServer, TheHintLeavesTheKeysWithTheFocusedWindowAndClosingGivesThemBack)
+{
+    KeysWindow typing(QRect(0, 0, 300, 200));
+    typing.show();
+    typing.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &typing; }));
+    typing.field->setFocus();
+
+    HintWindow hint(&beneath);
+    hint.showKeyHint(QStringLiteral("Press \"A\"."));
+    // The server's focus and Qt's both stay where they were.
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display(), &focus, &revert);
+    EXPECT_EQ(focus, static_cast<::Window>(typing.winId()));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &typing);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("a")});
+    ASSERT_TRUE(waitUntil([&] { return typing.field->text() == QStringLiteral("a"); }));
+
+    // Should the keys go elsewhere while the hint shows, closing it brings
+    // them back to the window the viewer typed into.
+    KeysWindow elsewhere(QRect(600, 0, 300, 200));
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &elsewhere; }));
+    hint.closeKeyHint();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &typing; }));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("b")});
+    ASSERT_TRUE(waitUntil([&] { return typing.field->text() == QStringLiteral("ab"); }));
+    EXPECT_TRUE(elsewhere.field->text().isEmpty());
 }
 
 // Under a window manager a focused screen-sized window is kept above windows
@@ -341,13 +380,8 @@ TEST_F(OnXServer, UnderOpenboxTheArrowStaysAboveTheFocusedScreenSizedPlayer)
         return items == 1;
     }));
 
-    TfrmGraphic arrow(&beneath);
-    arrow.LoadBitmap("ASWG");
-    arrow.setHeight(arrow.Image1->height());
-    arrow.setWidth(arrow.Image1->width());
-    arrow.setTop(200);
-    arrow.setLeft(500);
-    arrow.Button1Click();
+    ArrowWindow arrow(&beneath);
+    arrow.place("ASWG", QPoint(500, 200));
     arrow.show();
     beneath.raise();
     beneath.activateWindow();

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+using pladeno::hexDigitValue;
 using pladeno::parseIntText;
 using pladeno::tryParseIntText;
 
@@ -53,6 +54,20 @@ TEST(IntText, ErrorNamesTheTextExactly)
     } catch (const pladeno::Error& e) {
         EXPECT_STREQ(e.what(), "'' is not a valid integer value");
     }
+}
+
+TEST(IntText, HexDigitsInEitherCase)
+{
+    const struct {
+        char c;
+        int value;
+    } cases[] = {
+        {'0', 0},   {'9', 9},   {'a', 10},  {'f', 15},  {'A', 10},   {'F', 15},   {'g', -1},
+        {'G', -1},  {'/', -1},  {':', -1},  {'@', -1},  {'`', -1},   {'x', -1},   {' ', -1},
+        {'\0', -1}, {'$', -1},  {'-', -1},  {'\xC1', -1}, {'\xE6', -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hexDigitValue(c.c), c.value) << static_cast<int>(static_cast<unsigned char>(c.c));
 }
 
 } // namespace

@@ -1,9 +1,14 @@
+// 8-bit text as the demo files hold it: its lines, the line numbers messages
+// name, trimming, and decoding from code page 1252.
 #include "platform/textlines.h"
+#include "platform/windows1252.h"
 
 #include <gtest/gtest.h>
 
+using pladeno::fromWindows1252;
 using pladeno::splitTextLines;
 using pladeno::TextLineReader;
+using pladeno::trimControls;
 
 namespace {
 
@@ -44,6 +49,56 @@ TEST(TextLines, ReadsPastTheEndYieldEmptyLines)
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(reader.readLine(), "");
     EXPECT_EQ(reader.readLine(), "");
+}
+
+TEST(TextLines, LineNumberCountsEveryReadOnPastTheEnd)
+{
+    TextLineReader reader("a\r\n\r\nc\nd\re");
+    EXPECT_EQ(reader.lineNumber(), 0);
+    const char* expected[] = {"a", "", "c\nd", "e", "", ""};
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_EQ(reader.readLine(), expected[n - 1]);
+        EXPECT_EQ(reader.lineNumber(), n);
+    }
+}
+
+TEST(TextLines, TrimControlsDropsCodesUpToSpaceAtBothEnds)
+{
+    const struct {
+        std::string text;
+        std::string trimmed;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {" \t\r\n abc \x01\x1F", "abc"},
+        {"a b\tc", "a b\tc"},
+        {std::string("\0x\0", 3), "x"},
+        {"\x20\x21\x20", "\x21"},
+        // Bytes above 127 are characters, not controls.
+        {"\xA0x\x7F\xFF", "\xA0x\x7F\xFF"},
+        {" \x01 ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trimControls(c.text), c.trimmed) << '\'' << c.text << '\'';
+}
+
+TEST(Windows1252, MarksBetween80And9FAndLatin1Elsewhere)
+{
+    const struct {
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"", u""},
+        {"Press Enter", u"Press Enter"},
+        {"\x80 \x85 \x8A\x9A \x99 \x9F", u"\u20AC \u2026 \u0160\u0161 \u2122 \u0178"},
+        {"\x93Quoted\x94 \x96 \x91", u"\u201CQuoted\u201D \u2013 \u2018"},
+        // The five bytes the page leaves undefined keep their own code points.
+        {"\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
+        {"\xA0\xC4\xE9\xFF", u"\u00A0\u00C4\u00E9\u00FF"},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fromWindows1252(c.bytes), QString::fromStdU16String(c.text)) << '\'' << c.bytes << '\'';
 }
 
 } // namespace

@@ -1,12 +1,20 @@
 // The playback loop, the set-up and the ways out, driven with a scripted
-// desktop, a fake video and a recording view in virtual time.
+// desktop in virtual time, a fake video, a recording screen and scripted
+// frame steps. The pointer mover is the real one: virtual time makes its
+// calibration instant.
 #include "platform/dispatch.h"
 #include "platform/errors.h"
 #include "player/player.h"
+#include "pointer/pointermover.h"
 #include "tests/support/fakedesktop.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <set>
 
 namespace pladeno {
@@ -66,14 +74,11 @@ public:
     }
 };
 
-class RecordingView : public PlayerView {
+class RecordingScreen : public PlayerScreen {
 public:
     std::vector<std::int32_t> drawn;  // frame numbers, read back from the pixel
     std::vector<Point> drawnAt;
     bool timer = false;
-    bool info = false;
-    bool arrow = false;
-    int pictureClears = 0;
     Size covered;
 
     void coverScreen(Size s) override { covered = s; }
@@ -82,42 +87,109 @@ public:
         drawn.push_back(static_cast<std::int32_t>(frame.pixel(0, 0) & 0xFFFFFF));
         drawnAt.push_back(at);
     }
-    void enableTimer1(bool e) override { timer = e; }
-    bool arrowVisible() override { return arrow; }
-    void hideArrow() override { arrow = false; }
-    void closeArrow() override { arrow = false; }
-    bool infoVisible() override { return info; }
-    void bringInfoToFront() override {}
-    void closeInfo() override { info = false; }
-    void destroyPictureWindows() override { ++pictureClears; }
+    void startPromptTimer() override { timer = true; }
+    void stopPromptTimer() override { timer = false; }
+};
+
+// Records the loop's calls in order; a test scripts what a frame's
+// annotation, key wait and click check do.
+class ScriptedSteps : public FrameSteps {
+public:
+    std::function<void(const FrameContext&)> onShowAnnotation;
+    std::function<void(const FrameContext&)> onWaitForKey;
+    std::function<void(const FrameContext&)> onCheckClick;
+
+    bool message = false;  // the information window
+    std::vector<std::string> log;
+    std::vector<FrameContext> contexts;  // as showAnnotation got them
+    std::vector<char> keysTyped;
+    std::vector<int> keysReleased;
+    int mousePresses = 0;
+
+    void showAnnotation(const FrameContext& frame) override
+    {
+        log.push_back("show " + std::to_string(frame.frame));
+        contexts.push_back(frame);
+        if (onShowAnnotation)
+            onShowAnnotation(frame);
+    }
+    void waitForKey(const FrameContext& frame) override
+    {
+        log.push_back("waitForKey " + std::to_string(frame.frame));
+        if (onWaitForKey)
+            onWaitForKey(frame);
+    }
+    void checkClick(const FrameContext& frame) override
+    {
+        log.push_back("checkClick " + std::to_string(frame.frame));
+        if (onCheckClick)
+            onCheckClick(frame);
+    }
+    bool messageShown() override { return message; }
+    void raiseMessage() override {}
+    void closeMessage() override
+    {
+        message = false;
+        log.push_back("closeMessage");
+    }
+    void hideArrow() override { log.push_back("hideArrow"); }
+    void clearAnnotation() override
+    {
+        message = false;
+        log.push_back("clear");
+    }
+    void playerKeyTyped(char key) override { keysTyped.push_back(key); }
+    void playerKeyReleased(int keyCode) override { keysReleased.push_back(keyCode); }
+    void playerMousePressed() override { ++mousePresses; }
+
+    int count(const std::string& what) const { return static_cast<int>(std::count(log.begin(), log.end(), what)); }
 };
 
 class PlayerLoop : public ::testing::Test {
 protected:
-    PlayerState state;
+    void SetUp() override
+    {
+        ASSERT_TRUE(demoDir.isValid());
+        startFolder = std::filesystem::current_path();
+        folder = demoDir.path().toStdString() + "/";
+    }
+    // The player moves into the demo folder when it has a frame script.
+    void TearDown() override { std::filesystem::current_path(startFolder); }
+
+    PlayState state;
     FakeDesktop desktop;
     FakeOpener opener;
-    RecordingView view;
-    PlayerSteps steps;
+    RecordingScreen screen;
+    ScriptedSteps steps;
+    PointerMover pointer{desktop};
+    QTemporaryDir demoDir;
+    std::filesystem::path startFolder;
+    std::string folder;  // the demo folder, with its trailing slash
     std::unique_ptr<Player> player;
 
     FakeStream& video() { return *opener.stream; }
 
-    Player& make(const std::string& argument = "/demo/")
+    void writeScript(const QByteArray& text)
     {
-        player = std::make_unique<Player>(state, desktop, view, opener, steps);
-        player->FormCreate(argument);
+        QFile file(demoDir.filePath(QStringLiteral("1.dat")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    Player& make(const std::string& argument)
+    {
+        player = std::make_unique<Player>(state, desktop, screen, steps, opener, pointer, argument);
         return *player;
     }
     // Start-up up to the prompt, as the window's first activation does it.
-    Player& started(const std::string& argument = "/demo/")
+    Player& started() { return started(folder); }
+    Player& started(const std::string& argument)
     {
         make(argument);
-        player->FormActivate();
+        player->setUp();
         return *player;
     }
     // What the window system's dispatch does around the timer handler.
-    void promptTick() { guarded(desktop, [&] { player->Timer1Timer(); }); }
+    void promptTick() { guarded(desktop, [&] { player->promptToStart(); }); }
 };
 
 TEST(FrameTiming, PeriodFromRawHeaderValues)
@@ -132,53 +204,65 @@ TEST(FrameTiming, PeriodFromRawHeaderValues)
         {0xFFFFFF9Cu /* -100 */, 1, -10000, 0}, {1, 0x80000000u, 0, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FrameDelayFor(c.scale, c.rate), c.delay) << c.scale << "/" << c.rate;
-        EXPECT_EQ(FrameWaitMs(FrameDelayFor(c.scale, c.rate)), c.waitMs) << c.scale << "/" << c.rate;
+        EXPECT_EQ(frameDelayFor(c.scale, c.rate), c.delay) << c.scale << "/" << c.rate;
+        EXPECT_EQ(frameWaitMs(frameDelayFor(c.scale, c.rate)), c.waitMs) << c.scale << "/" << c.rate;
     }
 }
 
 TEST(FrameTiming, CentredPlacement)
 {
-    EXPECT_EQ(CentredOffset(1024, 800), 112);
-    EXPECT_EQ(CentredOffset(768, 600), 84);
-    EXPECT_EQ(CentredOffset(1024, 801), 111);
-    EXPECT_EQ(CentredOffset(1024, 1024), 0);
-    EXPECT_EQ(CentredOffset(1024, 1280), 0);
+    EXPECT_EQ(centredOffset(1024, 800), 112);
+    EXPECT_EQ(centredOffset(768, 600), 84);
+    EXPECT_EQ(centredOffset(1024, 801), 111);
+    EXPECT_EQ(centredOffset(1024, 1024), 0);
+    EXPECT_EQ(centredOffset(1024, 1280), 0);
 }
 
 TEST_F(PlayerLoop, DemoFolderIsTheArgumentOrTheProgramFolder)
 {
     started("/x/intro");
-    EXPECT_EQ(state.VideoFile, "/x/intro1.avi");
+    EXPECT_EQ(player->demoFolder(), "/x/intro");
     EXPECT_EQ(opener.openedPath, "/x/intro1.avi");
+    EXPECT_EQ(screen.covered, desktop.screen);
 
-    PlayerState other;
+    // A relative argument is anchored at the folder the program started in.
+    FakeOpener relativeOpener;
+    Player relative(state, desktop, screen, steps, relativeOpener, pointer, "demos/intro");
+    relative.setUp();
+    EXPECT_EQ(relativeOpener.openedPath, (startFolder / "demos/intro1.avi").string());
+
     FakeOpener otherOpener;
-    Player second(other, desktop, view, otherOpener);
-    second.FormCreate("");
-    second.FormActivate();
+    Player second(state, desktop, screen, steps, otherOpener, pointer, "");
+    second.setUp();
     EXPECT_EQ(otherOpener.openedPath, desktop.folder + "1.avi");
-    EXPECT_EQ(view.covered, desktop.screen);
 }
 
 TEST_F(PlayerLoop, PlaysEveryFrameOnceAtItsPeriodThenEnds)
 {
     started();
-    EXPECT_TRUE(state.Playing);
-    EXPECT_TRUE(view.timer);
-    EXPECT_TRUE(player->keyPressBound());
-    EXPECT_EQ(view.drawn, std::vector<std::int32_t>{0});
-    EXPECT_EQ(view.drawnAt[0], (Point{112, 84}));
+    EXPECT_TRUE(state.playing);
+    EXPECT_TRUE(screen.timer);
+    EXPECT_TRUE(player->keysBound());
+    EXPECT_EQ(player->frameDelay(), 10);
+    EXPECT_EQ(player->videoOrigin(), (Point{112, 84}));
+    EXPECT_EQ(screen.drawn, std::vector<std::int32_t>{0});
+    EXPECT_EQ(screen.drawnAt[0], (Point{112, 84}));
 
     desktop.answers = {Answer::Ok};
     desktop.sleeps.clear();
     promptTick();
 
-    EXPECT_FALSE(view.timer);
+    EXPECT_FALSE(screen.timer);
     EXPECT_EQ(desktop.questions.at(0).second, "Press Escape to quit or Spacbar to continue.");
-    EXPECT_EQ(view.drawn, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 4}));
     EXPECT_EQ(desktop.sleeps, (std::vector<std::int32_t>{100, 100, 100, 100, 100}));
-    EXPECT_FALSE(state.Playing);
+    // Each frame: the previous arrow hidden before the draw, the annotation
+    // after the frame period, everything it showed cleared at the end.
+    std::vector<std::string> perFrame;
+    for (int frame = 0; frame < 5; ++frame)
+        perFrame.insert(perFrame.end(), {"hideArrow", "show " + std::to_string(frame), "clear"});
+    EXPECT_EQ(steps.log, perFrame);
+    EXPECT_FALSE(state.playing);
     EXPECT_EQ(desktop.launcherStarts, 1);
     EXPECT_TRUE(desktop.terminateRequested);
     EXPECT_TRUE(desktop.errors.empty());
@@ -190,44 +274,47 @@ TEST_F(PlayerLoop, CancelAtThePromptStartsTheLauncherAndPlaysNothing)
     started();
     desktop.answers = {Answer::Cancel};
     promptTick();
-    EXPECT_EQ(view.drawn.size(), 1u);
+    EXPECT_EQ(screen.drawn.size(), 1u);
+    EXPECT_TRUE(steps.log.empty());
     EXPECT_EQ(desktop.launcherStarts, 1);
     EXPECT_TRUE(desktop.terminateRequested);
 }
 
 TEST_F(PlayerLoop, EscapeAnsweredNoLeavesPlaybackWhereItWas)
 {
-    steps.openRtf = [&](std::int32_t frame) {
-        if (frame == 2) {
-            view.info = true;
-            desktop.post([&] { player->FormKeyPress(27); });
-            desktop.post([&] { view.info = false; });
+    steps.onShowAnnotation = [&](const FrameContext& frame) {
+        if (frame.frame == 2) {
+            steps.message = true;
+            desktop.post([&] { player->keyTyped(27); });
+            desktop.post([&] { steps.message = false; });
         }
     };
     started();
     desktop.answers = {Answer::Ok, Answer::No};
     promptTick();
     EXPECT_EQ(desktop.questions.at(1).second, "Do you want to exit Pladeno?");
-    EXPECT_EQ(view.drawn, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 4}));
+    // The steps see the key first: it may be the frame's expected key.
+    EXPECT_EQ(steps.keysTyped, std::vector<char>{27});
+    EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 4}));
     EXPECT_EQ(desktop.launcherStarts, 1);  // only at the end of the video
 }
 
 TEST_F(PlayerLoop, EscapeAnsweredYesEndsAtOnceAfterStartingTheLauncher)
 {
-    steps.openRtf = [&](std::int32_t frame) {
-        if (frame == 1) {
-            view.info = true;
-            desktop.post([&] { player->FormKeyPress(27); });
+    steps.onShowAnnotation = [&](const FrameContext& frame) {
+        if (frame.frame == 1) {
+            steps.message = true;
+            desktop.post([&] { player->keyTyped(27); });
         }
     };
     started();
     desktop.answers = {Answer::Ok, Answer::Yes};
     EXPECT_THROW(promptTick(), ProgramEnded);
     EXPECT_TRUE(desktop.ended);
-    EXPECT_FALSE(state.Playing);
+    EXPECT_FALSE(state.playing);
     EXPECT_EQ(desktop.launcherStarts, 1);
     EXPECT_FALSE(desktop.terminateRequested);
-    EXPECT_EQ(view.drawn.back(), 1);
+    EXPECT_EQ(screen.drawn.back(), 1);
 }
 
 TEST_F(PlayerLoop, SpaceAfterAnErrorReplaysTheFailedFrame)
@@ -237,18 +324,19 @@ TEST_F(PlayerLoop, SpaceAfterAnErrorReplaysTheFailedFrame)
     desktop.answers = {Answer::Ok};
     promptTick();
     EXPECT_EQ(desktop.errors, std::vector<std::string>{"Failed to decompress AVI frame"});
-    EXPECT_EQ(state.FrameIndex, 2);
-    EXPECT_EQ(state.LastDrawnFrame, 2);
-    EXPECT_TRUE(state.Playing);
+    EXPECT_EQ(state.frameIndex, 2);
+    EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0, 1}));
+    EXPECT_TRUE(state.playing);
 
     // Space while the frame still fails: the error is dropped without a word.
-    player->FormKeyPress(' ');
+    player->keyTyped(' ');
     EXPECT_EQ(desktop.errors.size(), 1u);
-    EXPECT_EQ(state.FrameIndex, 2);
+    EXPECT_EQ(state.frameIndex, 2);
 
     video().badFrames.clear();
-    player->FormKeyPress(' ');
-    EXPECT_EQ(view.drawn, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 4}));
+    player->keyTyped(' ');
+    EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(steps.count("closeMessage"), 2);  // Space closes the message
     EXPECT_EQ(desktop.launcherStarts, 1);
 }
 
@@ -257,13 +345,13 @@ TEST_F(PlayerLoop, HeldSpaceNestsBoundedLoopsThatAllUnwindAtTheEnd)
     int deepest = 0;
     // Every frame shows a message; a held Space key delivers one press per
     // pump while the message is up.
-    steps.openRtf = [&](std::int32_t) { view.info = true; };
+    steps.onShowAnnotation = [&](const FrameContext&) { steps.message = true; };
     started();
     std::function<void()> press = [&] {
         deepest = std::max(deepest, player->loopDepth());
         if (!desktop.ending())
             desktop.at(desktop.nowMs + 30, press);  // the keyboard's repeat rate
-        player->FormKeyPress(' ');
+        player->keyTyped(' ');
     };
     desktop.answers = {Answer::Ok};
     desktop.post(press);
@@ -273,21 +361,21 @@ TEST_F(PlayerLoop, HeldSpaceNestsBoundedLoopsThatAllUnwindAtTheEnd)
     EXPECT_EQ(player->loopDepth(), 0);
     EXPECT_TRUE(desktop.terminateRequested);
     EXPECT_EQ(desktop.launcherStarts, 1);
-    EXPECT_EQ(view.drawn.back(), 4);
+    EXPECT_EQ(screen.drawn.back(), 4);
 }
 
 TEST_F(PlayerLoop, OuterLoopsUnwindOnceAnInnerLoopEndedTheVideo)
 {
-    steps.openRtf = [&](std::int32_t frame) {
-        if (frame == 3 && player->loopDepth() == 1) {
-            view.info = true;
-            desktop.post([&] { player->FormKeyPress(' '); });
+    steps.onShowAnnotation = [&](const FrameContext& frame) {
+        if (frame.frame == 3 && player->loopDepth() == 1) {
+            steps.message = true;
+            desktop.post([&] { player->keyTyped(' '); });
         }
     };
     started();
     desktop.answers = {Answer::Ok};
     promptTick();
-    EXPECT_EQ(view.drawn, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 3, 4}));
+    EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 3, 4}));
     EXPECT_EQ(desktop.launcherStarts, 1);
     EXPECT_EQ(player->loopDepth(), 0);
 }
@@ -298,69 +386,51 @@ TEST_F(PlayerLoop, SetUpFailuresCarryTheirMessageAndLeaveThePlayerIdle)
         const char* name;
         std::function<void(FakeOpener&)> arrange;
         const char* message;
-        std::size_t framesDrawn;
     } cases[] = {
-        {"open", [](FakeOpener& o) { o.failure = "Failed to open AVI file"; }, "Failed to open AVI file", 0},
-        {"stream", [](FakeOpener& o) { o.failure = "Failed to open AVI stream"; }, "Failed to open AVI stream", 0},
-        {"info", [](FakeOpener& o) { o.stream->infoFails = true; }, "Failed to get AVI stream info", 0},
+        {"open", [](FakeOpener& o) { o.failure = "Failed to open AVI file"; }, "Failed to open AVI file"},
+        {"stream", [](FakeOpener& o) { o.failure = "Failed to open AVI stream"; }, "Failed to open AVI stream"},
+        {"info", [](FakeOpener& o) { o.stream->infoFails = true; }, "Failed to get AVI stream info"},
         {"decompressor", [](FakeOpener& o) { o.stream->decompressorFails = true; },
-         "Failed to start AVI decompression", 0},
-        {"first frame", [](FakeOpener& o) { o.stream->badFrames = {0}; }, "Failed to decompress AVI frame", 0},
+         "Failed to start AVI decompression"},
+        {"first frame", [](FakeOpener& o) { o.stream->badFrames = {0}; }, "Failed to decompress AVI frame"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayerState s;
+        PlayState s;
         FakeDesktop d;
         FakeOpener o;
-        RecordingView v;
+        RecordingScreen v;
+        ScriptedSteps st;
+        PointerMover m{d};
         c.arrange(o);
-        Player p(s, d, v, o);
-        p.FormCreate("/demo/");
-        p.FormActivate();
+        Player p(s, d, v, st, o, m, folder);
+        p.setUp();
         EXPECT_EQ(d.errors, std::vector<std::string>{c.message});
-        EXPECT_EQ(v.drawn.size(), c.framesDrawn);
-        EXPECT_FALSE(s.Playing);
+        EXPECT_TRUE(v.drawn.empty());
+        EXPECT_FALSE(s.playing);
         EXPECT_FALSE(v.timer);
-        EXPECT_FALSE(p.keyPressBound());
+        EXPECT_FALSE(p.keysBound());
         EXPECT_EQ(d.appCursor, AppCursor::Default);
 
-        // Later activations do nothing; repaints neither draw nor report;
-        // Escape and Space are not bound.
-        p.FormActivate();
-        guarded(d, [&] { p.FormPaint(); });
-        p.FormKeyPress(27);
-        p.FormKeyPress(' ');
+        // Later activations do nothing; Escape and Space are not bound.
+        p.setUp();
+        p.keyTyped(27);
+        p.keyTyped(' ');
         EXPECT_EQ(d.errors.size(), 1u);
         EXPECT_TRUE(d.questions.empty());
-        EXPECT_EQ(v.drawn.size(), c.framesDrawn);
+        EXPECT_TRUE(st.keysTyped.empty());
+        EXPECT_TRUE(v.drawn.empty());
     }
-}
-
-TEST_F(PlayerLoop, RepaintRedrawsTheLastFrameAndReportsABadFrameOnce)
-{
-    make();
-    guarded(desktop, [&] { player->FormPaint(); });  // before the set-up: nothing
-    EXPECT_TRUE(view.drawn.empty());
-
-    player->FormActivate();
-    guarded(desktop, [&] { player->FormPaint(); });
-    EXPECT_EQ(view.drawn, (std::vector<std::int32_t>{0, 0}));
-
-    video().badFrames = {3};
-    state.LastDrawnFrame = 3;
-    for (int i = 0; i < 3; ++i)
-        guarded(desktop, [&] { player->FormPaint(); });
-    EXPECT_EQ(desktop.errors, std::vector<std::string>{"Failed to decompress AVI frame"});
 }
 
 TEST_F(PlayerLoop, ClosingTheWindowReleasesTheVideoAndUnwindsTheLoop)
 {
     bool closed = false;
     video().closedFlag = &closed;
-    steps.openRtf = [&](std::int32_t frame) {
-        if (frame == 1) {
-            view.info = true;
-            desktop.post([&] { player->FormClose(); });
+    steps.onShowAnnotation = [&](const FrameContext& frame) {
+        if (frame.frame == 1) {
+            steps.message = true;
+            desktop.post([&] { player->windowClosed(); });
         }
     };
     started();
@@ -370,32 +440,102 @@ TEST_F(PlayerLoop, ClosingTheWindowReleasesTheVideoAndUnwindsTheLoop)
     EXPECT_FALSE(player->videoOpen());
     EXPECT_EQ(desktop.launcherStarts, 1);
     EXPECT_TRUE(desktop.terminateRequested);
-    EXPECT_EQ(view.drawn.back(), 1);
+    EXPECT_EQ(screen.drawn.back(), 1);
     EXPECT_TRUE(desktop.errors.empty());
+}
+
+TEST_F(PlayerLoop, WithoutAScriptNeitherFolderNorPointerChange)
+{
+    started();
+    EXPECT_EQ(player->script(), nullptr);
+    EXPECT_EQ(std::filesystem::current_path(), startFolder);
+    EXPECT_EQ(pointer.delayLoops(), 0.0);  // never calibrated
+    desktop.answers = {Answer::Ok};
+    promptTick();
+    EXPECT_TRUE(desktop.cursorMoves.empty());
+    for (const FrameContext& frame : steps.contexts) {
+        EXPECT_EQ(frame.script, nullptr);
+        EXPECT_EQ(frame.demoFolder, folder);
+    }
+}
+
+TEST_F(PlayerLoop, WithAScriptTheSetUpMovesIntoTheDemoFolderAndCalibratesThePointer)
+{
+    writeScript("Mouse X=0010 Y=0020\r\nnoise\r\nKeyCode=65\r\n");
+    started();
+    ASSERT_NE(player->script(), nullptr);
+    EXPECT_EQ(player->script()->lines(), (std::vector<std::string>{"Mouse X=0010 Y=0020", "KeyCode=65"}));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(demoDir.path().toStdString()));
+    EXPECT_GT(pointer.delayLoops(), 0.0);
+    // Calibrated, the pointer is parked near the bottom-right corner and shown.
+    EXPECT_EQ(desktop.cursor, (Point{999, 743}));
+    EXPECT_TRUE(desktop.cursorVisible);
 }
 
 TEST_F(PlayerLoop, EndOfFramePointerMoveFollowsTheScript)
 {
-    std::vector<Point> moves;
-    steps.loadScript = [&] {
-        state.ScriptLoaded = true;
-        state.ScriptLines = std::vector<std::string>{"Mouse X=0010 Y=0020", "KeyCode=65"};
-    };
-    int calibrations = 0;
-    steps.changeDirAndCalibrate = [&] { ++calibrations; };
-    steps.lookupPosition = [&](std::int32_t frame) {
-        if (frame != 0)
-            return false;
-        state.RecordedX = 10;
-        state.RecordedY = 20;
-        return true;
-    };
-    steps.moveTo = [&](std::int32_t x, std::int32_t y) { moves.push_back({x, y}); };
+    writeScript("Mouse X=0010 Y=0020\r\nKeyCode=65\r\n");
+    std::vector<Point> cursorAtAnnotation;
+    steps.onShowAnnotation = [&](const FrameContext&) { cursorAtAnnotation.push_back(desktop.cursor); };
     started();
-    EXPECT_EQ(calibrations, 1);
+    desktop.answers = {Answer::Ok};
+    desktop.cursorMoves.clear();
+    promptTick();
+    // Frame 0's recorded position, relative to the video, after its annotation
+    // is cleared; frame 1 has none and leaves the pointer there.
+    ASSERT_EQ(cursorAtAnnotation.size(), 5u);
+    EXPECT_EQ(cursorAtAnnotation[0], (Point{999, 743}));
+    EXPECT_EQ(cursorAtAnnotation[1], (Point{122, 104}));
+    EXPECT_EQ(desktop.cursor, (Point{122, 104}));
+    EXPECT_GT(desktop.cursorMoves.size(), 1u);  // a glide, not a jump
+    // The steps see the frame, the video's origin, the script and the folder.
+    const FrameContext& first = steps.contexts.at(0);
+    EXPECT_EQ(first.frame, 0);
+    EXPECT_EQ(first.videoOrigin, (Point{112, 84}));
+    EXPECT_EQ(first.script, player->script());
+    EXPECT_EQ(first.demoFolder, folder);
+}
+
+TEST_F(PlayerLoop, InteractiveFrameWaitsForItsKeyThenChecksTheClickOnEveryPassOfTheMessageWait)
+{
+    steps.onShowAnnotation = [&](const FrameContext& frame) {
+        if (frame.frame == 1) {
+            state.interactive = true;
+            steps.message = true;
+            desktop.at(desktop.nowMs + 50, [] {});  // say, a click
+        }
+    };
+    steps.onCheckClick = [&](const FrameContext&) {
+        if (steps.count("checkClick 1") == 2) {  // a hit hides the message and ends interactive mode
+            state.interactive = false;
+            steps.message = false;
+        }
+    };
+    started();
     desktop.answers = {Answer::Ok};
     promptTick();
-    EXPECT_EQ(moves, (std::vector<Point>{{122, 104}}));
+    // The first pass takes what is queued; the second wakes on the event.
+    ASSERT_GE(steps.log.size(), 9u);
+    const std::vector<std::string> frame1(steps.log.begin() + 3, steps.log.begin() + 9);
+    EXPECT_EQ(frame1, (std::vector<std::string>{"hideArrow", "show 1", "waitForKey 1", "checkClick 1",
+                                                "checkClick 1", "clear"}));
+    EXPECT_EQ(steps.count("waitForKey 2"), 0);
+    EXPECT_EQ(screen.drawn.back(), 4);
+}
+
+TEST_F(PlayerLoop, InputBeforeTheSetUpIsIgnoredAndAfterItReachesTheSteps)
+{
+    make(folder);
+    player->keyTyped('a');
+    EXPECT_TRUE(steps.keysTyped.empty());
+    player->setUp();
+    player->keyTyped('a');
+    player->keyReleased(65);
+    player->mousePressed();
+    EXPECT_EQ(steps.keysTyped, std::vector<char>{'a'});
+    EXPECT_EQ(steps.keysReleased, std::vector<int>{65});
+    EXPECT_EQ(steps.mousePresses, 1);
+    EXPECT_TRUE(desktop.questions.empty());
 }
 
 } // namespace

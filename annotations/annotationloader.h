@@ -1,0 +1,77 @@
+// The annotation loader: for a frame whose demo folder holds an annotation
+// file, applies the file's settings to the information window, the arrow
+// window, new picture windows and interactive mode, loads the message and
+// shows the windows. It returns once they are shown; waiting for the viewer
+// is the playback loop's.
+#pragma once
+
+#include "demo/annotationfile.h"
+#include "platform/desktop.h"
+#include "player/framesteps.h"
+#include "player/playstate.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace pladeno {
+
+class ArrowWindow;
+class InfoWindow;
+class PictureWindow;
+
+// Picture windows are made at most this many pixels wide and high: a
+// rectangle beyond every screen would otherwise cost gigabytes of canvas.
+constexpr int kLargestPictureSide = 8192;
+
+class AnnotationLoader {
+public:
+    // `pictureParent` (the player window) is the parent of the picture windows.
+    AnnotationLoader(PlayState& state, Desktop& desktop, InfoWindow& info, ArrowWindow& arrow,
+                     QWidget& pictureParent);
+    ~AnnotationLoader();
+
+    // Shows the annotation of the frame (demo folder + N + ".rtf"); without
+    // such a file nothing happens. An error ends the load where it happens:
+    // what was applied stays, and windows not yet shown stay hidden (a
+    // picture window among them goes with the frame's other pictures).
+    void showAnnotation(const FrameContext& frame);
+
+    // Applies the settings one by one in file order, positions relative to
+    // `videoOrigin`; a failing setting throws its message with everything
+    // before it applied.
+    void apply(const AnnotationFile& file, Point videoOrigin);
+
+    // Removes the picture windows of the current frame.
+    void removePictures();
+    bool arrowWanted() const { return !graphicColor_.empty(); }
+
+private:
+    void apply(const AnnotationSetting& setting, Point videoOrigin);
+    void loadArrow();
+    void loadPicture();
+
+    PlayState& state_;
+    Desktop& desktop_;
+    InfoWindow& info_;
+    ArrowWindow& arrow_;
+    QWidget& pictureParent_;
+    std::vector<QPointer<PictureWindow>> pictures_;
+
+    // Settings carry over from one block and one annotation to the next
+    // until a block sets them again.
+    std::string graphicName_;
+    std::string graphicColor_;
+    Point graphicAt_;
+    std::string pictureFile_;
+    Point pictureAt_;
+    std::int32_t pictureWidth_ = 0;
+    std::int32_t pictureHeight_ = 0;
+    bool pictureTransparent_ = false;
+};
+
+} // namespace pladeno

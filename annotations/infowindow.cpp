@@ -1,0 +1,357 @@
+#include "annotations/infowindow.h"
+
+#include "annotations/rtf/rtfreader.h"
+#include "platform/dispatch.h"
+#include "platform/keys.h"
+#include "platform/windows1252.h"
+#include "platform/x11.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace pladeno {
+
+namespace {
+
+constexpr qsizetype kMaxPlainCharacters = 2'000'000;
+constexpr int kMaxWindowSide = 32767;
+
+// Raises a window. The offscreen platform of the tests cannot raise and says
+// so in a warning; there is nothing to raise above there anyway.
+void raiseWindow(QWidget* window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window->raise();
+}
+
+QFont infoFont()
+{
+    // The designed font; fontconfig stands in the nearest sans face where it
+    // is missing.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+// Plain text as the editor reads it: Windows-1252, CR LF or CR or LF ending
+// a paragraph.
+std::unique_ptr<QTextDocument> plainDocument(std::string_view bytes)
+{
+    QString text = fromWindows1252(bytes.substr(0, static_cast<std::size_t>(kMaxPlainCharacters)));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    auto doc = std::make_unique<SealedTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    doc->setPlainText(text);
+    return doc;
+}
+
+} // namespace
+
+
+InfoWindow::InfoWindow(PlayState& state, Desktop& desktop, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      state_(state), desktop_(desktop)
+{
+    setObjectName(QStringLiteral("frmInfoMessage"));
+    setWindowTitle(QStringLiteral("Information"));
+    setFont(infoFont());
+    move(outerPos_);
+    resize(219, 117);
+
+    // Created first, so the editor lies above it: it holds the focus unseen.
+    focusHolder_ = new QPushButton(QStringLiteral("Button1"), this);
+    focusHolder_->setObjectName(QStringLiteral("Button1"));
+    focusHolder_->setGeometry(16, 40, 75, 25);
+    focusHolder_->setAutoDefault(false);
+
+    editor_ = new QTextEdit(this);
+    editor_->setObjectName(QStringLiteral("Editor"));
+    editor_->setGeometry(rect());
+    editor_->setFrameShape(QFrame::NoFrame);
+    editor_->setReadOnly(true);
+    // Nothing in the text can be selected, clicked or given the caret: the
+    // keys must keep going to the window, and links are never opened.
+    editor_->setTextInteractionFlags(Qt::NoTextInteraction);
+    editor_->setFocusPolicy(Qt::NoFocus);
+    editor_->setContextMenuPolicy(Qt::NoContextMenu);
+    editor_->setAcceptDrops(false);
+    editor_->setUndoRedoEnabled(false);
+    editor_->setLineWrapMode(QTextEdit::WidgetWidth);
+    editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    showDocument(std::make_unique<SealedTextDocument>());
+
+    // The key preview: the window sees every key before the focused control
+    // (a focused button would take Space for itself).
+    installEventFilter(this);
+    focusHolder_->installEventFilter(this);
+    editor_->installEventFilter(this);
+    editor_->viewport()->installEventFilter(this);
+    editor_->verticalScrollBar()->installEventFilter(this);
+    editor_->horizontalScrollBar()->installEventFilter(this);
+}
+
+InfoWindow::~InfoWindow()
+{
+    // The editor must let go of the document before it is deleted.
+    delete editor_;
+    editor_ = nullptr;
+}
+
+void InfoWindow::setBackground(const QColor& color)
+{
+    QPalette palette = editor_->palette();
+    palette.setColor(QPalette::Base, color);
+    editor_->setPalette(palette);
+}
+
+QColor InfoWindow::background() const
+{
+    return editor_->palette().color(QPalette::Base);
+}
+
+void InfoWindow::setCaption(std::string_view text)
+{
+    setWindowTitle(fromWindows1252(text));
+}
+
+QMargins InfoWindow::frame() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    if (!margins.isNull())
+        knownFrame_ = margins;
+    return knownFrame_;
+}
+
+void InfoWindow::applyOuterGeometry()
+{
+    const QMargins m = frame();
+    appliedFrame_ = m;
+    int width = this->width();
+    int height = this->height();
+    if (outerWidth_)
+        width = *outerWidth_ - m.left() - m.right();
+    if (outerHeight_)
+        height = *outerHeight_ - m.top() - m.bottom();
+    const QSize size(std::max(width, 0), std::max(height, 0));
+    if (m.isNull()) {
+        // No frame known (yet): Qt and the window manager place the frame.
+        move(outerPos_);
+        resize(size);
+    } else {
+        // Qt forgets the frame while the window is hidden and would then put
+        // the inside where the frame belongs; the inside is placed instead.
+        setGeometry(QRect(outerPos_ + QPoint(m.left(), m.top()), size));
+    }
+    // A hidden window gets its resize event only when shown; the editor
+    // follows at once all the same.
+    editor_->setGeometry(rect());
+}
+
+void InfoWindow::setOuterTop(int top)
+{
+    outerPos_.setY(top);
+    applyOuterGeometry();
+    emit boundsSet();
+}
+
+void InfoWindow::setOuterLeft(int left)
+{
+    outerPos_.setX(left);
+    applyOuterGeometry();
+    emit boundsSet();
+}
+
+void InfoWindow::setOuterHeight(int height)
+{
+    outerHeight_ = std::clamp(height, 0, kMaxWindowSide);
+    applyOuterGeometry();
+    emit boundsSet();
+}
+
+void InfoWindow::setOuterWidth(int width)
+{
+    outerWidth_ = std::clamp(width, 0, kMaxWindowSide);
+    applyOuterGeometry();
+    emit boundsSet();
+}
+
+int InfoWindow::outerTop() const
+{
+    return geometry().y() - frame().top();
+}
+
+int InfoWindow::outerLeft() const
+{
+    return geometry().x() - frame().left();
+}
+
+int InfoWindow::outerHeight() const
+{
+    const QMargins m = frame();
+    return height() + m.top() + m.bottom();
+}
+
+int InfoWindow::outerWidth() const
+{
+    const QMargins m = frame();
+    return width() + m.left() + m.right();
+}
+
+void InfoWindow::setMessage(std::string_view bytes)
+{
+    std::unique_ptr<QTextDocument> doc = ReadRtf(bytes);
+    if (!doc)
+        doc = plainDocument(bytes);
+    showDocument(std::move(doc));
+}
+
+void InfoWindow::showDocument(std::unique_ptr<QTextDocument> doc)
+{
+    doc->setDefaultFont(font());
+    QTextOption option = doc->defaultTextOption();
+    // Long words break too: there is no horizontal scroll bar to reach them.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc->setDefaultTextOption(option);
+    editor_->setDocument(doc.get());
+    doc_ = std::move(doc);
+    editor_->verticalScrollBar()->setValue(0);
+}
+
+QString InfoWindow::messageText() const
+{
+    return editor_->document()->toPlainText();
+}
+
+void InfoWindow::showMessage()
+{
+    if (!framed_) {
+        setTitleAndBorderOnly(*this);
+        framed_ = true;
+    }
+    show();
+    raiseWindow(this);
+    activateWindow();
+}
+
+void InfoWindow::closeMessage()
+{
+    hide();
+}
+
+void InfoWindow::bringToFront()
+{
+    raiseWindow(this);
+}
+
+void InfoWindow::takeFocus()
+{
+    focusHolder_->setFocus(Qt::OtherFocusReason);
+}
+
+void InfoWindow::keyTyped(char key)
+{
+    if (state_.interactive && keys_)
+        keys_->messageKeyTyped(key);
+    if (key == kKeyEscape) {
+        if (desktop_.ask(Question::ExitConfirm, "Do you want to exit Pladeno?") == Answer::Yes) {
+            state_.playing = false;
+            closeMessage();
+            desktop_.endNow();
+        }
+    }
+    if (key == kKeySpace && !state_.interactive)
+        closeMessage();
+}
+
+void InfoWindow::keyReleased(int keyCode)
+{
+    if (keys_)
+        keys_->keyReleased(keyCode);
+}
+
+void InfoWindow::messagePressed()
+{
+    desktop_.beep();
+    focusHolder_->setFocus(Qt::MouseFocusReason);
+}
+
+void InfoWindow::messageReleased()
+{
+    focusHolder_->setFocus(Qt::MouseFocusReason);
+}
+
+bool InfoWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (const std::optional<char> c = typedCharacter(*key))
+            guarded(desktop_, [&] { keyTyped(*c); });
+        return true;
+    }
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            if (const int code = virtualKeyCode(*key))
+                guarded(desktop_, [&] { keyReleased(code); });
+        }
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (editor_ && watched == editor_->viewport()) {
+            guarded(desktop_, [&] { messagePressed(); });
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (editor_ && watched == editor_->viewport()) {
+            guarded(desktop_, [&] { messageReleased(); });
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool InfoWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Under a window manager the frame is known only once the window is
+    // shown; the outer geometry set before then is applied again.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        && frame() != appliedFrame_) {
+        applyOuterGeometry();
+        emit boundsSet();
+    }
+    return handled;
+}
+
+void InfoWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        takeFocus();
+}
+
+void InfoWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    editor_->setGeometry(rect());
+}
+
+} // namespace pladeno

@@ -1,0 +1,117 @@
+// The information window: shows a frame's annotation message over the paused
+// video, holds the keyboard focus on a control of its own so that every key
+// reaches its handlers, and answers Space and Escape.
+#pragma once
+
+#include "platform/desktop.h"
+#include "player/playstate.h"
+
+#include <QColor>
+#include <QMargins>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+class QPushButton;
+class QTextDocument;
+class QTextEdit;
+
+namespace pladeno {
+
+// The interactive part of the keys on the information window.
+class MessageKeys {
+public:
+    virtual ~MessageKeys() = default;
+    // A typed key while interactive mode is on, before Escape and Space are handled.
+    virtual void messageKeyTyped(char key) = 0;
+    // Any released key, by its key code.
+    virtual void keyReleased(int keyCode) = 0;
+};
+
+class InfoWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `parent` is the player window: the information window stays a top-level
+    // window, but one the window manager keeps above its full-screen parent.
+    InfoWindow(PlayState& state, Desktop& desktop, QWidget* parent = nullptr);
+    ~InfoWindow() override;
+
+    // Where the interactive part of the keys goes; none until set.
+    void setKeyHandler(MessageKeys* keys) { keys_ = keys; }
+
+    // The message's background; the palette's base colour until set.
+    void setBackground(const QColor& color);
+    QColor background() const;
+    // The caption, given as the annotation file's 8-bit text (Windows-1252).
+    void setCaption(std::string_view text);
+    // Outer geometry, frame and title bar included, in screen pixels. The
+    // frame's size is the window system's: until the window has been shown
+    // under a window manager it is taken as none, and a width or height set
+    // before is applied again as soon as the real frame is known. Sizes are
+    // kept within 0..32767, what an X window can have.
+    void setOuterTop(int top);
+    void setOuterLeft(int left);
+    void setOuterHeight(int height);
+    void setOuterWidth(int width);
+    int outerTop() const;
+    int outerLeft() const;
+    int outerHeight() const;
+    int outerWidth() const;
+    // Shows a message, replacing the previous one: rich text when the bytes
+    // are RTF (only the document's outermost group is shown), otherwise plain
+    // Windows-1252 text. Never fails.
+    void setMessage(std::string_view bytes);
+    // The message's text as shown, paragraphs separated by "\n".
+    QString messageText() const;
+
+    // Shows the window and makes it the active window, the focus on its
+    // focus holder.
+    void showMessage();
+    // Hides the window; it is never destroyed before the program ends.
+    void closeMessage();
+    void bringToFront();
+
+    // Input, each run inside the error guard when Qt delivers it.
+    void keyTyped(char key);
+    void keyReleased(int keyCode);
+    void messagePressed();
+    void messageReleased();
+
+signals:
+    // The program set the window's position or size (and once more when a
+    // size is applied again after the window system reported the frame):
+    // the frame beneath needs repainting.
+    void boundsSet();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QMargins frame() const;
+    // Places the window so that its frame lies at outerPos_ and, where set,
+    // has the outer width and height.
+    void applyOuterGeometry();
+    void showDocument(std::unique_ptr<QTextDocument> doc);
+    void takeFocus();
+
+    PlayState& state_;
+    Desktop& desktop_;
+    MessageKeys* keys_ = nullptr;
+    QPushButton* focusHolder_ = nullptr;
+    QTextEdit* editor_ = nullptr;
+    std::unique_ptr<QTextDocument> doc_;
+    QPoint outerPos_{648, 364};
+    std::optional<int> outerWidth_, outerHeight_;
+    mutable QMargins knownFrame_;
+    QMargins appliedFrame_;
+    bool framed_ = false;
+};
+
+} // namespace pladeno

@@ -1,0 +1,84 @@
+#include "app/session.h"
+
+#include "annotations/infowindow.h"
+#include "overlays/arrowwindow.h"
+#include "player/playerwindow.h"
+
+namespace pladeno {
+
+Session::Session(PlayState& state, Desktop& desktop, PlayerWindow& playerWindow, InfoWindow& info,
+                 ArrowWindow& arrow, HintWindow& hint)
+    : info_(info),
+      arrow_(arrow),
+      loader_(state, desktop, info, arrow, playerWindow),
+      view_(info, hint, playerWindow),
+      steps_(state, desktop, view_)
+{
+    info_.setKeyHandler(&steps_);
+    // The frame beneath a moved or resized message is drawn again at once.
+    QObject::connect(&info_, &InfoWindow::boundsSet, &playerWindow, &PlayerWindow::redrawFrame);
+}
+
+void Session::showAnnotation(const FrameContext& frame)
+{
+    loader_.showAnnotation(frame);
+}
+
+void Session::waitForKey(const FrameContext& frame)
+{
+    steps_.waitForKey(frame);
+}
+
+void Session::checkClick(const FrameContext& frame)
+{
+    steps_.checkClick(frame);
+}
+
+bool Session::messageShown()
+{
+    return info_.isVisible();
+}
+
+void Session::raiseMessage()
+{
+    // Raising a window that is already on top would make the window manager
+    // answer with events, which would wake the wait again and again.
+    if (info_.isVisible() && !info_.isActiveWindow())
+        info_.bringToFront();
+}
+
+void Session::closeMessage()
+{
+    info_.closeMessage();
+}
+
+void Session::hideArrow()
+{
+    if (arrow_.isVisible())
+        arrow_.hide();
+}
+
+void Session::clearAnnotation()
+{
+    info_.closeMessage();
+    if (arrow_.isVisible())
+        arrow_.close();
+    loader_.removePictures();
+}
+
+void Session::playerKeyTyped(char key)
+{
+    steps_.playerKeyTyped(key);
+}
+
+void Session::playerKeyReleased(int keyCode)
+{
+    steps_.keyReleased(keyCode);
+}
+
+void Session::playerMousePressed()
+{
+    steps_.playerMousePressed();
+}
+
+} // namespace pladeno

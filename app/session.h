@@ -1,0 +1,45 @@
+// One playing session: the windows of a demonstration and what a frame adds
+// to the video, wired together. It is what the playback loop reaches for a
+// frame's annotation and its interactive steps.
+#pragma once
+
+#include "annotations/annotationloader.h"
+#include "interaction/interactivesteps.h"
+#include "interaction/windowview.h"
+#include "player/framesteps.h"
+
+namespace pladeno {
+
+class ArrowWindow;
+class HintWindow;
+class InfoWindow;
+class PlayerWindow;
+
+class Session : public FrameSteps {
+public:
+    // The windows live as long as the session; the information, arrow and
+    // hint windows have the player window as their parent.
+    Session(PlayState& state, Desktop& desktop, PlayerWindow& playerWindow, InfoWindow& info, ArrowWindow& arrow,
+            HintWindow& hint);
+
+    void showAnnotation(const FrameContext& frame) override;
+    void waitForKey(const FrameContext& frame) override;
+    void checkClick(const FrameContext& frame) override;
+    bool messageShown() override;
+    void raiseMessage() override;
+    void closeMessage() override;
+    void hideArrow() override;
+    void clearAnnotation() override;
+    void playerKeyTyped(char key) override;
+    void playerKeyReleased(int keyCode) override;
+    void playerMousePressed() override;
+
+private:
+    InfoWindow& info_;
+    ArrowWindow& arrow_;
+    AnnotationLoader loader_;
+    WindowInteractionView view_;
+    InteractiveSteps steps_;
+};
+
+} // namespace pladeno

@@ -1,0 +1,193 @@
+#include "interaction/interactivesteps.h"
+
+#include "demo/framescript.h"
+#include "platform/keys.h"
+
+namespace pladeno {
+
+std::string keyName(std::int32_t code, KeyNames names)
+{
+    if (names == KeyNames::Full) {
+        if (code == kKeyBackspace)
+            return "Backspace";
+        if (code == kKeyTab)
+            return "Tab";
+    }
+    if (code == kKeyReturn)
+        return "Enter";
+    return std::string(1, keyCharacter(code));
+}
+
+std::string keyHintText(const std::string& name)
+{
+    return "Press \"" + name + "\".";
+}
+
+char keyCharacter(std::int32_t code)
+{
+    return static_cast<char>(static_cast<std::uint32_t>(code) & 0xFFu);
+}
+
+char upCase(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool inHitBox(Point spot, Point p)
+{
+    const std::int64_t cx = spot.x;
+    const std::int64_t cy = spot.y;
+    return cx - kHitBoxHalfWidth < p.x && p.x < cx + kHitBoxHalfWidth && cy - kHitBoxHalfHeight < p.y
+        && p.y < cy + kHitBoxHalfHeight;
+}
+
+Point hitBoxCorner(Point spot)
+{
+    return {spot.x - kHitBoxHalfWidth, spot.y - kHitBoxHalfHeight};
+}
+
+InteractiveSteps::InteractiveSteps(PlayState& state, Desktop& desktop, InteractionView& view)
+    : state_(state), desktop_(desktop), view_(view)
+{
+}
+
+void InteractiveSteps::lookUpKey(const FrameContext& frame)
+{
+    const std::optional<std::int32_t> key = frame.script ? frame.script->keyAt(frame.frame) : std::nullopt;
+    state_.expectedKey = key.value_or(0);
+    if (!key)
+        state_.waitingForKey = false;
+}
+
+void InteractiveSteps::waitForKey(const FrameContext& frame)
+{
+    if (!state_.interactive)
+        return;
+    lookUpKey(frame);
+    if (state_.expectedKey <= 0)
+        return;
+    state_.waitingForKey = true;
+    // Sleeps on the event queue rather than spinning; the ways out end the
+    // program through `ending`, so the wait gives up then too.
+    while (state_.waitingForKey && !desktop_.ending())
+        desktop_.pump(PumpMode::WaitForEvents);
+}
+
+void InteractiveSteps::checkClick(const FrameContext& frame)
+{
+    if (!state_.interactive || !frame.script || !frame.script->line(frame.frame))
+        return;
+    lookUpKey(frame);
+    const std::optional<Point> recorded = frame.script->positionAt(frame.frame);
+    if (!recorded)
+        return;
+    if (!state_.clickPending)
+        return;
+    // Recorded fields have four characters and the video lies on the
+    // screen, so the sum stays far from the 32-bit ends.
+    const Point spot{frame.videoOrigin.x + recorded->x, frame.videoOrigin.y + recorded->y};
+    if (inHitBox(spot, state_.clickPoint)) {
+        view_.hideInfo();
+        state_.clickPending = false;
+        state_.interactive = false;
+        state_.clickMisses = 0;
+    } else if (state_.clickMisses <= 2) {
+        desktop_.beep();
+        ++state_.clickMisses;
+        state_.clickPending = false;
+    } else {
+        // The count stays, so every further miss flashes again.
+        flashClickHint(spot);
+        state_.clickPending = false;
+        desktop_.beep();
+    }
+}
+
+void InteractiveSteps::showKeyHint(const std::string& name)
+{
+    view_.showKeyHint(keyHintText(name));
+    desktop_.pump(PumpMode::AllEvents);
+    desktop_.sleep(kKeyHintMs);
+    view_.closeKeyHint();
+}
+
+void InteractiveSteps::flashClickHint(Point spot)
+{
+    const Point at = hitBoxCorner(spot);
+    for (int shown = 1; shown <= 3; ++shown) {
+        view_.drawClickText(kClickText, at);
+        desktop_.pump(PumpMode::AllEvents);
+        if (shown == 3)
+            break;
+        desktop_.sleep(kClickFlashMs);
+        view_.repaintFrame();
+        desktop_.sleep(kClickFlashMs);
+    }
+}
+
+bool InteractiveSteps::matchesExpected(char key) const
+{
+    return upCase(key) == upCase(keyCharacter(state_.expectedKey));
+}
+
+void InteractiveSteps::keyHit()
+{
+    state_.waitingForKey = false;
+    state_.keyMisses = 0;
+}
+
+void InteractiveSteps::keyMissed()
+{
+    ++state_.keyMisses;
+    if (state_.keyMisses > 2)
+        showKeyHint(keyName(state_.expectedKey, KeyNames::Full));
+}
+
+void InteractiveSteps::playerKeyTyped(char key)
+{
+    if (!state_.interactive)
+        return;
+    if (matchesExpected(key))
+        keyHit();
+    else if (state_.waitingForKey)
+        keyMissed();
+}
+
+void InteractiveSteps::messageKeyTyped(char key)
+{
+    if (!state_.interactive)
+        return;
+    if (matchesExpected(key)) {
+        state_.keyMisses = 0;
+        state_.waitingForKey = false;
+        state_.expectedKey = 0;
+        view_.closeInfo();
+    } else {
+        ++state_.keyMisses;
+        if (state_.keyMisses > 2 && state_.expectedKey > 0)
+            showKeyHint(keyName(state_.expectedKey, KeyNames::EnterOnly));
+    }
+}
+
+void InteractiveSteps::keyReleased(int keyCode)
+{
+    if (!state_.interactive)
+        return;
+    if (keyCode == kKeyTab && state_.expectedKey == kKeyTab)
+        keyHit();
+    else if (state_.waitingForKey)
+        keyMissed();
+}
+
+void InteractiveSteps::playerMousePressed()
+{
+    if (!state_.interactive)
+        desktop_.beep();
+    if (view_.infoVisible())
+        view_.showInfoAgain();
+    ++state_.clickMisses;
+    state_.clickPending = true;
+    state_.clickPoint = desktop_.cursorPos();
+}
+
+} // namespace pladeno

@@ -1,0 +1,119 @@
+// The interactive steps: waiting for the key the frame script recorded or for
+// a click on the recorded spot, counting wrong keys and clicks, beeping, and
+// the two hints (the hint window naming the key, "Click" flashed in red at the
+// spot). Plain logic over the play state and the desktop; the windows it
+// touches are reached through InteractionView, and the windows' key and mouse
+// input comes in through the handlers below.
+#pragma once
+
+#include "annotations/infowindow.h"
+#include "platform/desktop.h"
+#include "platform/geometry.h"
+#include "player/framesteps.h"
+#include "player/playstate.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pladeno {
+
+// What the interactive steps ask of the windows.
+class InteractionView {
+public:
+    virtual ~InteractionView() = default;
+    // The information window.
+    virtual bool infoVisible() = 0;
+    virtual void hideInfo() = 0;
+    virtual void closeInfo() = 0;
+    // Shows the (already visible) information window again: to the front, active.
+    virtual void showInfoAgain() = 0;
+    // The hint window with `text` (8-bit, Windows-1252), on the screen when
+    // this returns.
+    virtual void showKeyHint(const std::string& text) = 0;
+    virtual void closeKeyHint() = 0;
+    // Writes `text` in the click hint's font and colour on the player window
+    // with its top-left corner at `at`; it stays until the frame is repainted.
+    virtual void drawClickText(const std::string& text, Point at) = 0;
+    // Draws the current frame again.
+    virtual void repaintFrame() = 0;
+};
+
+// The click hint's look: red ($000000FF), 18 points, bold, no background.
+inline constexpr char kClickText[] = "Click";
+inline constexpr std::uint32_t kClickColour = 0x000000FF;
+inline constexpr int kClickPointSize = 18;
+
+inline constexpr std::int32_t kKeyHintMs = 3000;
+inline constexpr std::int32_t kClickFlashMs = 500;
+
+// The hit box around a recorded spot: points strictly within these distances
+// count as a click on it.
+inline constexpr std::int32_t kHitBoxHalfWidth = 25;
+inline constexpr std::int32_t kHitBoxHalfHeight = 15;
+
+// Which table of key names a hint uses.
+enum class KeyNames {
+    Full,       // player window key press, key release in either window: Backspace, Tab, Enter
+    EnterOnly,  // information window key press
+};
+
+// The name of a key code in a hint: the table's word, otherwise the character
+// with that code (a code above 255 by its low 8 bits).
+std::string keyName(std::int32_t code, KeyNames names);
+// The hint window's text: Press "<name>".
+std::string keyHintText(const std::string& name);
+// A key code as a character: its low 8 bits.
+char keyCharacter(std::int32_t code);
+// a to z become A to Z; every other character stays.
+char upCase(char c);
+// The open 49 x 29 box of screen points around the spot; points on its
+// border lie outside.
+bool inHitBox(Point spot, Point p);
+// The hit box's top-left corner, where "Click" is written.
+Point hitBoxCorner(Point spot);
+
+class InteractiveSteps : public MessageKeys {
+public:
+    InteractiveSteps(PlayState& state, Desktop& desktop, InteractionView& view);
+
+    // Run by the playback loop after the annotation step. In interactive mode
+    // looks up the frame's key and, when there is one, handles messages
+    // (sleeping on the event queue) until a key handler reports the key or
+    // the program is ending. A key field that does not convert throws Error.
+    void waitForKey(const FrameContext& frame);
+    // One pass of the information-window wait, after its messages have been
+    // handled: evaluates a pending click against the recorded spot. Throws
+    // like waitForKey.
+    void checkClick(const FrameContext& frame);
+
+    // The hint window for 3000 ms, handling messages once after it is shown
+    // and none during the wait.
+    void showKeyHint(const std::string& name);
+    // "Click" written three times at the hit box's corner, wiped by repaints
+    // in between; the third stays until the next repaint.
+    void flashClickHint(Point spot);
+
+    // The expected-key part of the player window's key press; Escape and
+    // Space are the loop's and follow it.
+    void playerKeyTyped(char key);
+    // The expected-key part of the information window's key press.
+    void messageKeyTyped(char key) override;
+    // Key release, the same in both windows.
+    void keyReleased(int keyCode) override;
+    // Any mouse button pressed on the player window.
+    void playerMousePressed();
+
+private:
+    bool matchesExpected(char key) const;
+    // The key wait's hit and miss outside the information window.
+    void keyHit();
+    void keyMissed();
+    // Sets the expected key from the frame's line: 0 (and no wait) without one.
+    void lookUpKey(const FrameContext& frame);
+
+    PlayState& state_;
+    Desktop& desktop_;
+    InteractionView& view_;
+};
+
+} // namespace pladeno

@@ -1,0 +1,40 @@
+// The hint window: the notebook picture "INFO" with a short hint on its
+// screen, centred on the desktop and shaped to the picture. It never takes
+// the keyboard from the window the viewer types into. One instance lives for
+// the whole run.
+#pragma once
+
+#include "overlays/overlaywindow.h"
+
+#include <QLabel>
+#include <QPointer>
+
+namespace pladeno {
+
+class HintWindow : public OverlayWindow {
+    Q_OBJECT
+public:
+    explicit HintWindow(QWidget* parent = nullptr);
+
+    // Shows `text` on the notebook, centred on the desktop, and returns once
+    // the window is painted on the screen (the caller's wait handles no
+    // messages).
+    void showKeyHint(const QString& text);
+    // Closes the hint and gives the keys back to the window the viewer was
+    // typing into, should the window system have handed them to the hint.
+    void closeKeyHint();
+
+    QString hintText() const { return text_->text(); }
+
+    // Centred on the desktop whenever it is shown.
+    void setVisible(bool visible) override;
+
+private:
+    // The window sizes itself to its controls.
+    void fitToControls();
+
+    QLabel* text_ = nullptr;
+    QPointer<QWidget> keysBefore_;
+};
+
+} // namespace pladeno

@@ -1,0 +1,42 @@
+// The overlay windows' common frame.
+#include "overlays/overlaywindow.h"
+
+#include "overlays/shape.h"
+#include "overlays/systemcolors.h"
+
+namespace pladeno {
+
+OverlayWindow::OverlayWindow(QWidget* parent, const QString& name, bool inputEnabled)
+    // A tool window with the player window as parent stays above the player
+    // even when a window manager keeps a full-screen window on top.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                          | (inputEnabled ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus))
+{
+    setObjectName(name);
+    setWindowTitle(name);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!inputEnabled) {
+        // Disabled: presses and keys are dropped here instead of going on to
+        // the window beneath.
+        setEnabled(false);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, ToQColor(kSystemColorFlag | kColorBtnFace));
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    // Made first, so that controls made later lie above it.
+    image_ = new ImageControl(this);
+    image_->move(0, 0);
+}
+
+void OverlayWindow::shapeFromPixels()
+{
+    const ColorValue transparent = image_->pixelColor(0, 0);
+    const std::vector<Rect> region = RegionFromPixels(image_->canvasView(), Size{image_->width(), image_->height()},
+                                                      transparent, Size{width(), height()});
+    ApplyWindowShape(*this, region);
+}
+
+} // namespace pladeno

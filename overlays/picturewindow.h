@@ -1,0 +1,26 @@
+// The picture window: a picture file an annotation names, scaled to the
+// block's size and optionally shaped to it; it takes no input. Made for each
+// such annotation and destroyed at the end of its frame.
+#pragma once
+
+#include "overlays/overlaywindow.h"
+
+#include <QImage>
+#include <QRect>
+
+namespace pladeno {
+
+class PictureWindow : public OverlayWindow {
+    Q_OBJECT
+public:
+    // A window at `geometry` showing `picture` scaled to its size; with
+    // `transparent`, every pixel of the colour of the scaled picture's top
+    // left pixel is cut out (when the region cannot be made the window keeps
+    // its whole rectangle). Showing it is the caller's.
+    PictureWindow(QWidget* parent, const QImage& picture, QRect geometry, bool transparent);
+
+private:
+    void cutOutBackground();
+};
+
+} // namespace pladeno

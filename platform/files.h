@@ -1,0 +1,23 @@
+// Files and folders as the player touches them: demo files read whole under a
+// size cap, without ever blocking on a FIFO or a device, and the process's
+// current folder.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace pladeno {
+
+// True when `path` names something that is not a folder.
+bool fileExists(const std::string& path);
+
+// Reads a whole plain file as bytes. Throws IoError when it exists but cannot
+// be read or is not a plain file, and FileTooLarge when it holds more than
+// `maxBytes`.
+std::string readFileBytes(const std::string& path, std::size_t maxBytes);
+
+// Makes `folder` the process's current folder, exactly as given. Throws
+// IoError when that fails.
+void changeCurrentFolder(const std::string& folder);
+
+} // namespace pladeno

@@ -1,0 +1,105 @@
+#include "platform/x11.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
+
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+namespace pladeno {
+
+namespace {
+
+Display* display()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+// Chunks of this many rectangles keep each shape request far below the
+// largest request the server takes.
+constexpr std::size_t kShapeChunk = 16384;
+
+} // namespace
+
+bool onX11()
+{
+    return display() != nullptr;
+}
+
+bool setX11Shape(QWidget& window, std::span<const Rect> bands)
+{
+    Display* x = display();
+    if (!x)
+        return false;
+    // Qt must not re-apply a mask of its own over ours.
+    window.clearMask();
+    const auto xwindow = static_cast<::Window>(window.winId());
+    std::vector<XRectangle> chunk;
+    chunk.reserve(std::min(bands.size(), kShapeChunk));
+    for (std::size_t start = 0; start < bands.size(); start += kShapeChunk) {
+        const std::size_t end = std::min(bands.size(), start + kShapeChunk);
+        chunk.clear();
+        for (std::size_t i = start; i < end; ++i) {
+            const Rect& r = bands[i];
+            chunk.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                       static_cast<unsigned short>(r.right - r.left),
+                                       static_cast<unsigned short>(r.bottom - r.top)});
+        }
+        XShapeCombineRectangles(x, xwindow, ShapeBounding, 0, 0, chunk.data(), static_cast<int>(chunk.size()),
+                                start == 0 ? ShapeSet : ShapeUnion, YXBanded);
+    }
+    XFlush(x);
+    return true;
+}
+
+void clearX11Shape(QWidget& window)
+{
+    Display* x = display();
+    if (!x || !window.testAttribute(Qt::WA_WState_Created))
+        return;
+    XShapeCombineMask(x, static_cast<::Window>(window.winId()), ShapeBounding, 0, 0, 0L, ShapeSet);
+    XFlush(x);
+}
+
+void setTitleAndBorderOnly(QWidget& window)
+{
+    Display* x = display();
+    if (!x)
+        return;
+    // The Motif hints: flags, functions, decorations, input mode, status.
+    constexpr long kHasFunctions = 1, kHasDecorations = 2;
+    constexpr long kFunctionMove = 4;
+    constexpr long kDecorBorder = 2, kDecorTitle = 8;
+    long hints[5] = {kHasFunctions | kHasDecorations, kFunctionMove, kDecorBorder | kDecorTitle, 0, 0};
+    const Atom atom = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(x, static_cast<::Window>(window.winId()), atom, atom, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints), 5);
+    XFlush(x);
+}
+
+bool isViewable(const QWindow& window)
+{
+    Display* x = display();
+    if (!x)
+        return true;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x, static_cast<::Window>(window.winId()), &attributes))
+        return true;
+    return attributes.map_state == IsViewable;
+}
+
+void syncX11()
+{
+    if (Display* x = display())
+        XSync(x, False);
+}
+
+} // namespace pladeno

@@ -1,0 +1,36 @@
+// Everything the program asks of the X server directly, where Qt offers no
+// way: window shapes beyond Qt's mask limit, frame hints for window managers,
+// and whether a window's frame is on the screen. Every function does nothing
+// (or answers as if the X server agreed) on other platforms.
+#pragma once
+
+#include "platform/geometry.h"
+
+#include <span>
+
+class QWidget;
+class QWindow;
+
+namespace pladeno {
+
+// True when the program runs on an X server (the xcb platform).
+bool onX11();
+
+// Replaces the window's bounding shape by the union of `bands` (y-x banded
+// rectangles, window coordinates), sent in chunks so that any number of
+// rectangles reaches the server. False when there is no X server to send it to.
+bool setX11Shape(QWidget& window, std::span<const Rect> bands);
+// Removes a shape sent by setX11Shape (Qt does not know about it).
+void clearX11Shape(QWidget& window);
+
+// Asks window managers that follow the Motif hints for a title bar and a
+// border only: no buttons, no resizing, no closing from the frame.
+void setTitleAndBorderOnly(QWidget& window);
+
+// True once the window and, under a window manager, its frame are mapped.
+bool isViewable(const QWindow& window);
+
+// Waits until the X server has handled every request sent so far.
+void syncX11();
+
+} // namespace pladeno

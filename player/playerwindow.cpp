@@ -1,0 +1,140 @@
+#include "player/playerwindow.h"
+
+#include "platform/dispatch.h"
+#include "platform/keys.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace pladeno {
+
+PlayerWindow::PlayerWindow(Desktop& desktop)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), desktop_(desktop)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+    // Key preview: the window's handlers see every key before any child does.
+    installEventFilter(this);
+
+    promptTimer_.setInterval(100);
+    promptTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&promptTimer_, &QTimer::timeout, this, [this] {
+        if (player_)
+            guarded(desktop_, [this] { player_->promptToStart(); });
+    });
+}
+
+void PlayerWindow::coverScreen(Size screen)
+{
+    // showFullScreen() leaves a small window without a window manager; a
+    // frameless window of the screen's geometry covers it with or without one.
+    setGeometry(0, 0, screen.width, screen.height);
+}
+
+void PlayerWindow::drawFrame(const QImage& frame, Point at)
+{
+    frame_ = frame;
+    frameAt_ = QPoint(at.x, at.y);
+    overlayTexts_.clear();
+    // The loop sleeps right after the draw without handling messages, so the
+    // frame must reach the screen now, not at the next event.
+    if (isVisible())
+        repaint();
+}
+
+void PlayerWindow::drawOverlayText(const QString& text, QPoint at, const QFont& font, QColor colour)
+{
+    overlayTexts_.push_back({text, at, font, colour});
+    if (isVisible())
+        repaint();
+}
+
+void PlayerWindow::redrawFrame()
+{
+    overlayTexts_.clear();
+    if (isVisible())
+        repaint();
+}
+
+void PlayerWindow::startPromptTimer()
+{
+    promptTimer_.start();
+}
+
+void PlayerWindow::stopPromptTimer()
+{
+    promptTimer_.stop();
+}
+
+bool PlayerWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && player_)
+        player_->setUp();
+    return QWidget::event(event);
+}
+
+bool PlayerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (auto typed = typedCharacter(*key); typed && player_)
+            player_->keyTyped(*typed);
+        return true;
+    }
+    if (watched == this && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Keys without a code (dead keys, some media keys) are not counted,
+        // in this window as in the information window.
+        if (!key->isAutoRepeat() && player_) {
+            if (const int code = virtualKeyCode(*key))
+                player_->keyReleased(code);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlayerWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!frame_.isNull())
+        painter.drawImage(frameAt_, frame_);
+    for (const auto& text : overlayTexts_) {
+        painter.setFont(text.font);
+        painter.setPen(text.colour);
+        const QFontMetrics metrics(text.font);
+        painter.drawText(text.at + QPoint(0, metrics.ascent()), text.text);
+    }
+}
+
+void PlayerWindow::mousePressEvent(QMouseEvent*)
+{
+    if (player_)
+        player_->mousePressed();
+}
+
+void PlayerWindow::closeEvent(QCloseEvent* event)
+{
+    if (player_)
+        guarded(desktop_, [this] { player_->windowClosed(); });
+    event->accept();
+}
+
+void PlayerWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Without a window manager nobody activates the window; ask for it, and
+    // run the set-up of the first activation in any case once shown.
+    QTimer::singleShot(0, this, [this] {
+        activateWindow();
+        if (player_)
+            player_->setUp();
+    });
+}
+
+} // namespace pladeno

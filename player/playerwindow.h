@@ -1,0 +1,58 @@
+// The player window: black, borderless, covering the primary screen. A thin
+// shell that draws what Player gives it and hands its events to Player.
+#pragma once
+
+#include "player/player.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+namespace pladeno {
+
+class PlayerWindow : public QWidget, public PlayerScreen {
+    Q_OBJECT
+public:
+    explicit PlayerWindow(Desktop& desktop);
+
+    // The logic the window's events go to; set once, before the window is shown.
+    void setPlayer(Player* player) { player_ = player; }
+
+    // Text drawn over the frame until the frame is drawn again.
+    void drawOverlayText(const QString& text, QPoint at, const QFont& font, QColor colour);
+    // Draws the current frame again, without the texts over it.
+    void redrawFrame();
+
+    // PlayerScreen
+    void coverScreen(Size screen) override;
+    void drawFrame(const QImage& frame, Point at) override;
+    void startPromptTimer() override;
+    void stopPromptTimer() override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct OverlayText {
+        QString text;
+        QPoint at;
+        QFont font;
+        QColor colour;
+    };
+
+    Desktop& desktop_;
+    Player* player_ = nullptr;
+    QTimer promptTimer_;
+    QImage frame_;
+    QPoint frameAt_;
+    std::vector<OverlayText> overlayTexts_;
+};
+
+} // namespace pladeno

@@ -1,0 +1,713 @@
+// The interactive steps and their handlers, driven with a scripted desktop and
+// a recording view in virtual time over a frame script built from lines: what
+// counts as a hit or a miss in each window, when the counters grow and reset,
+// when hints show and how long they block, and which waits end how.
+#include "demo/framescript.h"
+#include "interaction/interactivesteps.h"
+#include "platform/errors.h"
+#include "tests/support/fakedesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace pladeno {
+namespace {
+
+using testing::FakeDesktop;
+
+// Records what the steps do to the windows, with the virtual time of each.
+class RecordingView : public InteractionView {
+public:
+    explicit RecordingView(FakeDesktop& desktop) : desktop_(desktop) {}
+
+    struct Entry {
+        std::string what;
+        double atMs;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    std::vector<Entry> log;
+    bool info = true;
+    int hintsOpen = 0;
+
+    bool infoVisible() override { return info; }
+    void hideInfo() override { info = false; note("hideInfo"); }
+    void closeInfo() override { info = false; note("closeInfo"); }
+    void showInfoAgain() override { note("showInfoAgain"); }
+    void showKeyHint(const std::string& labelText) override
+    {
+        ++hintsOpen;
+        note("hint " + labelText);
+    }
+    void closeKeyHint() override
+    {
+        --hintsOpen;
+        note("closeHint");
+    }
+    void drawClickText(const std::string& text, Point at) override
+    {
+        note("draw " + text + " " + std::to_string(at.x) + "," + std::to_string(at.y));
+    }
+    void repaintFrame() override { note("repaint"); }
+
+    std::vector<std::string> hints() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : log)
+            if (e.what.rfind("hint ", 0) == 0)
+                out.push_back(e.what.substr(5));
+        return out;
+    }
+    int count(const std::string& what) const
+    {
+        int n = 0;
+        for (const auto& e : log)
+            n += e.what == what;
+        return n;
+    }
+
+private:
+    void note(std::string what) { log.push_back({std::move(what), desktop_.nowMs}); }
+    FakeDesktop& desktop_;
+};
+
+// The recorded spot of frame 0 lies at screen (112 + 400, 84 + 300).
+constexpr Point kSpot{512, 384};
+
+struct Rig {
+    FakeDesktop desktop;
+    PlayState state;
+    RecordingView view{desktop};
+    InteractiveSteps steps{state, desktop, view};
+    FrameScript script;
+    // Frame 0 of a video drawn at (112, 84).
+    FrameContext frame{0, {112, 84}, &script, "/demo/"};
+
+    explicit Rig(std::vector<std::string> lines = {"Mouse X=0400 Y=0300"}) : script(std::move(lines))
+    {
+        state.interactive = true;
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    // A click on the player window with the pointer at `p`.
+    void click(Point p)
+    {
+        desktop.cursor = p;
+        steps.playerMousePressed();
+    }
+};
+
+// --- helpers -----------------------------------------------------------------
+
+TEST(KeyNames, FullTableNamesBackspaceTabEnter)
+{
+    EXPECT_EQ(keyName(8, KeyNames::Full), "Backspace");
+    EXPECT_EQ(keyName(9, KeyNames::Full), "Tab");
+    EXPECT_EQ(keyName(13, KeyNames::Full), "Enter");
+    EXPECT_EQ(keyName(65, KeyNames::Full), "A");
+    EXPECT_EQ(keyName(97, KeyNames::Full), "a");
+}
+
+TEST(KeyNames, InformationWindowNamesEnterOnly)
+{
+    EXPECT_EQ(keyName(8, KeyNames::EnterOnly), "\x08");
+    EXPECT_EQ(keyName(9, KeyNames::EnterOnly), "\t");
+    EXPECT_EQ(keyName(13, KeyNames::EnterOnly), "Enter");
+}
+
+TEST(KeyNames, CodesAbove255ByTheirLowByteButNamedOnlyForExactCodes)
+{
+    EXPECT_EQ(keyName(256 + 65, KeyNames::Full), "A");
+    EXPECT_EQ(keyName(256 + 13, KeyNames::Full), "\r");
+    EXPECT_EQ(keyName(192, KeyNames::Full), "\xC0");
+}
+
+TEST(KeyHint, LabelText)
+{
+    EXPECT_EQ(keyHintText(keyName(65, KeyNames::Full)), "Press \"A\".");
+    EXPECT_EQ(keyHintText(keyName(13, KeyNames::EnterOnly)), "Press \"Enter\".");
+}
+
+TEST(UpCase, OnlyAToZ)
+{
+    EXPECT_EQ(upCase('a'), 'A');
+    EXPECT_EQ(upCase('z'), 'Z');
+    EXPECT_EQ(upCase('A'), 'A');
+    EXPECT_EQ(upCase('1'), '1');
+    EXPECT_EQ(upCase('\xE0'), '\xE0');  // a grave stays lower case
+    EXPECT_EQ(upCase('{'), '{');
+}
+
+// --- the hit box ---------------------------------------------------------------
+
+struct HitCase {
+    const char* name;
+    int dx, dy;
+    bool hit;
+};
+
+class HitBox : public ::testing::TestWithParam<HitCase> {};
+
+TEST_P(HitBox, OpenRectangleAroundTheRecordedSpot)
+{
+    Rig rig;
+    const HitCase& c = GetParam();
+    rig.click({kSpot.x + c.dx, kSpot.y + c.dy});
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(!rig.view.info, c.hit);
+    EXPECT_EQ(!rig.state.interactive, c.hit);
+    EXPECT_FALSE(rig.state.clickPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HitBox,
+    ::testing::Values(HitCase{"Centre", 0, 0, true}, HitCase{"RightBelowCorner", 24, 14, true},
+                      HitCase{"LeftAboveCorner", -24, -14, true}, HitCase{"RightBorder", 25, 0, false},
+                      HitCase{"LeftBorder", -25, 0, false}, HitCase{"BottomBorder", 0, 15, false},
+                      HitCase{"TopBorder", 0, -15, false}, HitCase{"InsideXOnBottomBorder", 24, 15, false},
+                      HitCase{"FarAway", 300, -200, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the click step --------------------------------------------------------------
+
+TEST(ClickStep, FirstWrongClickBeepsSecondAndLaterFlashAndBeep)
+{
+    Rig rig;
+    const Point wrong{kSpot.x + 100, kSpot.y};
+
+    rig.click(wrong);
+    EXPECT_EQ(rig.state.clickMisses, 1);  // the mouse-down counts
+    EXPECT_EQ(rig.desktop.beeps, 0);      // and does not beep in interactive mode
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.desktop.beeps, 1);
+    EXPECT_EQ(rig.state.clickMisses, 2);
+    EXPECT_EQ(rig.view.count("repaint"), 0);
+
+    rig.click(wrong);
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.desktop.beeps, 2);
+    EXPECT_EQ(rig.state.clickMisses, 3);  // kept, so every later miss flashes
+    EXPECT_EQ(rig.view.count("draw Click 487,369"), 3);
+
+    rig.click(wrong);
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.desktop.beeps, 3);
+    EXPECT_EQ(rig.state.clickMisses, 4);
+    EXPECT_EQ(rig.view.count("draw Click 487,369"), 6);
+    EXPECT_TRUE(rig.view.info);
+    EXPECT_TRUE(rig.state.interactive);
+}
+
+TEST(ClickStep, TwoMouseDownsBeforeOnePassAreOneBeepedMiss)
+{
+    // Only the last point is evaluated; the count is 2 then, still a plain beep.
+    Rig rig;
+    rig.click({kSpot.x + 100, kSpot.y});
+    rig.click({kSpot.x + 100, kSpot.y});
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.desktop.beeps, 1);
+    EXPECT_EQ(rig.state.clickMisses, 3);
+    EXPECT_EQ(rig.view.count("draw Click 487,369"), 0);
+
+    // The next wrong click flashes.
+    rig.click({kSpot.x + 100, kSpot.y});
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.view.count("draw Click 487,369"), 3);
+}
+
+TEST(ClickStep, HitHidesTheInformationWindowEndsInteractiveModeAndResetsTheCount)
+{
+    Rig rig;
+    rig.click({kSpot.x + 100, kSpot.y});
+    rig.steps.checkClick(rig.frame);
+    rig.click(kSpot);
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.view.log.back().what, "hideInfo");
+    EXPECT_FALSE(rig.state.interactive);
+    EXPECT_FALSE(rig.state.clickPending);
+    EXPECT_EQ(rig.state.clickMisses, 0);
+    EXPECT_EQ(rig.desktop.beeps, 1);
+}
+
+TEST(ClickStep, ClickDuringPlaybackIsEvaluatedOnTheNextPass)
+{
+    // Outside interactive mode the click beeps at once, counts, and stays
+    // pending with its old point until a click step looks at it.
+    for (bool onTheSpot : {false, true}) {
+        SCOPED_TRACE(onTheSpot ? "on the spot" : "elsewhere");
+        Rig rig;
+        rig.state.interactive = false;
+        rig.click(onTheSpot ? kSpot : Point{10, 10});
+        EXPECT_EQ(rig.desktop.beeps, 1);
+        EXPECT_EQ(rig.state.clickMisses, 1);
+        EXPECT_TRUE(rig.state.clickPending);
+
+        rig.steps.checkClick(rig.frame);  // outside interactive mode: nothing
+        EXPECT_TRUE(rig.state.clickPending);
+
+        rig.state.interactive = true;  // the next annotation turns it on
+        rig.desktop.cursor = {900, 700};
+        rig.steps.checkClick(rig.frame);
+        EXPECT_FALSE(rig.state.clickPending);
+        if (onTheSpot) {
+            EXPECT_FALSE(rig.view.info);
+            EXPECT_EQ(rig.state.clickMisses, 0);
+            EXPECT_EQ(rig.desktop.beeps, 1);
+        } else {
+            EXPECT_TRUE(rig.view.info);
+            EXPECT_EQ(rig.state.clickMisses, 2);
+            EXPECT_EQ(rig.desktop.beeps, 2);
+        }
+    }
+}
+
+TEST(ClickStep, MouseDownBringsAVisibleInformationWindowBack)
+{
+    Rig rig;
+    rig.click({1, 1});
+    EXPECT_EQ(rig.view.count("showInfoAgain"), 1);
+    rig.view.info = false;
+    rig.click({1, 1});
+    EXPECT_EQ(rig.view.count("showInfoAgain"), 1);
+    EXPECT_EQ(rig.state.clickMisses, 2);
+}
+
+struct PassCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::int32_t expectedKeyAfter;  // ExpectedKey starts at 77, WaitingForKey on
+    bool waitingAfter;
+    bool evaluated;
+};
+
+class ClickPass : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(ClickPass, LooksUpKeyThenPositionThenEvaluates)
+{
+    const PassCase& c = GetParam();
+    Rig rig(c.lines);
+    rig.state.expectedKey = 77;
+    rig.state.waitingForKey = true;
+    rig.click(kSpot);
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.state.expectedKey, c.expectedKeyAfter);
+    EXPECT_EQ(rig.state.waitingForKey, c.waitingAfter);
+    EXPECT_EQ(!rig.state.clickPending, c.evaluated);
+    EXPECT_EQ(!rig.view.info, c.evaluated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClickPass,
+    ::testing::Values(PassCase{"PointerLine", {"Mouse X=0400 Y=0300"}, 0, false, true},
+                      PassCase{"PointerAndKeyLine", {"Mouse KeyCode=65 X=0400 Y=0300"}, 65, true, true},
+                      PassCase{"KeyLineOnly", {"KeyCode=65"}, 65, true, false},
+                      PassCase{"OtherRetainedLine", {"keyboard KeyCode"}, 0, false, false},
+                      // No line at all: the pass ends before any lookup.
+                      PassCase{"NoLine", {}, 77, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClickStep, SpotIsTheVideoOriginPlusTheFramesOwnRecordedPosition)
+{
+    struct Case {
+        const char* name;
+        std::int32_t frame;
+        Point videoOrigin;
+        Point click;
+        bool hit;
+    } cases[] = {
+        {"first frame", 0, {112, 84}, kSpot, true},
+        {"second frame's line", 1, {112, 84}, {122, 94}, true},
+        {"not the first frame's spot", 1, {112, 84}, kSpot, false},
+        {"video at the corner", 0, {0, 0}, {400, 300}, true},
+        {"origin left out", 0, {112, 84}, {400, 300}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig({"Mouse X=0400 Y=0300", "Mouse X=0010 Y=0010"});
+        rig.frame.frame = c.frame;
+        rig.frame.videoOrigin = c.videoOrigin;
+        rig.click(c.click);
+        rig.steps.checkClick(rig.frame);
+        EXPECT_EQ(!rig.view.info, c.hit);
+    }
+}
+
+TEST(ClickStep, NothingWithoutAFrameScript)
+{
+    Rig rig;
+    rig.frame.script = nullptr;
+    rig.click(kSpot);
+    rig.steps.checkClick(rig.frame);
+    rig.steps.waitForKey(rig.frame);
+    EXPECT_TRUE(rig.view.info);
+    EXPECT_TRUE(rig.state.clickPending);
+    EXPECT_EQ(rig.desktop.pumps, 0);
+}
+
+// --- the flash and the key hint in virtual time -------------------------------------
+
+TEST(FlashClickHint, ThreeWritesWipedTwiceInFourHalfSeconds)
+{
+    Rig rig;
+    rig.desktop.nowMs = 1000;
+    rig.steps.flashClickHint({142, 104});
+    const std::vector<RecordingView::Entry> expected{
+        {"draw Click 117,89", 1000}, {"repaint", 1500}, {"draw Click 117,89", 2000},
+        {"repaint", 2500},           {"draw Click 117,89", 3000}};
+    EXPECT_EQ(rig.view.log, expected);  // the third write stays
+    EXPECT_EQ(rig.desktop.sleeps, (std::vector<std::int32_t>{500, 500, 500, 500}));
+    EXPECT_EQ(rig.desktop.nowMs, 3000);
+}
+
+TEST(FlashClickHint, HandlesMessagesOnlyAfterEachWrite)
+{
+    Rig rig;
+    std::vector<double> handledAt;
+    for (int i = 0; i < 3; ++i)
+        rig.desktop.at(0, [&] { handledAt.push_back(rig.desktop.nowMs); });
+    rig.desktop.at(600, [&] { handledAt.push_back(rig.desktop.nowMs); });
+    rig.steps.flashClickHint(kSpot);
+    // All that is queued runs at the first write; the event due at 600 waits
+    // through the sleeps and runs at the second write.
+    EXPECT_EQ(handledAt, (std::vector<double>{0, 0, 0, 1000}));
+}
+
+TEST(ShowKeyHint, ShownForExactlyThreeSecondsAfterOnePassOfMessages)
+{
+    Rig rig;
+    rig.desktop.nowMs = 50;
+    std::vector<double> handledAt;
+    rig.desktop.post([&] {
+        handledAt.push_back(rig.desktop.nowMs);
+        EXPECT_EQ(rig.view.hintsOpen, 1);  // the window is up before messages run
+    });
+    rig.desktop.at(100, [&] { handledAt.push_back(rig.desktop.nowMs); });
+    rig.steps.showKeyHint("A");
+    const std::vector<RecordingView::Entry> expected{{"hint Press \"A\".", 50}, {"closeHint", 3050}};
+    EXPECT_EQ(rig.view.log, expected);
+    EXPECT_EQ(rig.desktop.sleeps, (std::vector<std::int32_t>{3000}));
+    EXPECT_EQ(handledAt, (std::vector<double>{50}));  // nothing is handled during the wait
+}
+
+TEST(ShowKeyHint, QueuedReleaseShowsTheHintAgainInsideTheFirst)
+{
+    Rig rig({"KeyCode=65"});
+    rig.state.expectedKey = 65;
+    rig.state.waitingForKey = true;
+    rig.state.keyMisses = 2;
+    rig.desktop.post([&] { rig.steps.keyReleased(66); });  // already queued
+    rig.steps.playerKeyTyped('b');
+    const std::vector<RecordingView::Entry> expected{
+        {"hint Press \"A\".", 0}, {"hint Press \"A\".", 0}, {"closeHint", 3000}, {"closeHint", 6000}};
+    EXPECT_EQ(rig.view.log, expected);
+    EXPECT_EQ(rig.state.keyMisses, 4);
+}
+
+// --- the four key handlers, one case at a time -----------------------------------------
+
+enum class Handler { PlayerPress, InfoPress, Release };
+
+struct KeyCase {
+    const char* name;
+    Handler handler;
+    int key;  // typed character for a press, virtual-key code for a release
+    std::int32_t expected;
+    bool waiting;
+    std::int32_t missesBefore;
+    // outcome
+    bool hit;
+    std::int32_t missesAfter;
+    std::optional<std::string> hint;
+    bool interactive = true;
+};
+
+class KeyHandlers : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyHandlers, HitMissAndHint)
+{
+    const KeyCase& c = GetParam();
+    Rig rig;
+    rig.state.interactive = c.interactive;
+    rig.state.expectedKey = c.expected;
+    rig.state.waitingForKey = c.waiting;
+    rig.state.keyMisses = c.missesBefore;
+    switch (c.handler) {
+    case Handler::PlayerPress: rig.steps.playerKeyTyped(static_cast<char>(c.key)); break;
+    case Handler::InfoPress: rig.steps.messageKeyTyped(static_cast<char>(c.key)); break;
+    case Handler::Release: rig.steps.keyReleased(c.key); break;
+    }
+    EXPECT_EQ(rig.state.keyMisses, c.missesAfter);
+    EXPECT_EQ(rig.state.waitingForKey, c.waiting && !c.hit);
+    const bool infoHit = c.hit && c.handler == Handler::InfoPress;
+    EXPECT_EQ(rig.state.expectedKey, infoHit ? 0 : c.expected);
+    EXPECT_EQ(rig.view.info, !infoHit);
+    EXPECT_EQ(rig.view.hints(), c.hint ? std::vector<std::string>{*c.hint} : std::vector<std::string>{});
+    EXPECT_EQ(rig.desktop.beeps, 0);  // wrong keys never beep
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, KeyHandlers,
+    ::testing::Values(
+        KeyCase{"LowerCaseHit", Handler::PlayerPress, 'a', 65, true, 2, true, 0, {}},
+        KeyCase{"UpperCaseHit", Handler::PlayerPress, 'A', 65, true, 2, true, 0, {}},
+        KeyCase{"CodeForLowerCaseLetterHitByUpper", Handler::PlayerPress, 'A', 97, true, 0, true, 0, {}},
+        KeyCase{"CodeAbove255ByLowByte", Handler::PlayerPress, 'a', 256 + 65, true, 0, true, 0, {}},
+        KeyCase{"HitWhileNotWaitingStillResets", Handler::PlayerPress, 'a', 65, false, 2, true, 0, {}},
+        KeyCase{"FirstMiss", Handler::PlayerPress, 'b', 65, true, 0, false, 1, {}},
+        KeyCase{"ThirdMissShowsHint", Handler::PlayerPress, 'b', 65, true, 2, false, 3, "Press \"A\"."},
+        KeyCase{"MissNotWaitingNotCounted", Handler::PlayerPress, 'b', 65, false, 2, false, 2, {}},
+        KeyCase{"NotInteractive", Handler::PlayerPress, 'b', 65, true, 2, false, 2, {}, false},
+        KeyCase{"LatinLetterNotUpCased", Handler::PlayerPress, '\xE0', 192, true, 0, false, 1, {}},
+        KeyCase{"BackspaceNamed", Handler::PlayerPress, 'x', 8, true, 2, false, 3, "Press \"Backspace\"."},
+        KeyCase{"TabNamed", Handler::PlayerPress, 'x', 9, true, 2, false, 3, "Press \"Tab\"."},
+        KeyCase{"EnterNamed", Handler::PlayerPress, 'x', 13, true, 2, false, 3, "Press \"Enter\"."},
+        KeyCase{"EnterHit", Handler::PlayerPress, '\r', 13, true, 0, true, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Info, KeyHandlers,
+    ::testing::Values(
+        KeyCase{"HitClosesWindowAndClearsKey", Handler::InfoPress, 'a', 65, true, 2, true, 0, {}},
+        KeyCase{"HitWhileNotWaiting", Handler::InfoPress, 'A', 65, false, 1, true, 0, {}},
+        KeyCase{"MissCountedWhileNotWaiting", Handler::InfoPress, 'b', 65, false, 0, false, 1, {}},
+        KeyCase{"ThirdMissShowsHint", Handler::InfoPress, 'b', 65, false, 2, false, 3, "Press \"A\"."},
+        KeyCase{"NoKeyNoHint", Handler::InfoPress, 'b', 0, false, 2, false, 3, {}},
+        KeyCase{"SpaceIsAMissInInteractiveMode", Handler::InfoPress, ' ', 0, false, 0, false, 1, {}},
+        KeyCase{"EnterNamed", Handler::InfoPress, 'x', 13, true, 2, false, 3, "Press \"Enter\"."},
+        KeyCase{"BackspaceNotNamed", Handler::InfoPress, 'x', 8, true, 2, false, 3, "Press \"\x08\"."},
+        KeyCase{"TabNotNamed", Handler::InfoPress, 'x', 9, true, 2, false, 3, "Press \"\t\"."},
+        KeyCase{"NotInteractive", Handler::InfoPress, 'a', 65, true, 2, false, 2, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Release, KeyHandlers,
+    ::testing::Values(
+        KeyCase{"TabHit", Handler::Release, 9, 9, true, 2, true, 0, {}},
+        KeyCase{"TabHitWhileNotWaitingResets", Handler::Release, 9, 9, false, 2, true, 0, {}},
+        KeyCase{"OnlyTabHitsOnRelease", Handler::Release, 65, 65, true, 0, false, 1, {}},
+        KeyCase{"TabWhenAnotherKeyExpected", Handler::Release, 9, 65, true, 0, false, 1, {}},
+        KeyCase{"ArrowThirdMissShowsHint", Handler::Release, 37, 65, true, 2, false, 3, "Press \"A\"."},
+        KeyCase{"EnterNamed", Handler::Release, 37, 13, true, 2, false, 3, "Press \"Enter\"."},
+        KeyCase{"BackspaceNamed", Handler::Release, 37, 8, true, 2, false, 3, "Press \"Backspace\"."},
+        KeyCase{"NotWaiting", Handler::Release, 37, 65, false, 2, false, 2, {}},
+        KeyCase{"NotInteractive", Handler::Release, 9, 9, true, 2, false, 2, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the key step with keys arriving while it waits -----------------------------------
+
+// What reaches the handlers when a key is typed: a key with a character gives
+// its press and its release, a key without one only the release.
+void typeInto(Rig& rig, Handler press, char character, int vk)
+{
+    if (character) {
+        if (press == Handler::PlayerPress)
+            rig.steps.playerKeyTyped(character);
+        else
+            rig.steps.messageKeyTyped(character);
+    }
+    rig.steps.keyReleased(vk);
+}
+
+TEST(KeyStep, WrongCharacterKeyCountsTwiceSoTheSecondShowsTheHint)
+{
+    for (Handler window : {Handler::PlayerPress, Handler::InfoPress}) {
+        SCOPED_TRACE(window == Handler::PlayerPress ? "player window" : "information window");
+        Rig rig({"KeyCode=65"});
+        std::vector<std::size_t> hintsAfterKey;
+        rig.desktop.at(100, [&] {
+            typeInto(rig, window, 'b', 66);
+            hintsAfterKey.push_back(rig.view.hints().size());
+        });
+        rig.desktop.at(200, [&] {
+            typeInto(rig, window, 'c', 67);
+            hintsAfterKey.push_back(rig.view.hints().size());
+        });
+        rig.desktop.at(10000, [&] { typeInto(rig, window, 'a', 65); });
+        rig.steps.waitForKey(rig.frame);
+        // The second key's press is the third miss: its hint, then its release another.
+        EXPECT_EQ(hintsAfterKey, (std::vector<std::size_t>{0, 2}));
+        EXPECT_EQ(rig.view.log[0], (RecordingView::Entry{"hint Press \"A\".", 200}));
+        EXPECT_FALSE(rig.state.waitingForKey);
+        EXPECT_EQ(rig.state.keyMisses, 0);
+        EXPECT_EQ(rig.desktop.nowMs, 10000);
+        EXPECT_EQ(rig.view.info, window == Handler::PlayerPress);
+    }
+}
+
+TEST(KeyStep, ArrowKeyCountsOnceOnRelease)
+{
+    Rig rig({"KeyCode=65"});
+    for (int i = 1; i <= 3; ++i)
+        rig.desktop.at(100 * i, [&] { typeInto(rig, Handler::PlayerPress, 0, 37); });
+    rig.desktop.at(5000, [&] { typeInto(rig, Handler::PlayerPress, 'A', 65); });
+    rig.steps.waitForKey(rig.frame);
+    ASSERT_EQ(rig.view.hints().size(), 1u);
+    EXPECT_EQ(rig.view.log[0], (RecordingView::Entry{"hint Press \"A\".", 300}));
+}
+
+TEST(KeyStep, TabReleasedInEitherWindowEndsTheStep)
+{
+    // Both windows forward their releases to the one handler.
+    Rig rig({"KeyCode=9"});
+    rig.desktop.at(100, [&] { rig.steps.keyReleased(9); });
+    rig.steps.waitForKey(rig.frame);
+    EXPECT_FALSE(rig.state.waitingForKey);
+    EXPECT_TRUE(rig.view.info);
+    EXPECT_EQ(rig.desktop.nowMs, 100);
+}
+
+TEST(KeyStep, WaitsOnTheEventQueueWithoutSleeping)
+{
+    Rig rig({"KeyCode=65"});
+    rig.desktop.at(100, [] {});
+    rig.desktop.at(2000, [&] { rig.steps.playerKeyTyped('a'); });
+    rig.steps.waitForKey(rig.frame);
+    EXPECT_TRUE(rig.desktop.sleeps.empty());
+    EXPECT_EQ(rig.desktop.pumps, 2);
+    EXPECT_EQ(rig.desktop.nowMs, 2000);
+}
+
+TEST(KeyStep, ExpectedKeyInPlayerWindowEndsTheStepButTheInformationWindowStays)
+{
+    Rig rig({"Mouse KeyCode=65 X=0400 Y=0300"});
+    rig.desktop.at(100, [&] { typeInto(rig, Handler::PlayerPress, 'a', 65); });
+    rig.steps.waitForKey(rig.frame);
+    EXPECT_TRUE(rig.view.info);
+    EXPECT_TRUE(rig.state.interactive);
+
+    // Passes of the information-window wait: the key is looked up again, so
+    // typing it into the information window now closes it ...
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.state.expectedKey, 65);
+    rig.steps.messageKeyTyped('A');
+    EXPECT_FALSE(rig.view.info);
+    EXPECT_TRUE(rig.state.interactive);
+
+    // ... and, the line being a pointer line too, so would the right click.
+    Rig other({"Mouse KeyCode=65 X=0400 Y=0300"});
+    other.desktop.at(100, [&] { other.steps.playerKeyTyped('a'); });
+    other.steps.waitForKey(other.frame);
+    other.click({kSpot.x + 24, kSpot.y + 14});
+    other.steps.checkClick(other.frame);
+    EXPECT_FALSE(other.view.info);
+    EXPECT_FALSE(other.state.interactive);
+}
+
+TEST(KeyStep, KeysTypedIntoTheInformationWindowDuringAClickStepCountWithoutHint)
+{
+    Rig rig({"Mouse X=0400 Y=0300", "KeyCode=65"});
+    rig.steps.waitForKey(rig.frame);  // a pointer line: no key, no wait
+    EXPECT_EQ(rig.state.expectedKey, 0);
+    EXPECT_FALSE(rig.state.waitingForKey);
+    for (char c : {'x', 'y'}) {
+        typeInto(rig, Handler::InfoPress, c, upCase(c));
+        rig.steps.checkClick(rig.frame);
+    }
+    EXPECT_EQ(rig.state.keyMisses, 2);  // presses only: releases count only while waiting
+    EXPECT_TRUE(rig.view.hints().empty());
+
+    // The next frame's key step shows the hint at its first wrong key.
+    rig.frame.frame = 1;
+    rig.desktop.at(100, [&] { rig.steps.playerKeyTyped('q'); });
+    rig.desktop.at(5000, [&] { rig.steps.playerKeyTyped('a'); });
+    rig.steps.waitForKey(rig.frame);
+    ASSERT_EQ(rig.view.hints().size(), 1u);
+    EXPECT_EQ(rig.view.log[0].atMs, 100);
+}
+
+TEST(KeyStep, InteractiveFrameWithNeitherKeyNorPointerLineLeavesOnlyTheWaysOut)
+{
+    for (auto lines : {std::vector<std::string>{"keyboard KeyCode"}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(lines.empty() ? "no line" : "other retained line");
+        Rig rig(lines);
+        rig.steps.waitForKey(rig.frame);  // returns at once
+        EXPECT_FALSE(rig.state.waitingForKey);
+        EXPECT_EQ(rig.desktop.pumps, 0);
+
+        rig.click(kSpot);
+        for (char c : {' ', 'a', '\r'}) {
+            rig.steps.messageKeyTyped(c);
+            rig.steps.keyReleased(c == ' ' ? 32 : 65);
+            rig.steps.checkClick(rig.frame);
+        }
+        EXPECT_TRUE(rig.view.info);
+        EXPECT_TRUE(rig.state.clickPending);  // never evaluated
+        EXPECT_EQ(rig.state.keyMisses, 3);
+        EXPECT_TRUE(rig.view.hints().empty());
+        EXPECT_EQ(rig.desktop.beeps, 0);
+    }
+}
+
+TEST(KeyStep, DoesNothingOutsideInteractiveMode)
+{
+    Rig rig({"KeyCode=65"});
+    rig.state.interactive = false;
+    rig.state.expectedKey = 12;
+    rig.steps.waitForKey(rig.frame);
+    EXPECT_EQ(rig.state.expectedKey, 12);
+    EXPECT_FALSE(rig.state.waitingForKey);
+}
+
+TEST(KeyStep, NoKeyOrNonPositiveCodeDoesNotWait)
+{
+    for (const char* line : {"KeyCode=0", "KeyCode=-5", "Mouse X=0001 Y=0001"}) {
+        SCOPED_TRACE(line);
+        Rig rig({line});
+        rig.steps.waitForKey(rig.frame);
+        EXPECT_FALSE(rig.state.waitingForKey);
+        EXPECT_EQ(rig.desktop.pumps, 0);
+    }
+}
+
+TEST(KeyStep, GivesUpWhenTheProgramIsEnding)
+{
+    // A nested loop started with Space may end the video while this step waits.
+    Rig rig({"KeyCode=65"});
+    rig.desktop.at(100, [&] { rig.desktop.requestTerminate(); });
+    rig.steps.waitForKey(rig.frame);
+    EXPECT_TRUE(rig.state.waitingForKey);
+    EXPECT_EQ(rig.desktop.nowMs, 100);
+}
+
+// --- lines that do not convert -------------------------------------------------------------
+
+struct BadLineCase {
+    const char* name;
+    const char* line;
+    bool inKeyStep;
+    const char* message;
+};
+
+class BadLine : public ::testing::TestWithParam<BadLineCase> {};
+
+TEST_P(BadLine, EndsTheStepWithTheConversionError)
+{
+    const BadLineCase& c = GetParam();
+    Rig rig({c.line});
+    rig.click(kSpot);
+    try {
+        if (c.inKeyStep)
+            rig.steps.waitForKey(rig.frame);
+        else
+            rig.steps.checkClick(rig.frame);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_FALSE(rig.state.waitingForKey);
+    EXPECT_TRUE(rig.view.info);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadLine,
+    ::testing::Values(BadLineCase{"EmptyKeyField", "KeyCode=", true, "'' is not a valid integer value"},
+                      BadLineCase{"LetterInKey", "KeyCode=6a", true, "'6a' is not a valid integer value"},
+                      BadLineCase{"KeyInClickPass", "Mouse KeyCode=6a X=0400 Y=0300", false,
+                                  "'6a' is not a valid integer value"},
+                      BadLineCase{"TrailingSpaceInX", "Mouse X=412 Y=318", false,
+                                  "'412 ' is not a valid integer value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pladeno
