@@ -34,12 +34,6 @@ expect_geometry() {
   wait_until 5 geometry_is "$@" || fail "$1 at $(geometry "$2"), expected $3,$4,$5,$6"
 }
 
-# space_closes TITLE_REGEX ID: Space on the information window closes it.
-space_closes() {
-  type_to "$2" space
-  wait_window_gone "$1" 5 || fail "Space did not close '$1'"
-}
-
 # no_window TITLE_REGEX MESSAGE: no window with that title comes while the
 # annotation's other windows have been put up. The program shows an
 # annotation's windows one after another, so half a second after the last
@@ -51,10 +45,7 @@ no_window() {
 shots=${PLADENO_E2E_SHOTS:-$E2E_TMP}
 
 for wm in "" wm; do
-  # PLADENO_E2E_ONLY= (none) or PLADENO_E2E_ONLY=wm runs one of the two rounds.
-  [[ -n ${PLADENO_E2E_ONLY+set} && $wm != "$PLADENO_E2E_ONLY" ]] && continue
-  note "window manager: ${wm:-none}"
-  start_x 1024 768 "$wm"
+  start_round "$wm" || continue
   make_launcher "$E2E_TMP/launched$wm"
 
   # An 800x600 video on a 1024x768 screen is drawn at (112, 84).

@@ -16,6 +16,8 @@ trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "--- $*"; }
+# Prefixes the failures that the helpers below report, e.g. "a damaged file: ".
+E2E_LABEL=
 
 # ---- waiting ----------------------------------------------------------------
 
@@ -90,6 +92,15 @@ start_x() {
   fi
 }
 
+# start_round WM: a round of a test on a fresh 1024x768 X server, with openbox
+# when WM is "wm". False for a round not asked for: PLADENO_E2E_ONLY= (none)
+# or PLADENO_E2E_ONLY=wm runs only that one.
+start_round() {
+  [[ -n ${PLADENO_E2E_ONLY+set} && $1 != "$PLADENO_E2E_ONLY" ]] && return 1
+  note "window manager: ${1:-none}"
+  start_x 1024 768 "$1"
+}
+
 # stop_x: ends everything started since start_x (X server, window manager, the
 # program) and waits for it, so that the next round starts on a clean slate.
 stop_x() {
@@ -139,13 +150,19 @@ type_to() {
   xdotool key "$2"
 }
 
-# answer REGEX KEY [SECONDS]: the window titled REGEX comes and takes the focus
-# as a viewer sees it; KEY answers it.
+# answer REGEX KEY [SECONDS [MESSAGE]]: the window titled REGEX comes (else
+# MESSAGE fails) and takes the focus as a viewer sees it; KEY answers it.
 answer() {
   local id
-  id=$(wait_window "$1" "${3:-15}") || fail "no window '$1'"
-  wait_focus "$id" || fail "the window '$1' did not take the focus"
+  id=$(wait_window "$1" "${3:-15}") || fail "${4:-${E2E_LABEL}no window '$1'}"
+  wait_focus "$id" || fail "${E2E_LABEL}the window '$1' did not take the focus"
   xdotool key "$2"
+}
+
+# space_closes REGEX ID: Space on the information window ID closes it.
+space_closes() {
+  type_to "$2" space
+  wait_window_gone "$1" 5 || fail "${E2E_LABEL}Space did not close '$1'"
 }
 
 # ---- the program ----------------------------------------------------------
@@ -157,10 +174,10 @@ start_player() {
   E2E_PIDS+=("$pid")
 }
 
-# player_ends SECONDS HANG_MESSAGE [LABEL]: the program in pid ends within
-# SECONDS, of itself, with status 0; LABEL prefixes the other failures.
+# player_ends SECONDS HANG_MESSAGE: the program in pid ends within SECONDS, of
+# itself and not by a signal, with status 0.
 player_ends() {
-  local label=${3:-}
+  local label=$E2E_LABEL
   if ! wait_until "$1" e2e_pid_gone; then
     kill -9 "$pid" 2>/dev/null || true
     fail "$2"
@@ -196,15 +213,25 @@ launched() {
   rm -f "$E2E_MARKER"
 }
 
-# dismiss_error_box [LABEL]: the program's error box comes; Return closes it,
-# and the program in pid lives on.
+# dismiss_error_box: the program's error box comes; Return closes it, and the
+# program in pid lives on.
 dismiss_error_box() {
-  local label=${1:-} id
+  local label=$E2E_LABEL id
   id=$(wait_window '^Pladeno$' 15) || fail "${label}no error box"
   wait_focus "$id" || fail "${label}the error box did not take the focus"
   xdotool key Return
   wait_window_gone '^Pladeno$' 5 || fail "${label}Return did not close the error box"
   kill -0 "$pid" 2>/dev/null || fail "${label}the program ended with its error box"
+}
+
+# idles_after_error: the video could not be set up; once its error box is
+# closed the program in pid waits, without a start prompt, to be closed.
+idles_after_error() {
+  dismiss_error_box
+  # Nothing is left to come after the error: a second is ample for a prompt
+  # that would wrongly follow it, or for the program to end.
+  never_during 1 window_shown '^Information$' || fail "${E2E_LABEL}a start prompt after a failed set-up"
+  kill -0 "$pid" 2>/dev/null || fail "${E2E_LABEL}the program ended after its error"
 }
 
 # ---- screen -------------------------------------------------------------------

@@ -8,10 +8,7 @@ player=$1
 xclose=$2
 
 for wm in "" wm; do
-  # PLADENO_E2E_ONLY= (none) or PLADENO_E2E_ONLY=wm runs one of the two rounds.
-  [[ -n ${PLADENO_E2E_ONLY+set} && $wm != "$PLADENO_E2E_ONLY" ]] && continue
-  note "window manager: ${wm:-none}"
-  start_x 1024 768 "$wm"
+  start_round "$wm" || continue
 
   demo=$E2E_TMP/demo$wm/
   make_video "$demo" 320 240 20 red
@@ -48,11 +45,7 @@ for wm in "" wm; do
 
   note "a missing video reports its error and the player idles"
   start_player "$player" "$E2E_TMP/nowhere/"
-  dismiss_error_box
-  # Nothing is left to come after the error: a second is ample for a prompt
-  # that would wrongly follow it, or for the program to end.
-  never_during 1 window_shown '^Information$' || fail "a start prompt after a failed set-up"
-  kill -0 "$pid" || fail "the player ended after the error report"
+  idles_after_error
   kill "$pid"; wait "$pid" 2>/dev/null || true
 
   stop_x
