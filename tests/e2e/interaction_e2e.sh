@@ -22,10 +22,7 @@ write_annotation() {
 }
 
 for wm in "" wm; do
-  # PLADENO_E2E_ONLY= (none) or PLADENO_E2E_ONLY=wm runs one of the two rounds.
-  [[ -n ${PLADENO_E2E_ONLY+set} && $wm != "$PLADENO_E2E_ONLY" ]] && continue
-  note "window manager: ${wm:-none}"
-  start_x 1024 768 "$wm"
+  start_round "$wm" || continue
 
   # A grey 320x240 video of 12 frames, drawn at (352, 264). Frame 3 expects the
   # key A; frame 6 the click on (100, 80) of the video, screen (452, 344).

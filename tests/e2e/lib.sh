@@ -117,8 +117,8 @@ stop_x() {
 window_shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
 # wait_window REGEX [SECONDS]: prints the id of a visible window whose title
-# matches. (xdotool search --sync looks only every half second and has no
-# time limit, so the waits here poll by themselves.)
+# matches. (xdotool search --sync has no time limit, so that a missing window
+# would hang the test; the waits here poll by themselves.)
 wait_window() {
   local re=$1 limit=${2:-15} id=
   e2e_found() { id=$(xdotool search --onlyvisible --name "$re" 2>/dev/null | head -n1) && [[ -n $id ]]; }
@@ -188,13 +188,6 @@ player_ends() {
   ((rc == 0)) || fail "${label}the program exited with an error (exit status $rc)"
 }
 e2e_pid_gone() { ! kill -0 "$pid" 2>/dev/null; }
-
-# wait_gone PID [SECONDS]: waits for a process to end; false when it does not.
-wait_gone() {
-  local p=$1
-  e2e_gone_pid() { ! kill -0 "$p" 2>/dev/null; }
-  wait_until "${2:-20}" e2e_gone_pid
-}
 
 # make_launcher MARKER: a launcher stand-in that leaves a marker file when started.
 make_launcher() {
