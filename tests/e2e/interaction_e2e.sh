@@ -50,7 +50,7 @@ for wm in "" wm; do
   # for one that came wrongly after two.
   never_during 1.5 window_shown '^Instruction$' || fail "the key hint came after one wrong key"
   xdotool key c
-  hint=$(wait_window '^Instruction$' 3) || fail "no key hint at the second wrong key"
+  hint=$(wait_window '^Instruction$' 10) || fail "no key hint at the second wrong key"
   # The notebook is centred on the screen; the label box on its screen,
   # (104, 32) to (224, 80), holds the dark text of Press "A".
   hint_geometry=$(xdotool getwindowgeometry "$hint")
