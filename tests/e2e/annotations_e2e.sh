@@ -27,69 +27,41 @@ geometry() {
     END { print x "," y "," w "," h }'
 }
 
-# expect_geometry NAME ID LEFT TOP WIDTH HEIGHT: the window gets there within
-# two seconds (a window manager frames a window some time after it is shown).
+# expect_geometry NAME ID LEFT TOP WIDTH HEIGHT: the window gets there (a
+# window manager frames a window some time after it is shown).
 expect_geometry() {
-  local seen end=$((SECONDS + 2))
-  while seen=$(geometry "$2") && [[ $seen != "$3,$4,$5,$6" ]]; do
-    ((SECONDS < end)) || fail "$1 at $seen, expected $3,$4,$5,$6"
-    sleep 0.1
-  done
+  geometry_is() { [[ $(geometry "$2") == "$3,$4,$5,$6" ]]; }
+  wait_until 5 geometry_is "$@" || fail "$1 at $(geometry "$2"), expected $3,$4,$5,$6"
 }
 
-# expect_pixel WHAT X Y COLOUR
-expect_pixel() {
-  local seen
-  seen=$(pixel "$2" "$3")
-  [[ $seen == "$4" ]] || fail "$1: pixel ($2, $3) is $seen, expected $4"
-}
-
-# type_to ID KEY: a key typed by the viewer into window ID. (A key sent to a
-# message box's window fails here with BadWindow, so keys go through the
-# keyboard to the focused window.)
-type_to() {
-  xdotool windowfocus --sync "$1"
-  xdotool key "$2"
-}
-
-# space_closes TITLE_REGEX ID: Space on the information window closes it.
-space_closes() {
-  local re=$1 id=$2
-  type_to "$id" space
-  local end=$((SECONDS + 5))
-  while xdotool search --onlyvisible --name "$re" >/dev/null 2>&1; do
-    ((SECONDS < end)) || fail "Space did not close '$re'"
-    sleep 0.1
-  done
+# no_window TITLE_REGEX MESSAGE: no window with that title comes while the
+# annotation's other windows have been put up. The program shows an
+# annotation's windows one after another, so half a second after the last
+# one settled is ample for a wrong one to show.
+no_window() {
+  never_during 0.5 window_shown "$1" || fail "$2"
 }
 
 shots=${PLADENO_E2E_SHOTS:-$E2E_TMP}
 
 for wm in "" wm; do
-  # PLADENO_E2E_ONLY= (none) or PLADENO_E2E_ONLY=wm runs one of the two rounds.
-  [[ -n ${PLADENO_E2E_ONLY+set} && $wm != "$PLADENO_E2E_ONLY" ]] && continue
-  note "window manager: ${wm:-none}"
-  rm -f "$E2E_TMP/displayfd"  # start_x makes it anew each time
-  start_x 1024 768 "$wm"
-  marker=$E2E_TMP/launched$wm
-  make_launcher "$marker"
+  start_round "$wm" || continue
+  make_launcher "$E2E_TMP/launched$wm"
 
   # An 800x600 video on a 1024x768 screen is drawn at (112, 84).
   vl=112
   vt=84
 
-  "$player" "$sample" &
-  pid=$!
+  start_player "$player" "$sample"
   prompt=$(wait_window '^Information$') || fail "no start prompt"
   type_to "$prompt" Return
 
   note "frame 5: a coloured, titled welcome beside the calculator"
   info=$(wait_window '^Welcome to Pladeno$' 20) || fail "no welcome message"
-  sleep 0.3
   expect_geometry "welcome" "$info" $((vl + 545)) $((vt + 150)) 235 190
   # clCream is $00A6CAF0: red F0, green CA, blue A6.
   expect_pixel "welcome background" $((vl + 545 + 225)) $((vt + 150 + 180)) 240,202,166
-  xdotool search --onlyvisible --name '^frmGraphic$' >/dev/null && fail "an arrow before any block asked for one"
+  no_window '^frmGraphic$' "an arrow before any block asked for one"
   import -silent -window root "$shots/${wm:-nowm}-frame5.png"
   space_closes '^Welcome to Pladeno$' "$info"
 
@@ -97,13 +69,12 @@ for wm in "" wm; do
   # Qt adds " — Pladeno" to a caption that does not name the program.
   info=$(wait_window '^Step 1: the keypad( — Pladeno)?$' 30) || fail "no message at frame 30"
   arrow=$(wait_window '^frmGraphic$' 2) || fail "no arrow at frame 30"
-  sleep 0.3
   expect_geometry "message" "$info" $((vl + 20)) $((vt + 390)) 235 130
   expect_geometry "arrow" "$arrow" $((vl + 267)) $((vt + 432)) 58 46
-  # The arrow is shaped: its white corner shows the black beside the video's
-  # calculator, its middle is red.
-  expect_pixel "arrow corner" $((vl + 267)) $((vt + 432)) 0,0,0
+  # The arrow is shaped: its middle is red, and once it is painted its white
+  # corner shows the black beside the video's calculator.
   expect_pixel "arrow middle" $((vl + 267 + 29)) $((vt + 432 + 23)) 255,0,0
+  expect_pixel "arrow corner" $((vl + 267)) $((vt + 432)) 0,0,0
   import -silent -window root "$shots/${wm:-nowm}-frame30.png"
   space_closes '^Step 1: the keypad( — Pladeno)?$' "$info"
   xdotool search --onlyvisible --name '^frmGraphic$' >/dev/null && fail "the arrow stayed after Space"
@@ -112,28 +83,25 @@ for wm in "" wm; do
   info=$(wait_window '^Step 2: the result( — Pladeno)?$' 60) || fail "no message at frame 95"
   picture=$(wait_window '^frmImage$' 2) || fail "no picture at frame 95"
   arrow=$(wait_window '^frmGraphic$' 2) || fail "no arrow at frame 95"
-  sleep 0.3
   expect_geometry "message" "$info" $((vl + 580)) $((vt + 92)) 210 170
   expect_geometry "picture" "$picture" 16 16 160 160
   expect_geometry "arrow" "$arrow" $((vl + 522)) $((vt + 92)) 56 44
-  expect_pixel "picture corner (cut out)" 16 16 0,0,0
   expect_pixel "star body" $((16 + 80)) $((16 + 40)) 255,204,0
+  expect_pixel "picture corner (cut out)" 16 16 0,0,0
   import -silent -window root "$shots/${wm:-nowm}-frame95.png"
   space_closes '^Step 2: the result( — Pladeno)?$' "$info"
   xdotool search --onlyvisible --name '^frmImage$' >/dev/null && fail "the picture stayed after Space"
 
   note "frame 118: a plain text message, and the arrow taken away"
   info=$(wait_window '^Step 3: typing( — Pladeno)?$' 60) || fail "no message at frame 118"
-  sleep 0.3
   expect_geometry "message" "$info" $((vl + 545)) $((vt + 300)) 235 130
-  xdotool search --onlyvisible --name '^frmGraphic$' >/dev/null && fail "a blank GraphicColor left the arrow"
+  no_window '^frmGraphic$' "a blank GraphicColor left the arrow"
   import -silent -window root "$shots/${wm:-nowm}-frame118.png"
   space_closes '^Step 3: typing( — Pladeno)?$' "$info"
 
   note "frame 145: a rectangular picture"
   info=$(wait_window '^Step 4: the sum( — Pladeno)?$' 60) || fail "no message at frame 145"
   picture=$(wait_window '^frmImage$' 2) || fail "no picture at frame 145"
-  sleep 0.3
   expect_geometry "picture" "$picture" 16 16 220 110
   # Not shaped: its dark frame shows at the very corner.
   expect_pixel "picture corner" 16 16 20,30,80
@@ -142,16 +110,12 @@ for wm in "" wm; do
 
   note "frame 160: the end, then playback runs out"
   info=$(wait_window '^The end( — Pladeno)?$' 60) || fail "no message at frame 160"
-  sleep 0.3
   expect_geometry "message" "$info" $((vl + 545)) $((vt + 230)) 235 120
   import -silent -window root "$shots/${wm:-nowm}-frame160.png"
   space_closes '^The end( — Pladeno)?$' "$info"
-  wait_gone "$pid" 30 || fail "the player did not end after the last frame"
-  wait "$pid" || fail "the player exited with an error"
-  [[ -f $marker ]] || fail "the launcher was not started at the end of the video"
+  player_ends 30 "the player did not end after the last frame"
+  launched || fail "the launcher was not started at the end of the video"
 
-  for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  E2E_PIDS=()
-  sleep 0.3
+  stop_x
 done
 echo PASS

@@ -52,70 +52,35 @@ pid=
 # start DEMO [TRACE]: the program on DEMO, under strace writing TRACE when given.
 start() {
   rm -f "$marker"
+  E2E_LABEL="$case_name: "
   if [[ -n ${2:-} ]]; then
     # LeakSanitizer cannot stop a traced process to look for leaks; in a
     # sanitizer build the untraced runs look for them.
     ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
-      strace -f -qq -e trace=openat,open,creat -o "$2" "${app}pladeno" "$1" 2>>"$E2E_TMP/stderr" &
+      start_player strace -f -qq -e trace=openat,open,creat -o "$2" "${app}pladeno" "$1" 2>>"$E2E_TMP/stderr"
   else
-    "${app}pladeno" "$1" 2>>"$E2E_TMP/stderr" &
+    start_player "${app}pladeno" "$1" 2>>"$E2E_TMP/stderr"
   fi
-  pid=$!
-  E2E_PIDS+=("$pid")  # so that a failed check does not leave it behind
   note "$case_name"
 }
 
 # ended: the program ends within bounds, of itself and not by a signal.
-ended() {
-  if ! wait_gone "$pid" 15; then
-    kill -9 "$pid" 2>/dev/null || true
-    fail "$case_name: the program hangs"
-  fi
-  local rc=0
-  wait "$pid" || rc=$?
-  ((rc < 128)) || fail "$case_name: the program died of signal $((rc - 128))"
-  ((rc == 0)) || fail "$case_name: exit status $rc"
-}
+ended() { player_ends 15 "$case_name: the program hangs"; }
 
-# launched: the launcher stand-in left its marker (it is started, not waited
-# for, so the marker may come a moment after the program has ended).
-launched() {
-  local end=$((SECONDS + 3))
-  until [[ -f $marker ]]; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
-
-# focus_key REGEX KEY: KEY typed into the visible window whose title matches.
+# focus_key REGEX KEY: KEY typed into the visible window whose title matches,
+# given the focus first (the player window does not always have it).
 focus_key() {
   local id
   id=$(xdotool search --onlyvisible --name "$1" | head -n1) || true
   [[ -n $id ]] || fail "$case_name: no window '$1' for the key $2"
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
-  xdotool key "$2"
-}
-
-# dismiss_box: the error box is there; Return closes it.
-dismiss_box() {
-  wait_window '^Pladeno$' 15 >/dev/null || fail "$case_name: no error box"
-  sleep 0.2
-  focus_key '^Pladeno$' Return
-  local end=$((SECONDS + 5))
-  while xdotool search --onlyvisible --name '^Pladeno$' >/dev/null 2>&1; do
-    ((SECONDS < end)) || fail "$case_name: Return did not close the error box"
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null || fail "$case_name: the program ended with its error box"
+  type_to "$id" "$2"
 }
 
 # escape_quits: Escape on the player window asks "Confirm", Return answers
 # "&Yes", and the program ends, starting the launcher.
 escape_quits() {
   focus_key '^Form1$' Escape
-  wait_window '^Confirm$' 5 >/dev/null || fail "$case_name: Escape did not ask to quit"
-  sleep 0.2
-  focus_key '^Confirm$' Return
+  answer '^Confirm$' Return 5 "$case_name: Escape did not ask to quit"
   ended
   launched || fail "$case_name: quitting did not start the launcher"
 }
@@ -123,10 +88,10 @@ escape_quits() {
 # setup_failed: the video set-up failed, so the player idles without a start
 # prompt and Escape is not bound yet; closing its window still ends it.
 setup_failed() {
-  dismiss_box
-  wait_window '^Information$' 1 >/dev/null && fail "$case_name: a start prompt after a failed set-up"
+  idles_after_error
   focus_key '^Form1$' Escape
-  wait_window '^Confirm$' 1 >/dev/null && fail "$case_name: Escape live before the set-up finished"
+  # A bound Escape asks at once; a second is ample to see that it does not.
+  never_during 1 window_shown '^Confirm$' || fail "$case_name: Escape live before the set-up finished"
   kill -0 "$pid" 2>/dev/null || fail "$case_name: the program ended after its error"
   "$xclose" "$(xdotool search --name '^Form1$' | head -n1)"
   ended
@@ -134,15 +99,11 @@ setup_failed() {
 }
 
 # prompt_ok: the start prompt is there; Return answers "OK".
-prompt_ok() {
-  wait_window '^Information$' 15 >/dev/null || fail "$case_name: no start prompt"
-  sleep 0.2
-  focus_key '^Information$' Return
-}
+prompt_ok() { answer '^Information$' Return 15 "$case_name: no start prompt"; }
 
 # loop_failed: playback stopped on an error; the box, then Escape quits.
 loop_failed() {
-  dismiss_box
+  dismiss_error_box
   escape_quits
 }
 
@@ -154,29 +115,27 @@ plays_to_end() {
 
 # annotation TITLE: the information window titled TITLE comes; Space closes it.
 annotation() {
-  local re="^$1( — Pladeno)?\$"
-  wait_window "$re" 15 >/dev/null || fail "$case_name: no information window '$1'"
-  sleep 0.2
-  focus_key "$re" space
-  local end=$((SECONDS + 5))
-  while xdotool search --onlyvisible --name "$re" >/dev/null 2>&1; do
-    ((SECONDS < end)) || fail "$case_name: Space did not close '$1'"
-    sleep 0.1
-  done
+  local re="^$1( — Pladeno)?\$" id
+  id=$(wait_window "$re" 15) || fail "$case_name: no information window '$1'"
+  space_closes "$re" "$id"
 }
 
 # either: a damaged video may still play, or fail at the set-up or during
 # playback; whichever it does, it must do it soundly. Prints what happened.
 either() {
-  local end=$((SECONDS + 30)) prompted=
-  while ((SECONDS < end)); do
+  local prompted=
+  # Something to answer: the program's end, its error box, its first prompt.
+  next_event() {
+    ! kill -0 "$pid" 2>/dev/null || window_shown '^Pladeno$' ||
+      { [[ -z $prompted ]] && window_shown '^Information$'; }
+  }
+  while wait_until 30 next_event; do
     if ! kill -0 "$pid" 2>/dev/null; then
       [[ -n $prompted ]] || fail "$case_name: the program ended without prompt or error box"
       plays_to_end
       echo "--- played"
       return
-    fi
-    if xdotool search --onlyvisible --name '^Pladeno$' >/dev/null 2>&1; then
+    elif window_shown '^Pladeno$'; then
       if [[ -n $prompted ]]; then
         loop_failed
         echo "--- failed during playback"
@@ -186,12 +145,8 @@ either() {
       fi
       return
     fi
-    if [[ -z $prompted ]] && xdotool search --onlyvisible --name '^Information$' >/dev/null 2>&1; then
-      sleep 0.2
-      focus_key '^Information$' Return
-      prompted=1
-    fi
-    sleep 0.1
+    prompt_ok
+    prompted=1
   done
   kill -9 "$pid" 2>/dev/null || true
   fail "$case_name: the program hangs"

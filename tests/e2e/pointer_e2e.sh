@@ -7,19 +7,14 @@ source "$here/lib.sh"
 player=$1
 
 start_x 1024 768
-marker=$E2E_TMP/launched
-make_launcher "$marker"
+make_launcher "$E2E_TMP/launched"
 
 # play DEMO: runs the demo to its end from the start prompt.
 play() {
-  "$player" "$1" &
-  local pid=$!
-  wait_window '^Information$' 30 >/dev/null || fail "no start prompt"
-  sleep 0.3
-  xdotool key Return
-  wait_gone "$pid" 60 || fail "the player did not end"
-  [[ -f $marker ]] || fail "the launcher was not started"
-  rm -f "$marker"
+  start_player "$player" "$1"
+  answer '^Information$' Return 30
+  player_ends 60 "the player did not end"
+  launched || fail "the launcher was not started"
 }
 
 note "with a frame script"
@@ -30,17 +25,16 @@ make_video "$demo" 320 240 12 green
   for i in $(seq 0 10); do printf 'Mouse X=%04d Y=%04d\r\n' $((10 + i * 8)) $((20 + i * 15)); done
   printf 'Frame 11 without a position KeyCode\r\n'
 } >"$demo/1.dat"
-xdotool mousemove 5 5
+xdotool mousemove --sync 5 5
 play "$demo"
 # Last pointer line: frame 10 at (90, 170); the video is drawn at (352, 264).
-[[ $(xdotool getmouselocation --shell | head -2 | tr '\n' ' ') == "X=442 Y=434 " ]] ||
-  fail "pointer not on the last recorded position: $(xdotool getmouselocation)"
+expect_pointer 442 434 "pointer not on the last recorded position"
 
 note "without a frame script"
 plain=$E2E_TMP/plain/
 make_video "$plain" 320 240 5 green
-xdotool mousemove 7 9
+xdotool mousemove --sync 7 9
 play "$plain"
-[[ $(xdotool getmouselocation --shell | head -2 | tr '\n' ' ') == "X=7 Y=9 " ]] ||
-  fail "pointer moved without a frame script: $(xdotool getmouselocation)"
+# The program has ended: nothing can move the pointer any more.
+pointer_at 7 9 || fail "pointer moved without a frame script: $(xdotool getmouselocation)"
 echo PASS
