@@ -62,6 +62,17 @@ std::string readFileBytes(const std::string& path, std::size_t maxBytes)
     return data;
 }
 
+std::string withFolderSeparator(const std::string& prefix)
+{
+    // People name a folder without its trailing separator; where that folder
+    // exists and the name does not work as a prefix, it is meant as the folder.
+    struct stat st {};
+    if (!prefix.empty() && prefix.back() != '/' && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+        && !fileExists(prefix + "1.avi"))
+        return prefix + '/';
+    return prefix;
+}
+
 void changeCurrentFolder(const std::string& folder)
 {
     if (::chdir(folder.c_str()) != 0)

@@ -16,6 +16,11 @@ bool fileExists(const std::string& path);
 // `maxBytes`.
 std::string readFileBytes(const std::string& path, std::size_t maxBytes);
 
+// The demo folder prefix for a folder named without its trailing separator:
+// where `prefix` names an existing folder and does not work as a prefix (no
+// "1.avi" after it), the separator is added; anything else stays as given.
+std::string withFolderSeparator(const std::string& prefix);
+
 // Makes `folder` the process's current folder, exactly as given. Throws
 // IoError when that fails.
 void changeCurrentFolder(const std::string& folder);
