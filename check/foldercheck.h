@@ -1,0 +1,66 @@
+// Checks a demo folder as the player would read it: the set-up's frame
+// script and video header, the annotation files of the frames the video has,
+// the pictures and built-in arrows they name, and the files beside them.
+// Reads files; shows no window and decodes no video frame.
+#pragma once
+
+#include "check/placement.h"
+#include "check/playthrough.h"
+#include "platform/avi_header.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pladeno::check {
+
+struct CheckOptions {
+    std::vector<Size> screens = defaultScreens();
+    // Pictures are looked for here first (with its trailing separator).
+    std::string programFolder;
+    // Read the messages as text for the walk-through.
+    bool messageTexts = false;
+};
+
+struct Report {
+    std::string folder;                   // the demo folder prefix as used
+    std::optional<std::int32_t> frames;   // the video's frame count, when its header was read
+    std::vector<Problem> problems;        // set-up first, then by frame, then files no frame reads
+    std::optional<std::int32_t> stopFrame;
+    bool setUpFails = false;              // the player stops before its start prompt
+    std::vector<FrameVisit> walk;
+
+    bool hasErrors() const;
+    bool hasWarnings() const;
+};
+
+// What the video's header tells the set-up, without decoding.
+struct VideoFacts {
+    std::optional<std::string> error;     // the player's message
+    std::int32_t frames = 0;              // as the loop counts them: dwLength read as signed, at least 0
+    Size size;
+    std::uint32_t dwScale = 0;
+    std::uint32_t dwRate = 0;
+};
+
+// The set-up's video steps over a header walk's result (none: the file
+// could not be opened as a plain file).
+VideoFacts videoFacts(const std::optional<AviFileHeader>& header);
+
+// Files beside the demo files that look like misnamed ones: `names` are the
+// folder's entries, `stem` the part of the prefix after its last separator.
+// Returns the names, each with the name the player reads instead.
+struct Misnamed {
+    std::string name;
+    std::string meant;
+};
+std::vector<Misnamed> misnamedFiles(const std::vector<std::string>& names, const std::string& stem);
+
+// The frame an annotation file's name stands for ("12.rtf" after the stem is
+// frame 12); none for any other name, "012.rtf" among them.
+std::optional<std::int32_t> annotationFrame(const std::string& name, const std::string& stem);
+
+Report checkFolder(const std::string& prefix, const CheckOptions& options);
+
+} // namespace pladeno::check

@@ -1,0 +1,24 @@
+// Where the windows of each shown message stand on the screens an author
+// means to use: the video is centred, so the same annotation lands elsewhere
+// on each screen size. Warns about windows that reach outside a screen and
+// click spots that a window covers.
+#pragma once
+
+#include "check/playthrough.h"
+
+#include <vector>
+
+namespace pladeno::check {
+
+// The screens checked unless others are asked for.
+const std::vector<Size>& defaultScreens();
+
+// The video's top left corner on a screen: centred, rounded down, and at the
+// screen's edge where the video is as large as the screen or larger.
+Point videoOrigin(Size screen, Size video);
+
+// "off-screen" and "click-covered" warnings for every visit and screen.
+std::vector<Problem> placementProblems(const Playthrough& run, Size video, const std::vector<Size>& screens,
+                                       Resources& resources);
+
+} // namespace pladeno::check

@@ -1,0 +1,361 @@
+#include "check/playthrough.h"
+
+#include "platform/errors.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pladeno::check {
+
+namespace {
+
+// What one annotation leaves for the next: the player keeps these in its
+// windows and fields until a block sets them again.
+struct Carried {
+    std::string caption = "Information";
+    WindowPlace info{{kInfoFirstPlace.x, false}, {kInfoFirstPlace.y, false}, kInfoFirstSize.width,
+                     kInfoFirstSize.height, {}, 0};
+    std::string graphicName;
+    std::string graphicColor;
+    Coord graphicLeft;
+    Coord graphicTop;
+    std::optional<WindowPlace> arrow;  // as last placed
+    std::string arrowName;
+    std::string pictureName;
+    std::int64_t pictureLeft = 0;
+    std::int64_t pictureTop = 0;
+    std::int64_t pictureWidth = 0;
+    std::int64_t pictureHeight = 0;
+    bool interactive = false;
+    // Where interactive mode was last turned on.
+    std::int32_t interactiveFrame = -1;
+    std::string interactiveFile;
+    int interactiveLine = 0;
+};
+
+std::string frameText(std::int32_t frame)
+{
+    return "frame " + std::to_string(frame);
+}
+
+class Run {
+public:
+    Run(const DemoValues& demo, Resources& resources) : demo_(demo), resources_(resources) {}
+
+    Playthrough play()
+    {
+        // Past the script's lines and the last annotation nothing reads
+        // anything: the loop only draws frames.
+        std::int64_t last = demo_.script ? static_cast<std::int64_t>(demo_.script->size()) : 0;
+        if (!demo_.annotations.empty())
+            last = std::max<std::int64_t>(last, std::int64_t{demo_.annotations.rbegin()->first} + 1);
+        const std::int64_t end = std::min<std::int64_t>(demo_.frames, last);
+        for (std::int64_t frame = 0; frame < end; ++frame)
+            playFrame(static_cast<std::int32_t>(frame));
+        return std::move(result_);
+    }
+
+private:
+    // Thrown where the player's loop would leave its pass.
+    struct Stopped {};
+
+    void playFrame(std::int32_t frame)
+    {
+        FrameVisit visit;
+        visit.frame = frame;
+        try {
+            const bool shown = showAnnotation(frame, visit);
+            if (carried_.interactive)
+                keyStep(frame, shown, visit);
+            if (shown)
+                messageWait(frame, visit);
+            // The end-of-frame pointer move reads the position in every mode.
+            lookUp([&] { return scriptPosition(frame); }, frame);
+        } catch (const Stopped&) {
+            return;
+        }
+        if (!visit.annotationFile.empty() || visit.action != ViewerAction::Watch)
+            result_.visits.push_back(std::move(visit));
+    }
+
+    bool showAnnotation(std::int32_t frame, FrameVisit& visit)
+    {
+        const auto found = demo_.annotations.find(frame);
+        if (found == demo_.annotations.end())
+            return false;
+        const AnnotationInput& annotation = found->second;
+        if (annotation.readError) {
+            Problem problem = *annotation.readError;
+            stop(std::move(problem), frame);
+        }
+        for (const AnnotationSetting& setting : annotation.content.settings)
+            apply(setting, annotation.file, frame, visit);
+        visit.annotationFile = annotation.file;
+        visit.caption = carried_.caption;
+        visit.text = annotation.plainText;
+        visit.info = carried_.info;
+        // A colour left by an earlier block shows the arrow again as it was.
+        if (!carried_.graphicColor.empty() && carried_.arrow) {
+            visit.arrow = carried_.arrow;
+            visit.arrowName = carried_.arrowName;
+        }
+        return true;
+    }
+
+    void apply(const AnnotationSetting& setting, const std::string& file, std::int32_t frame, FrameVisit& visit)
+    {
+        if (setting.error)
+            stop(error(file, setting.line, setting.kind == SettingKind::EditorColor ? "colour" : "number",
+                       *setting.error),
+                 frame);
+        const std::int64_t number = setting.number;
+        WindowPlace& info = carried_.info;
+        const auto placed = [&] {
+            info.file = file;
+            info.line = setting.line;
+        };
+        switch (setting.kind) {
+        case SettingKind::EditorColor:
+            break;
+        case SettingKind::Caption:
+            carried_.caption = setting.text;
+            break;
+        case SettingKind::Top:
+            info.top = {number, true};
+            placed();
+            break;
+        case SettingKind::Left:
+            info.left = {number, true};
+            placed();
+            break;
+        case SettingKind::Height:
+            info.height = number;
+            placed();
+            break;
+        case SettingKind::Width:
+            info.width = number;
+            placed();
+            break;
+        case SettingKind::GraphicName:
+            carried_.graphicName = setting.text;
+            break;
+        case SettingKind::GraphicLeft:
+            carried_.graphicLeft = {number, true};
+            break;
+        case SettingKind::GraphicTop:
+            carried_.graphicTop = {number, true};
+            break;
+        case SettingKind::GraphicColor:
+            carried_.graphicColor = setting.text;
+            break;
+        case SettingKind::LoadArrow: {
+            const std::string name = carried_.graphicName + carried_.graphicColor;
+            const std::optional<ArrowShape> shape = resources_.arrow(name);
+            if (!shape)
+                stop(error(file, setting.line, "arrow", "Resource " + name + " not found"), frame);
+            carried_.arrow = WindowPlace{carried_.graphicLeft, carried_.graphicTop, shape->size.width,
+                                         shape->size.height, file, setting.line};
+            carried_.arrowName = name;
+            break;
+        }
+        case SettingKind::Interactive:
+            carried_.interactive = number != 0;
+            if (carried_.interactive) {
+                carried_.interactiveFrame = frame;
+                carried_.interactiveFile = file;
+                carried_.interactiveLine = setting.line;
+            }
+            break;
+        case SettingKind::PictureFile:
+            carried_.pictureName = setting.text;
+            break;
+        case SettingKind::PictureLeft:
+            carried_.pictureLeft = number;
+            break;
+        case SettingKind::PictureTop:
+            carried_.pictureTop = number;
+            break;
+        case SettingKind::PictureWidth:
+            carried_.pictureWidth = number;
+            break;
+        case SettingKind::PictureHeight:
+            carried_.pictureHeight = number;
+            break;
+        case SettingKind::PictureTransparent:
+            break;
+        case SettingKind::LoadPicture:
+            loadPicture(file, setting.line, frame, visit);
+            break;
+        }
+    }
+
+    void loadPicture(const std::string& file, int line, std::int32_t frame, FrameVisit& visit)
+    {
+        const PictureFacts facts = resources_.picture(carried_.pictureName);
+        switch (facts.state) {
+        case PictureFacts::State::Missing:
+            warn(file, line, frame, "picture-missing",
+                 frameText(frame) + ": the picture \"" + carried_.pictureName
+                     + "\" is neither beside the program nor in the demo folder; nothing is shown in its place");
+            break;
+        case PictureFacts::State::Invalid:
+            stop(error(file, line, "picture", facts.error), frame);
+        case PictureFacts::State::Found:
+            visit.pictures.push_back(ShownPicture{
+                carried_.pictureName,
+                WindowPlace{{carried_.pictureLeft, false}, {carried_.pictureTop, false}, carried_.pictureWidth,
+                            carried_.pictureHeight, file, line}});
+            break;
+        }
+    }
+
+    void keyStep(std::int32_t frame, bool shown, FrameVisit& visit)
+    {
+        const std::optional<std::int32_t> key = lookUp([&] { return scriptKey(frame); }, frame);
+        if (!key || *key <= 0)
+            return;
+        visit.action = ViewerAction::Key;
+        visit.key = *key;
+        const int line = demo_.script->fileLine(frame);
+        if (!keyTypable(*key))
+            warn(demo_.scriptFile, line, frame, "key-untypable",
+                 frameText(frame) + " waits for key code " + std::to_string(*key)
+                     + ", which no key of a keyboard gives: only quitting leaves it");
+        if (!shown)
+            warn(demo_.scriptFile, line, frame, "interactive-persists",
+                 frameText(frame) + " waits for the key " + keyLabel(*key)
+                     + " with no message shown: interactive mode is still on from "
+                     + frameText(carried_.interactiveFrame) + " (" + carried_.interactiveFile + ":"
+                     + std::to_string(carried_.interactiveLine) + ")");
+    }
+
+    void messageWait(std::int32_t frame, FrameVisit& visit)
+    {
+        if (!carried_.interactive) {
+            visit.action = ViewerAction::Space;
+            return;
+        }
+        // The expected key typed into the message closes it before any click
+        // is looked at.
+        if (visit.action == ViewerAction::Key)
+            return;
+        const std::optional<Point> spot =
+            demo_.script && demo_.script->line(frame) ? lookUp([&] { return scriptPosition(frame); }, frame)
+                                                      : std::nullopt;
+        if (spot) {
+            visit.action = ViewerAction::Click;
+            visit.spot = *spot;
+            // The right click ends interactive mode.
+            carried_.interactive = false;
+            return;
+        }
+        visit.action = ViewerAction::Quit;
+        const std::string* line = demo_.script ? demo_.script->line(frame) : nullptr;
+        std::string why = !demo_.script ? "there is no frame script"
+            : !line ? "the frame script has no line for it"
+                    : "its frame-script line (" + demo_.scriptFile + ":" + std::to_string(demo_.script->fileLine(frame))
+                    + ") has neither a key nor a position";
+        warn(visit.annotationFile, carried_.interactiveFrame == frame ? carried_.interactiveLine : 0, frame,
+             "interactive-no-way-on",
+             frameText(frame) + " is interactive but " + why
+                 + ": Space does not close its message and no click counts, so only quitting leaves it");
+    }
+
+    std::optional<std::int32_t> scriptKey(std::int32_t frame) const
+    {
+        return demo_.script ? demo_.script->keyAt(frame) : std::nullopt;
+    }
+
+    std::optional<Point> scriptPosition(std::int32_t frame) const
+    {
+        return demo_.script ? demo_.script->positionAt(frame) : std::nullopt;
+    }
+
+    // A frame-script lookup; its conversion error stops playback.
+    template <typename Lookup>
+    auto lookUp(Lookup lookup, std::int32_t frame) -> decltype(lookup())
+    {
+        try {
+            return lookup();
+        } catch (const Error& e) {
+            stop(error(demo_.scriptFile, demo_.script->fileLine(frame), "number", e.what()), frame);
+        }
+    }
+
+    static Problem error(const std::string& file, int line, std::string code, std::string message)
+    {
+        return Problem{file, line, std::nullopt, Severity::Error, std::move(code), std::move(message)};
+    }
+
+    [[noreturn]] void stop(Problem problem, std::int32_t frame)
+    {
+        problem.frame = frame;
+        if (!result_.stopFrame)
+            result_.stopFrame = frame;
+        result_.problems.push_back(std::move(problem));
+        throw Stopped{};
+    }
+
+    void warn(const std::string& file, int line, std::int32_t frame, std::string code, std::string message)
+    {
+        result_.problems.push_back(Problem{file, line, frame, Severity::Warning, std::move(code), std::move(message)});
+    }
+
+    const DemoValues& demo_;
+    Resources& resources_;
+    Carried carried_;
+    Playthrough result_;
+};
+
+} // namespace
+
+bool ArrowShape::covers(Point inside) const
+{
+    if (inside.x < 0 || inside.y < 0 || inside.x >= size.width || inside.y >= size.height)
+        return false;
+    if (opaque.empty())
+        return true;
+    const auto index = static_cast<std::size_t>(inside.y) * static_cast<std::size_t>(size.width)
+        + static_cast<std::size_t>(inside.x);
+    return index < opaque.size() && opaque[index];
+}
+
+Playthrough playThrough(const DemoValues& demo, Resources& resources)
+{
+    return Run(demo, resources).play();
+}
+
+bool keyTypable(std::int32_t code)
+{
+    const auto c = static_cast<std::uint32_t>(code) & 0xFFu;
+    // Ctrl+letter types 1 to 26 (Ctrl+H, Ctrl+I and Ctrl+M among them),
+    // Escape 27; text keys give printable ASCII and Latin-1, never 127 to 159.
+    return (c >= 1 && c <= 27) || (c >= 32 && c <= 126) || c >= 160;
+}
+
+std::string keyLabel(std::int32_t code)
+{
+    const auto c = static_cast<std::uint32_t>(code) & 0xFFu;
+    switch (c) {
+    case 8: return "Backspace";
+    case 9: return "Tab";
+    case 13: return "Enter";
+    case 27: return "Escape";
+    case 32: return "Space";
+    default: break;
+    }
+    if (c >= 1 && c <= 26)
+        return std::string("Ctrl+") + static_cast<char>('A' + c - 1);
+    if (c > 32 && c <= 126)
+        return std::string(1, static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    if (c >= 160) {
+        // Latin-1 as UTF-8.
+        std::string text;
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+        return text;
+    }
+    return "code " + std::to_string(code);
+}
+
+} // namespace pladeno::check

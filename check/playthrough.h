@@ -1,0 +1,133 @@
+// The playback loop over values: which annotation applies at which frame,
+// interactive mode carried from one annotation to the next, which frame-script
+// lookups each step makes in which mode, and where the first failure stops
+// playback. No file, no window: the folder's contents come in as values and
+// the built-in arrows and picture files through Resources.
+#pragma once
+
+#include "check/problem.h"
+#include "demo/annotationfile.h"
+#include "demo/framescript.h"
+#include "platform/geometry.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pladeno::check {
+
+// A position as the player keeps it: the information window's and the
+// arrow's are written relative to the video's top left corner, a picture's
+// (and the information window's first place) are screen coordinates.
+struct Coord {
+    std::int64_t value = 0;
+    bool videoRelative = false;
+    friend bool operator==(const Coord&, const Coord&) = default;
+};
+
+// Where a window stands, and the file and line that placed it last.
+struct WindowPlace {
+    Coord left;
+    Coord top;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::string file;
+    int line = 0;
+};
+
+// A built-in arrow: its size and which of its pixels the shaped window keeps.
+struct ArrowShape {
+    Size size;
+    std::vector<bool> opaque; // row by row; empty counts as all opaque
+    bool covers(Point inside) const;
+};
+
+struct PictureFacts {
+    enum class State { Missing, Found, Invalid };
+    State state = State::Missing;
+    std::string path;   // where it was found
+    std::string error;  // for Invalid: the player's message
+};
+
+// What lies outside the values: the built-in bitmaps and the picture files
+// (looked for beside the program first, then in the demo folder).
+class Resources {
+public:
+    virtual ~Resources() = default;
+    // The built-in bitmap of that name (letter case ignored); none when
+    // there is no such bitmap.
+    virtual std::optional<ArrowShape> arrow(const std::string& name) = 0;
+    virtual PictureFacts picture(const std::string& fileName) = 0;
+};
+
+struct AnnotationInput {
+    std::string file;                  // the path as the player forms it
+    std::optional<Problem> readError;  // the file cannot be read (code, message)
+    AnnotationFile content;
+    std::string plainText;             // the message as plain text, for the walk-through
+};
+
+struct DemoValues {
+    std::int32_t frames = 0;           // frames the loop plays (0..frames-1)
+    const FrameScript* script = nullptr;
+    std::string scriptFile;
+    std::map<std::int32_t, AnnotationInput> annotations;
+};
+
+// What the viewer must do to leave a frame.
+enum class ViewerAction {
+    Watch,   // nothing: the frame plays on
+    Space,   // close the message with Space
+    Key,     // type the expected key
+    Click,   // click the recorded spot
+    Quit,    // nothing leaves the frame but quitting
+};
+
+struct ShownPicture {
+    std::string name;
+    WindowPlace place;
+};
+
+// A frame that shows a message or waits for the viewer.
+struct FrameVisit {
+    std::int32_t frame = 0;
+    std::string annotationFile;       // empty when no message is shown
+    std::string caption;
+    std::string text;
+    std::optional<WindowPlace> info;  // the information window, when shown
+    std::optional<WindowPlace> arrow;
+    std::string arrowName;
+    std::vector<ShownPicture> pictures;
+    ViewerAction action = ViewerAction::Watch;
+    std::int32_t key = 0;             // for Key
+    Point spot;                       // for Click: relative to the video
+};
+
+struct Playthrough {
+    std::vector<FrameVisit> visits;
+    // Errors and the warnings that the run itself shows, in frame order.
+    // After an error the run goes on with the next frame, so that the
+    // errors an author meets after fixing the first one show too.
+    std::vector<Problem> problems;
+    // The frame at which playback stops on the first error.
+    std::optional<std::int32_t> stopFrame;
+};
+
+// The information window before any block places it.
+inline constexpr Point kInfoFirstPlace{648, 364};
+inline constexpr Size kInfoFirstSize{219, 117};
+
+// Plays the demo's frames through as the player's loop would.
+Playthrough playThrough(const DemoValues& demo, Resources& resources);
+
+// True when some key gives a key code the key handlers accept as this one:
+// a typed character (Ctrl+letter, Backspace, Return, Escape, printable
+// Latin-1) or Tab, which counts on release.
+bool keyTypable(std::int32_t code);
+
+// How the walk-through names a key: "A", "Enter", "Tab", "Ctrl+C", "code 200".
+std::string keyLabel(std::int32_t code);
+
+} // namespace pladeno::check
