@@ -266,7 +266,7 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
 
     if (fileExists(scriptPath))
         if (const std::optional<std::string> problem = currentFolderProblem(prefix))
-            setUp.push_back(setUpError(prefix, "io", *problem + " (making the demo folder the current one)"));
+            setUp.push_back(setUpError(prefix, "io", *problem));
 
     // The folder's files: annotations by frame, and misnamed demo files.
     const std::size_t separator = prefix.find_last_of('/');

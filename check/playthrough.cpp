@@ -22,6 +22,7 @@ struct Carried {
     std::optional<WindowPlace> arrow;  // as last placed
     std::string arrowName;
     std::string pictureName;
+    int pictureLine = 0;
     std::int64_t pictureLeft = 0;
     std::int64_t pictureTop = 0;
     std::int64_t pictureWidth = 0;
@@ -168,6 +169,7 @@ private:
             break;
         case SettingKind::PictureFile:
             carried_.pictureName = setting.text;
+            carried_.pictureLine = setting.line;
             break;
         case SettingKind::PictureLeft:
             carried_.pictureLeft = number;
@@ -184,7 +186,7 @@ private:
         case SettingKind::PictureTransparent:
             break;
         case SettingKind::LoadPicture:
-            loadPicture(file, setting.line, frame, visit);
+            loadPicture(file, carried_.pictureLine, frame, visit);
             break;
         }
     }

@@ -1,0 +1,152 @@
+// Windows placed on the screens checked: the video is centred, so the same
+// annotation reaches outside one screen and not another, and a click spot
+// lies under a window on one screen size only.
+#include "check/placement.h"
+
+#include <gtest/gtest.h>
+
+using namespace pladeno;
+using namespace pladeno::check;
+
+namespace {
+
+class NoResources : public Resources {
+public:
+    std::optional<ArrowShape> arrow(const std::string&) override { return shape; }
+    PictureFacts picture(const std::string&) override { return {}; }
+    std::optional<ArrowShape> shape;
+};
+
+WindowPlace relative(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, int line = 5)
+{
+    return WindowPlace{{left, true}, {top, true}, width, height, "3.rtf", line};
+}
+
+FrameVisit message(std::int32_t frame, WindowPlace info)
+{
+    FrameVisit visit;
+    visit.frame = frame;
+    visit.annotationFile = std::to_string(frame) + ".rtf";
+    visit.info = std::move(info);
+    visit.action = ViewerAction::Space;
+    return visit;
+}
+
+const Size kVideo{640, 480};  // at (192, 144), (320, 272) and (640, 300)
+
+std::vector<std::string> codes(const std::vector<Problem>& problems)
+{
+    std::vector<std::string> out;
+    for (const Problem& p : problems)
+        out.push_back(p.code + "@" + std::to_string(p.frame.value_or(-1)));
+    return out;
+}
+
+TEST(VideoOrigin, CentredRoundedDownAndAtTheEdgeWhenTooLarge)
+{
+    EXPECT_EQ(videoOrigin({1024, 768}, {800, 600}), (Point{112, 84}));
+    EXPECT_EQ(videoOrigin({1024, 768}, {801, 600}), (Point{111, 84}));
+    EXPECT_EQ(videoOrigin({1024, 768}, {1024, 800}), (Point{0, 0}));
+    EXPECT_EQ(videoOrigin({1024, 768}, {2000, 100}), (Point{0, 334}));
+}
+
+TEST(OffScreen, WindowInsideEveryScreenIsFine)
+{
+    Playthrough run;
+    run.visits.push_back(message(3, relative(10, 10, 200, 100)));
+    NoResources resources;
+    EXPECT_TRUE(placementProblems(run, kVideo, defaultScreens(), resources).empty());
+}
+
+TEST(OffScreen, NamesTheScreensItReachesOutsideOf)
+{
+    Playthrough run;
+    run.visits.push_back(message(3, relative(900, 10, 219, 117)));
+    NoResources resources;
+    const std::vector<Problem> problems = placementProblems(run, kVideo, defaultScreens(), resources);
+    ASSERT_EQ(codes(problems), (std::vector<std::string>{"off-screen@3"}));
+    EXPECT_EQ(problems[0].file, "3.rtf");
+    EXPECT_EQ(problems[0].line, 5);
+    EXPECT_NE(problems[0].message.find("1024x768 at (1092, 154) 219x117"), std::string::npos);
+    EXPECT_NE(problems[0].message.find("1280x1024"), std::string::npos);
+    EXPECT_EQ(problems[0].message.find("1920x1080"), std::string::npos);
+}
+
+TEST(OffScreen, PicturesStandInScreenCoordinates)
+{
+    Playthrough run;
+    FrameVisit visit = message(4, relative(0, 0, 100, 100));
+    visit.pictures.push_back(ShownPicture{"a.bmp", WindowPlace{{1000, false}, {10, false}, 100, 100, "4.rtf", 13}});
+    run.visits.push_back(visit);
+    NoResources resources;
+    const std::vector<Problem> problems = placementProblems(run, kVideo, defaultScreens(), resources);
+    ASSERT_EQ(codes(problems), (std::vector<std::string>{"off-screen@4"}));
+    EXPECT_NE(problems[0].message.find("\"a.bmp\""), std::string::npos);
+    EXPECT_NE(problems[0].message.find("1024x768 at (1000, 10)"), std::string::npos);
+    EXPECT_EQ(problems[0].message.find("1280x1024"), std::string::npos);
+}
+
+TEST(OffScreen, AWindowLeftWhereItWasIsReportedOnce)
+{
+    Playthrough run;
+    run.visits.push_back(message(3, relative(900, 10, 219, 117)));
+    run.visits.push_back(message(7, relative(900, 10, 219, 117)));
+    NoResources resources;
+    EXPECT_EQ(codes(placementProblems(run, kVideo, defaultScreens(), resources)),
+              (std::vector<std::string>{"off-screen@3"}));
+}
+
+FrameVisit clickAt(Point spot, WindowPlace info)
+{
+    FrameVisit visit = message(6, std::move(info));
+    visit.action = ViewerAction::Click;
+    visit.spot = spot;
+    return visit;
+}
+
+TEST(ClickCovered, SpotUnderTheMessageWithNothingLeftToClick)
+{
+    Playthrough run;
+    run.visits.push_back(clickAt({100, 100}, relative(0, 0, 300, 300)));
+    NoResources resources;
+    const std::vector<Problem> problems = placementProblems(run, kVideo, defaultScreens(), resources);
+    ASSERT_EQ(codes(problems), (std::vector<std::string>{"click-covered@6"}));
+    EXPECT_NE(problems[0].message.find("nothing around it can be clicked"), std::string::npos);
+}
+
+TEST(ClickCovered, PartlyCoveredBoxLeavesItsOpenPixels)
+{
+    Playthrough run;
+    // The window's right edge runs through the spot's column: the box's 24
+    // columns to the right stay open, 29 pixels each.
+    run.visits.push_back(clickAt({100, 100}, relative(0, 0, 101, 300)));
+    NoResources resources;
+    const std::vector<Problem> problems = placementProblems(run, kVideo, {{1024, 768}}, resources);
+    ASSERT_EQ(codes(problems), (std::vector<std::string>{"click-covered@6"}));
+    EXPECT_NE(problems[0].message.find("696 of the 1421 pixels"), std::string::npos);
+}
+
+TEST(ClickCovered, SpotBesideTheWindowsIsFine)
+{
+    Playthrough run;
+    run.visits.push_back(clickAt({400, 400}, relative(0, 0, 300, 300)));
+    NoResources resources;
+    EXPECT_TRUE(placementProblems(run, kVideo, defaultScreens(), resources).empty());
+}
+
+TEST(ClickCovered, ArrowCoversOnlyWithItsOwnPixels)
+{
+    Playthrough run;
+    FrameVisit visit = clickAt({400, 400}, relative(0, 0, 10, 10));
+    visit.arrow = relative(399, 399, 2, 2);
+    visit.arrowName = "ARR";
+    run.visits.push_back(visit);
+    NoResources resources;
+    resources.shape = ArrowShape{Size{2, 2}, {true, true, true, false}};  // the spot is its open corner
+    EXPECT_TRUE(placementProblems(run, kVideo, {{1024, 768}}, resources).empty());
+    resources.shape = ArrowShape{Size{2, 2}, {}};
+    EXPECT_EQ(codes(placementProblems(run, kVideo, {{1024, 768}}, resources)),
+              (std::vector<std::string>{"click-covered@6"}));
+}
+
+} // namespace
