@@ -66,7 +66,7 @@ void AnnotationLoader::showAnnotation(const FrameContext& frame)
         throw Error("Failed to Load Stream");
     }
     const AnnotationFile file = readAnnotationFile(std::move(bytes));
-    apply(file, frame.videoOrigin);
+    apply(file, frame);
     info_.setMessage(file.bytes);
     if (arrowWanted())
         arrow_.show();
@@ -74,14 +74,25 @@ void AnnotationLoader::showAnnotation(const FrameContext& frame)
     info_.showMessage();
 }
 
-void AnnotationLoader::apply(const AnnotationFile& file, Point videoOrigin)
+void AnnotationLoader::apply(const AnnotationFile& file, const FrameContext& frame)
 {
     for (const AnnotationSetting& setting : file.settings)
-        apply(setting, videoOrigin);
+        apply(setting, frame);
 }
 
-void AnnotationLoader::apply(const AnnotationSetting& setting, Point videoOrigin)
+std::string AnnotationLoader::findPicture(const std::string& fileName, const FrameContext& frame)
 {
+    for (const std::string& folder : {desktop_.programFolder(), frame.demoFolder}) {
+        std::string path = folder + fileName;
+        if (fileExists(path))
+            return path;
+    }
+    return {};
+}
+
+void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContext& frame)
+{
+    const Point videoOrigin = frame.videoOrigin;
     if (setting.error)
         throw Error(*setting.error);
     const std::int64_t number = setting.number;
@@ -123,8 +134,7 @@ void AnnotationLoader::apply(const AnnotationSetting& setting, Point videoOrigin
         state_.interactive = number != 0;
         break;
     case SettingKind::PictureFile:
-        // Pictures are looked for beside the program, under the line's file name.
-        pictureFile_ = desktop_.programFolder() + setting.text;
+        pictureName_ = setting.text;
         break;
     case SettingKind::PictureLeft:
         pictureAt_.x = static_cast<std::int32_t>(number);
@@ -143,8 +153,8 @@ void AnnotationLoader::apply(const AnnotationSetting& setting, Point videoOrigin
         break;
     case SettingKind::LoadPicture:
         // A picture that is not there is no error: the frame goes on without it.
-        if (fileExists(pictureFile_))
-            loadPicture();
+        if (const std::string path = findPicture(pictureName_, frame); !path.empty())
+            loadPicture(path);
         break;
     }
 }
@@ -154,9 +164,9 @@ void AnnotationLoader::loadArrow()
     arrow_.place(graphicName_ + graphicColor_, windowPoint(graphicAt_));
 }
 
-void AnnotationLoader::loadPicture()
+void AnnotationLoader::loadPicture(const std::string& path)
 {
-    const QImage picture = loadPictureFile(pictureFile_);
+    const QImage picture = loadPictureFile(path);
     const QRect geometry(windowPoint(pictureAt_), QSize(pictureSide(pictureWidth_), pictureSide(pictureHeight_)));
     auto* window = new PictureWindow(&pictureParent_, picture, geometry, pictureTransparent_);
     // A nested playback loop started from the pump below may already remove

@@ -42,18 +42,22 @@ public:
     void showAnnotation(const FrameContext& frame);
 
     // Applies the settings one by one in file order, positions relative to
-    // `videoOrigin`; a failing setting throws its message with everything
-    // before it applied.
-    void apply(const AnnotationFile& file, Point videoOrigin);
+    // the frame's video origin; a failing setting throws its message with
+    // everything before it applied.
+    void apply(const AnnotationFile& file, const FrameContext& frame);
+
+    // Where a picture named in an annotation is taken from: beside the
+    // program first, then in the demo folder; empty when in neither.
+    std::string findPicture(const std::string& fileName, const FrameContext& frame);
 
     // Removes the picture windows of the current frame.
     void removePictures();
     bool arrowWanted() const { return !graphicColor_.empty(); }
 
 private:
-    void apply(const AnnotationSetting& setting, Point videoOrigin);
+    void apply(const AnnotationSetting& setting, const FrameContext& frame);
     void loadArrow();
-    void loadPicture();
+    void loadPicture(const std::string& path);
 
     PlayState& state_;
     Desktop& desktop_;
@@ -67,7 +71,7 @@ private:
     std::string graphicName_;
     std::string graphicColor_;
     Point graphicAt_;
-    std::string pictureFile_;
+    std::string pictureName_;
     Point pictureAt_;
     std::int32_t pictureWidth_ = 0;
     std::int32_t pictureHeight_ = 0;

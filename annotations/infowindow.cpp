@@ -6,6 +6,7 @@
 #include "platform/windows1252.h"
 #include "platform/x11.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -120,7 +121,10 @@ QColor InfoWindow::background() const
 
 void InfoWindow::setCaption(std::string_view text)
 {
-    setWindowTitle(fromWindows1252(text));
+    const QString caption = fromWindows1252(text);
+    setWindowTitle(caption);
+    if (caption.isEmpty())
+        setEmptyX11Title(*this);
 }
 
 QMargins InfoWindow::frame() const
@@ -337,6 +341,10 @@ bool InfoWindow::event(QEvent* event)
         && frame() != appliedFrame_) {
         applyOuterGeometry();
         emit boundsSet();
+    } else if (event->type() == QEvent::Move && event->spontaneous() && isVisible()) {
+        // Where the window really is now, the viewer's drag included: a later
+        // block that sets only the size keeps it there.
+        outerPos_ = QPoint(outerLeft(), outerTop());
     }
     return handled;
 }
@@ -346,6 +354,28 @@ void InfoWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         takeFocus();
+}
+
+void InfoWindow::closeEvent(QCloseEvent* event)
+{
+    // Only the window manager closes this window (the program hides it): a
+    // close button or Alt+F4 must not skip the message or its step.
+    if (isVisible()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void InfoWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Window managers that keep a minimise button whatever the window asks
+    // for (openbox does) would let the viewer hide the message and its step.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && isVisible()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        showMessage();
+    }
 }
 
 void InfoWindow::resizeEvent(QResizeEvent* event)

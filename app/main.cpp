@@ -1,6 +1,7 @@
 // The program's main block: the application object, the windows, the
 // session and the player, then the message loop.
 #include "annotations/infowindow.h"
+#include "app/commandline.h"
 #include "app/session.h"
 #include "overlays/arrowwindow.h"
 #include "overlays/hintwindow.h"
@@ -13,8 +14,10 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,25 @@ bool preferX11()
 
 int main(int argc, char** argv)
 {
+    // Read before the application object, which needs a display: help,
+    // version and wrong usage work without one.
+    const pladeno::CommandLine commandLine =
+        pladeno::readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (commandLine.action) {
+    case pladeno::CommandLine::Action::Help:
+        std::fputs(pladeno::usageText().c_str(), stdout);
+        return 0;
+    case pladeno::CommandLine::Action::Version:
+        std::fputs(pladeno::versionText().c_str(), stdout);
+        return 0;
+    case pladeno::CommandLine::Action::Wrong:
+        std::fprintf(stderr, "pladeno: %s\nTry 'pladeno --help' for more information.\n",
+                     commandLine.problem.c_str());
+        return 2;
+    case pladeno::CommandLine::Action::Play:
+        break;
+    }
+
     const bool pointerMovable = preferX11();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pladeno"));
@@ -53,7 +75,7 @@ int main(int argc, char** argv)
                                             "server is reachable. The demonstration plays without pointer motion."));
     }
 
-    const std::string firstArgument = argc > 1 ? argv[1] : "";
+    const std::string& firstArgument = commandLine.demoFolder;
 
     pladeno::PlayState state;
     pladeno::QtDesktop desktop;

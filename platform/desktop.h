@@ -33,6 +33,9 @@ public:
     virtual void pump(PumpMode mode) = 0;
     // Blocks the thread; no message is handled meanwhile. Negative or zero returns at once.
     virtual void sleep(std::int32_t milliseconds) = 0;
+    // Handles events as they come until `milliseconds` have passed or the
+    // program is ending: a wait that keeps the keys and the window working.
+    virtual void waitHandlingEvents(std::int32_t milliseconds) = 0;
     // A millisecond count that wraps at 2^32.
     virtual std::uint32_t milliseconds() = 0;
     // Runs `passes` empty loop passes (the pointer mover's pause between steps).

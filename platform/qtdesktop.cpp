@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -36,6 +38,21 @@ void QtDesktop::sleep(std::int32_t milliseconds)
 {
     if (milliseconds > 0)
         QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void QtDesktop::waitHandlingEvents(std::int32_t milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // The timer wakes the event wait at the deadline when nothing else comes.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(milliseconds);
+    while (!ending_ && clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 std::uint32_t QtDesktop::milliseconds()

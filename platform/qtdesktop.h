@@ -23,6 +23,7 @@ public:
 
     void pump(PumpMode mode) override;
     void sleep(std::int32_t milliseconds) override;
+    void waitHandlingEvents(std::int32_t milliseconds) override;
     std::uint32_t milliseconds() override;
     void busyLoop(std::int64_t passes) override;
     Point cursorPos() override;

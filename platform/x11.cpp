@@ -9,6 +9,7 @@
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
 
 namespace pladeno {
@@ -82,6 +83,21 @@ void setTitleAndBorderOnly(QWidget& window)
     const Atom atom = XInternAtom(x, "_MOTIF_WM_HINTS", False);
     XChangeProperty(x, static_cast<::Window>(window.winId()), atom, atom, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(hints), 5);
+    XFlush(x);
+}
+
+void setEmptyX11Title(QWidget& window)
+{
+    Display* x = display();
+    if (!x)
+        return;
+    const auto xwindow = static_cast<::Window>(window.winId());
+    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    const unsigned char nothing[1] = {0};
+    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        XChangeProperty(x, xwindow, XInternAtom(x, name, False), utf8, 8, PropModeReplace, nothing, 0);
+    XChangeProperty(x, xwindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace, nothing, 0);
+    XChangeProperty(x, xwindow, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, nothing, 0);
     XFlush(x);
 }
 

@@ -27,6 +27,10 @@ void clearX11Shape(QWidget& window);
 // border only: no buttons, no resizing, no closing from the frame.
 void setTitleAndBorderOnly(QWidget& window);
 
+// Gives the window an empty title on the X server. Qt puts the application's
+// name on a window whose title is empty; a caption written empty stays empty.
+void setEmptyX11Title(QWidget& window);
+
 // True once the window and, under a window manager, its frame are mapped.
 bool isViewable(const QWindow& window);
 

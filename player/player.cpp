@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "pointer/pointermover.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -65,6 +66,11 @@ std::string absolutePrefix(const std::string& prefix)
     return base + prefix;
 }
 
+std::string demoPrefix(const std::string& argument)
+{
+    return withFolderSeparator(absolutePrefix(argument));
+}
+
 std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate)
 {
     const auto scale = static_cast<std::int32_t>(dwScale);
@@ -74,15 +80,13 @@ std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate)
     return scale / 100;
 }
 
-std::int32_t frameWaitMs(std::int32_t frameDelay)
+std::int64_t frameWaitMs(std::int32_t frameDelay)
 {
     // A header whose scale has its top bit set gives a negative period; taken
-    // as a number of milliseconds it would be a wait of weeks. No wait then,
-    // and no single frame may freeze the player for more than a few seconds.
+    // as a number of milliseconds it would be a wait of weeks. No wait then.
     if (frameDelay <= 0)
         return 0;
-    const std::int64_t ms = static_cast<std::int64_t>(frameDelay) * 10;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(ms, kLongestFrameWaitMs));
+    return static_cast<std::int64_t>(frameDelay) * 10;
 }
 
 std::int32_t centredOffset(std::int32_t screenSize, std::int32_t videoSize)
@@ -103,14 +107,21 @@ Player::Player(PlayState& state, Desktop& desktop, PlayerScreen& screen, FrameSt
     state_.keyMisses = 0;
     state_.clickMisses = 0;
     state_.frameIndex = 0;
-    demoFolder_ = firstArgument.empty() ? desktop_.programFolder() : absolutePrefix(firstArgument);
+    demoFolder_ = firstArgument.empty() ? desktop_.programFolder() : demoPrefix(firstArgument);
 }
 
 void Player::setUp()
 {
     if (!setUpPending_)
         return;
-    guarded(desktop_, [this] { videoSetUp(); });
+    guarded(desktop_, [this] {
+        try {
+            videoSetUp();
+        } catch (...) {
+            setUpFailed_ = true;
+            throw;
+        }
+    });
 }
 
 void Player::loadScript()
@@ -150,7 +161,7 @@ void Player::videoSetUp()
     drawFetched(*first);
 
     desktop_.pump(PumpMode::AllEvents);
-    desktop_.sleep(frameWaitMs(frameDelay_));
+    waitFramePeriod();
     desktop_.pump(PumpMode::AllEvents);
 
     if (script_) {
@@ -164,6 +175,22 @@ void Player::videoSetUp()
     desktop_.setAppCursor(AppCursor::Default);
     keysBound_ = true;
     screen_.startPromptTimer();
+}
+
+void Player::waitFramePeriod()
+{
+    std::int64_t ms = frameWaitMs(frameDelay_);
+    if (ms <= kLongestBlockingWaitMs) {
+        desktop_.sleep(static_cast<std::int32_t>(ms));
+        return;
+    }
+    // A slide show's frame keeps its whole period, and Escape, Space and
+    // closing the window work meanwhile rather than after it.
+    while (ms > 0 && !desktop_.ending()) {
+        const auto part = static_cast<std::int32_t>(std::min<std::int64_t>(ms, std::numeric_limits<std::int32_t>::max()));
+        desktop_.waitHandlingEvents(part);
+        ms -= part;
+    }
 }
 
 const QImage* Player::fetch(std::int32_t index)
@@ -229,7 +256,7 @@ bool Player::pass()
         throwBadFrame();
     drawFetched(*frame);
 
-    desktop_.sleep(frameWaitMs(frameDelay_));
+    waitFramePeriod();
     // Handle what the viewer did during the frame, so that Escape, Space and
     // closing the window work in a video without annotations or pointer moves.
     desktop_.pump(PumpMode::AllEvents);
@@ -276,8 +303,13 @@ bool Player::pass()
 
 void Player::keyTyped(char key)
 {
-    if (!keysBound_)
+    if (!keysBound_) {
+        // After a failed set-up the black window would otherwise ignore every
+        // key, and without a window manager nothing could close it.
+        if (setUpFailed_ && key == kKeyEscape)
+            windowClosed();
         return;
+    }
     silenced([&] {
         steps_.playerKeyTyped(key);
         if (key == kKeyEscape) {

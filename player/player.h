@@ -36,12 +36,19 @@ public:
 // The demo folder prefix anchored at the current directory when relative;
 // nothing else is added or changed.
 std::string absolutePrefix(const std::string& prefix);
+// The demo folder prefix for the program's argument: anchored like
+// absolutePrefix, and with a separator added when the argument names an
+// existing folder and does not work as a prefix (no "1.avi" after it).
+std::string demoPrefix(const std::string& argument);
 // Frame period in 10 ms units from the raw stream header values.
 std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate);
-// How long the player really waits for a frame period: never negative, and
-// never longer than kLongestFrameWaitMs.
-std::int32_t frameWaitMs(std::int32_t frameDelay);
-constexpr std::int32_t kLongestFrameWaitMs = 10000;
+// How long the player really waits for a frame period: the period, or
+// nothing for a period that is not positive.
+std::int64_t frameWaitMs(std::int32_t frameDelay);
+// Frame periods up to this long are waited without handling events, as the
+// loop always did; longer ones (slide shows) keep the keys and the window
+// working during the wait.
+constexpr std::int64_t kLongestBlockingWaitMs = 1000;
 // Left (or top) of a video of `videoSize` on a screen of `screenSize`.
 std::int32_t centredOffset(std::int32_t screenSize, std::int32_t videoSize);
 
@@ -64,7 +71,8 @@ public:
     // The playback loop from the current frame to the end.
     void playFrames();
 
-    // The player window's input; typed keys count once the set-up has bound them.
+    // The player window's input. Typed keys count once the set-up has bound
+    // them; after a failed set-up Escape leaves as closing the window does.
     void keyTyped(char key);
     void keyReleased(int keyCode);
     void mousePressed();
@@ -80,6 +88,7 @@ public:
 
 private:
     void videoSetUp();
+    void waitFramePeriod();
     void loadScript();
     void drawFetched(const QImage& frame);
     [[noreturn]] void throwBadFrame();
@@ -101,6 +110,7 @@ private:
     std::int32_t frameDelay_ = 0;
     Point videoOrigin_;
     bool setUpPending_ = true;
+    bool setUpFailed_ = false;
     bool keysBound_ = false;
     int loopDepth_ = 0;
 };

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -128,7 +129,7 @@ protected:
     // Applies settings as if a block had held just these.
     void applyOnly(std::vector<AnnotationSetting> settings)
     {
-        loader.apply(AnnotationFile{"", std::move(settings)}, origin);
+        loader.apply(AnnotationFile{"", std::move(settings)}, FrameContext{0, origin, nullptr, demoFolder});
     }
 
     QList<PictureWindow*> pictureWindows() const
@@ -364,6 +365,52 @@ TEST_F(Loader, PictureWindowScaledIntoItsScreenRectangle)
 
     loader.removePictures();
     EXPECT_TRUE(pictureWindows().empty());
+}
+
+TEST_F(Loader, PicturesBesideTheProgramFirstThenInTheDemoFolder)
+{
+    const QRgb programs = qRgb(255, 0, 0);
+    const QRgb demos = qRgb(0, 0, 255);
+    auto save = [](const std::string& folder, const char* name, QRgb colour) {
+        ASSERT_TRUE(twoColours(colour, colour).save(QString::fromStdString(folder + name), "BMP"));
+    };
+    save(demoFolder, "demo.bmp", demos);
+    save(demoFolder, "both.bmp", demos);
+    save(desktop.folder, "both.bmp", programs);
+    // A folder beside the program is no picture.
+    ASSERT_EQ(::mkdir((desktop.folder + "folder.bmp").c_str(), 0700), 0);
+    save(demoFolder, "folder.bmp", demos);
+
+    struct Case {
+        const char* line;
+        std::optional<QRgb> shown;
+    } cases[] = {
+        {"demo.bmp", demos},
+        {"both.bmp", programs},
+        {"folder.bmp", demos},
+        {"nowhere.bmp", std::nullopt},
+        // Only the file name counts, in both places.
+        {"C:\\Pictures\\demo.bmp", demos},
+        {"D:both.bmp", programs},
+        {"../elsewhere/both.bmp", programs},
+    };
+    int frame = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        annotate(frame, pictureBlock(c.line, "10", "20", "4", "2", ""));
+        EXPECT_EQ(load(frame), "");
+        ++frame;
+        const QList<PictureWindow*> windows = pictureWindows();
+        if (!c.shown) {
+            EXPECT_TRUE(windows.empty());
+            continue;
+        }
+        ASSERT_EQ(windows.size(), 1);
+        EXPECT_EQ(windows[0]->windowTitle(), "frmImage");
+        EXPECT_TRUE(windows[0]->isVisible());
+        EXPECT_EQ(windows[0]->image().canvas().pixel(1, 1), *c.shown);
+        loader.removePictures();
+    }
 }
 
 TEST_F(Loader, TransparentPictureLosesItsCornerColour)

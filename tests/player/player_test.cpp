@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
 
 namespace pladeno {
 namespace {
@@ -196,10 +198,11 @@ TEST(FrameTiming, PeriodFromRawHeaderValues)
 {
     struct Case {
         std::uint32_t scale, rate;
-        std::int32_t delay, waitMs;
+        std::int32_t delay;
+        std::int64_t waitMs;
     } cases[] = {
         {1, 15, 7, 70},  {1, 30, 3, 30},  {1, 8, 13, 130},  {1, 10, 10, 100}, {2, 30, 7, 70},
-        {250, 0, 2, 20}, {50, 0, 0, 0},   {100, 1, 10000, 10000 /* capped */},
+        {250, 0, 2, 20}, {50, 0, 0, 0},   {100, 1, 10000, 100000}, {20, 1, 2000, 20000},
         {0x80000000u + 500, 0, static_cast<std::int32_t>(0x80000000u + 500) / 100, 0},
         {0xFFFFFF9Cu /* -100 */, 1, -10000, 0}, {1, 0x80000000u, 0, 0},
     };
@@ -235,6 +238,44 @@ TEST_F(PlayerLoop, DemoFolderIsTheArgumentOrTheProgramFolder)
     Player second(state, desktop, screen, steps, otherOpener, pointer, "");
     second.setUp();
     EXPECT_EQ(otherOpener.openedPath, desktop.folder + "1.avi");
+}
+
+TEST_F(PlayerLoop, AFolderNamedWithoutItsSeparatorIsTheDemoFolder)
+{
+    // Relative names below the demo folder, from the folder the program starts in.
+    const std::filesystem::path base = std::filesystem::canonical(demoDir.path().toStdString());
+    std::filesystem::current_path(base);
+    const std::string root = base.string() + "/";
+    for (const char* made : {"plain/", "demos/", "x/", "avidir/", "avidir1.avi/"})
+        std::filesystem::create_directories(base / made);
+    for (const char* made : {"demos/intro-1.avi", "x1.avi", "file"})
+        std::ofstream(base / made) << "";
+
+    struct Case {
+        std::string argument, prefix;
+    } cases[] = {
+        {"plain", root + "plain/"},
+        {"plain/", root + "plain/"},
+        {root + "plain", root + "plain/"},
+        // A prefix of the demo's files keeps its meaning...
+        {"demos/intro-", root + "demos/intro-"},
+        // ... also where a folder of that name exists beside its files.
+        {"x", root + "x"},
+        // A folder named like the video is no video.
+        {"avidir", root + "avidir/"},
+        {"file", root + "file"},
+        {"missing", root + "missing"},
+        {"/nowhere/at/all", "/nowhere/at/all"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(demoPrefix(c.argument), c.prefix) << c.argument;
+
+    // The player plays from there.
+    make("plain");
+    EXPECT_EQ(player->demoFolder(), root + "plain/");
+    player->setUp();
+    EXPECT_EQ(opener.openedPath, root + "plain/1.avi");
 }
 
 TEST_F(PlayerLoop, PlaysEveryFrameOnceAtItsPeriodThenEnds)
@@ -412,15 +453,39 @@ TEST_F(PlayerLoop, SetUpFailuresCarryTheirMessageAndLeaveThePlayerIdle)
         EXPECT_FALSE(p.keysBound());
         EXPECT_EQ(d.appCursor, AppCursor::Default);
 
-        // Later activations do nothing; Escape and Space are not bound.
+        // Later activations do nothing; Space and the other keys are not bound.
         p.setUp();
-        p.keyTyped(27);
-        p.keyTyped(' ');
+        for (char key : {' ', '\r', 'a'})
+            p.keyTyped(key);
         EXPECT_EQ(d.errors.size(), 1u);
         EXPECT_TRUE(d.questions.empty());
         EXPECT_TRUE(st.keysTyped.empty());
         EXPECT_TRUE(v.drawn.empty());
+        EXPECT_EQ(d.launcherStarts, 0);
+        EXPECT_FALSE(d.terminateRequested);
+
+        // Escape is the way out of the black window when no window manager
+        // can close it: it leaves as closing the window does, without a question.
+        p.keyTyped(27);
+        EXPECT_EQ(d.launcherStarts, 1);
+        EXPECT_TRUE(d.terminateRequested);
+        EXPECT_TRUE(d.questions.empty());
+        EXPECT_TRUE(st.keysTyped.empty());
     }
+}
+
+TEST_F(PlayerLoop, EscapeBeforeTheSetUpDoesNothing)
+{
+    opener.failure = "Failed to open AVI file";
+    make(folder);
+    player->keyTyped(27);
+    EXPECT_EQ(desktop.launcherStarts, 0);
+    EXPECT_FALSE(desktop.terminateRequested);
+    player->setUp();
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{"Failed to open AVI file"});
+    player->keyTyped(27);
+    EXPECT_EQ(desktop.launcherStarts, 1);
+    EXPECT_TRUE(desktop.terminateRequested);
 }
 
 TEST_F(PlayerLoop, ClosingTheWindowReleasesTheVideoAndUnwindsTheLoop)
@@ -536,6 +601,197 @@ TEST_F(PlayerLoop, InputBeforeTheSetUpIsIgnoredAndAfterItReachesTheSteps)
     EXPECT_EQ(steps.keysReleased, std::vector<int>{65});
     EXPECT_EQ(steps.mousePresses, 1);
     EXPECT_TRUE(desktop.questions.empty());
+}
+
+// --- slide shows: frames longer than the blocking wait ---
+
+TEST_F(PlayerLoop, ShortPeriodsBlockAndLongerOnesAreWaitedWholeHandlingEvents)
+{
+    struct Case {
+        std::uint32_t scale, rate;
+        std::int32_t blocking, handlingEvents;  // the wait of each frame, one kind or the other
+    } cases[] = {
+        {1, 10, 100, 0},
+        {1, 1, 1000, 0},  // the longest blocking wait
+        {101, 100, 0, 1010},
+        {20, 1, 0, 20000},  // a slide show at 0.05 frames a second
+        {1000, 1, 0, 1000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + "/" + std::to_string(c.rate));
+        PlayState s;
+        FakeDesktop d;
+        FakeOpener o;
+        o.stream->info = {c.scale, c.rate, 3, {0, 0, 800, 600}};
+        RecordingScreen v;
+        ScriptedSteps st;
+        std::vector<double> shownAt;
+        st.onShowAnnotation = [&](const FrameContext&) { shownAt.push_back(d.nowMs); };
+        PointerMover m{d};
+        Player p(s, d, v, st, o, m, folder);
+        p.setUp();
+        d.answers = {Answer::Ok};
+        const double start = d.nowMs;
+        guarded(d, [&] { p.promptToStart(); });
+
+        // The set-up's first frame and three frames played, each for its whole period.
+        const std::int32_t period = c.blocking + c.handlingEvents;
+        const std::vector<std::int32_t> four(4, period);
+        EXPECT_EQ(d.sleeps, c.blocking ? four : std::vector<std::int32_t>{});
+        EXPECT_EQ(d.eventWaits, c.handlingEvents ? four : std::vector<std::int32_t>{});
+        ASSERT_EQ(shownAt.size(), 3u);
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_NEAR(shownAt[frame] - start, (frame + 1) * period, 1) << frame;
+        EXPECT_EQ(v.drawn, (std::vector<std::int32_t>{0, 0, 1, 2}));
+        EXPECT_TRUE(d.terminateRequested);
+    }
+}
+
+class SlideShow : public PlayerLoop {
+protected:
+    static constexpr double kPeriodMs = 20000;
+
+    void SetUp() override
+    {
+        PlayerLoop::SetUp();
+        video().info = {20, 1, 3, {0, 0, 800, 600}};
+        steps.onShowAnnotation = [this](const FrameContext& frame) {
+            shownAt.push_back(desktop.nowMs - loopStart);
+            shownFrames.push_back(frame.frame);
+        };
+    }
+    // Plays from the prompt with `input` typed `afterMs` into the first frame.
+    void playWith(double afterMs, std::function<void()> input)
+    {
+        started();
+        loopStart = desktop.nowMs;
+        desktop.at(loopStart + afterMs, std::move(input));
+        promptTick();
+    }
+
+    double loopStart = 0;
+    std::vector<double> shownAt;  // since the loop started
+    std::vector<std::int32_t> shownFrames;
+};
+
+TEST_F(SlideShow, EscapeDuringAFrameIsAnsweredAtOnceAndTheFrameKeepsItsPeriod)
+{
+    std::vector<double> askedAt;
+    desktop.onAsk = [&](Question) { askedAt.push_back(desktop.nowMs - loopStart); };
+    desktop.answers = {Answer::Ok, Answer::No};
+    playWith(5000, [&] { player->keyTyped(27); });
+    ASSERT_EQ(desktop.questions.size(), 2u);
+    EXPECT_EQ(desktop.questions[1].first, Question::ExitConfirm);
+    EXPECT_NEAR(askedAt[1], 5000, 1);
+    EXPECT_EQ(shownFrames, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_NEAR(shownAt[0], kPeriodMs, 1);
+    EXPECT_NEAR(shownAt[2], 3 * kPeriodMs, 1);
+}
+
+TEST_F(SlideShow, EscapeAnsweredYesDuringAFrameEndsThere)
+{
+    desktop.answers = {Answer::Ok, Answer::Yes};
+    EXPECT_THROW(playWith(5000, [&] { player->keyTyped(27); }), ProgramEnded);
+    EXPECT_NEAR(desktop.nowMs - loopStart, 5000, 1);
+    EXPECT_TRUE(shownFrames.empty());
+    EXPECT_EQ(desktop.launcherStarts, 1);
+}
+
+TEST_F(SlideShow, ClosingTheWindowDuringAFrameEndsTheWait)
+{
+    desktop.answers = {Answer::Ok};
+    playWith(5000, [&] { player->windowClosed(); });
+    EXPECT_NEAR(desktop.nowMs - loopStart, 5000, 1);
+    EXPECT_TRUE(shownFrames.empty());
+    EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0}));
+    EXPECT_FALSE(player->videoOpen());
+    EXPECT_EQ(desktop.launcherStarts, 1);
+    EXPECT_TRUE(desktop.terminateRequested);
+    EXPECT_EQ(player->loopDepth(), 0);
+}
+
+TEST_F(SlideShow, SpaceDuringAFrameGoesOnAtOnce)
+{
+    desktop.answers = {Answer::Ok};
+    playWith(5000, [&] { player->keyTyped(' '); });
+    // The loop Space starts shows the frame again, from the moment it was typed.
+    EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0, 0, 1, 2}));
+    ASSERT_FALSE(shownAt.empty());
+    EXPECT_NEAR(shownAt[0], 5000 + kPeriodMs, 1);
+    EXPECT_EQ(desktop.launcherStarts, 1);
+    EXPECT_EQ(player->loopDepth(), 0);
+}
+
+// --- the frame script as the player reads it ---
+
+TEST_F(PlayerLoop, FrameScriptFileAsFoundInTheDemoFolder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        bool script;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"missing", [](const std::string&) {}, false, {}},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, false, {}},
+        {"empty", [](const std::string& path) { std::ofstream(path) << ""; }, true, {}},
+        // Read without blocking: a FIFO fails the set-up at once.
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false,
+         {"I/O error 22"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string demo = dir.path().toStdString() + "/";
+        c.make(demo + "1.dat");
+        PlayState s;
+        FakeDesktop d;
+        FakeOpener o;
+        RecordingScreen v;
+        ScriptedSteps st;
+        PointerMover m{d};
+        Player p(s, d, v, st, o, m, demo);
+        p.setUp();
+        EXPECT_EQ(d.errors, c.errors);
+        EXPECT_EQ(p.keysBound(), c.errors.empty());
+        ASSERT_EQ(p.script() != nullptr, c.script);
+        if (c.script) {
+            EXPECT_EQ(p.script()->size(), 0u);
+        }
+        // Only a frame script moves the player into its folder and calibrates the pointer.
+        const bool moved = std::filesystem::current_path() != startFolder;
+        EXPECT_EQ(moved, c.script);
+        EXPECT_EQ(m.delayLoops() > 0.0, c.script);
+        std::filesystem::current_path(startFolder);
+    }
+}
+
+TEST_F(PlayerLoop, EndOfFramePointerMoveAlsoInInteractiveMode)
+{
+    writeScript("Mouse X=0010 Y=0020\r\nKeyCode=65\r\n");
+    std::vector<Point> cursorAtClickCheck;
+    steps.onShowAnnotation = [&](const FrameContext& frame) {
+        if (frame.frame == 0) {
+            state.interactive = true;
+            steps.message = true;
+        }
+    };
+    // The click that hits closes the message; interactive mode stays on.
+    steps.onCheckClick = [&](const FrameContext&) {
+        cursorAtClickCheck.push_back(desktop.cursor);
+        steps.message = false;
+    };
+    started();
+    desktop.answers = {Answer::Ok};
+    desktop.cursorMoves.clear();
+    promptTick();
+    EXPECT_TRUE(state.interactive);
+    ASSERT_EQ(cursorAtClickCheck.size(), 1u);
+    EXPECT_EQ(cursorAtClickCheck[0], (Point{999, 743})) << "no move while the message is up";
+    EXPECT_EQ(desktop.cursor, (Point{122, 104}));
+    EXPECT_GT(desktop.cursorMoves.size(), 1u);  // a glide, not a jump
+    EXPECT_EQ(steps.count("waitForKey 0"), 1);
 }
 
 } // namespace

@@ -56,6 +56,21 @@ void FakeDesktop::sleep(std::int32_t milliseconds)
         nowMs += milliseconds;
 }
 
+void FakeDesktop::waitHandlingEvents(std::int32_t milliseconds)
+{
+    eventWaits.push_back(milliseconds);
+    if (milliseconds <= 0)
+        return;
+    const double deadline = nowMs + milliseconds;
+    while (!ending() && !events_.empty() && events_.front().atMs <= deadline) {
+        nowMs = std::max(nowMs, events_.front().atMs);
+        ++pumps;
+        runDue();
+    }
+    if (!ending())
+        nowMs = std::max(nowMs, deadline);
+}
+
 std::uint32_t FakeDesktop::milliseconds()
 {
     nowMs += clockReadCostMs;

@@ -46,12 +46,15 @@ public:
     bool terminateRequested = false;
     bool ended = false;
     std::vector<std::int32_t> sleeps;
+    std::vector<std::int32_t> eventWaits;
     int pumps = 0;
     std::string folder = "/opt/pladeno/";
 
     // --- Desktop ---
     void pump(PumpMode mode) override;
     void sleep(std::int32_t milliseconds) override;
+    // Runs the events that fall due meanwhile, each at its time.
+    void waitHandlingEvents(std::int32_t milliseconds) override;
     std::uint32_t milliseconds() override;
     void busyLoop(std::int64_t passes) override;
     Point cursorPos() override { return cursor; }

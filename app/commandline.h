@@ -1,0 +1,30 @@
+// The program's command line: the demo folder, or a request for the usage
+// text or the version. Read before the application object exists, so that
+// --help and --version work without a display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pladeno {
+
+struct CommandLine {
+    enum class Action { Play, Help, Version, Wrong };
+    Action action = Action::Play;
+    // The demo folder argument as given; empty for the program's own folder.
+    std::string demoFolder;
+    // What is wrong, for Action::Wrong.
+    std::string problem;
+};
+
+// `arguments` without the program name. One optional argument, the demo
+// folder; "--help" (or "-h") and "--version" ask for those texts; "--" makes
+// the next argument the folder whatever it looks like. The toolkit's own
+// options (-platform NAME, -display NAME, -style NAME, -reverse ...) are
+// passed over: the toolkit takes them.
+CommandLine readCommandLine(const std::vector<std::string>& arguments);
+
+std::string usageText();
+std::string versionText();
+
+} // namespace pladeno

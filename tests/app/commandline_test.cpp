@@ -1,0 +1,106 @@
+// The command line as people type it: the demo folder, the requests for the
+// usage text and the version, and what the program says about the rest.
+#include "app/commandline.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pladeno {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLineTest, ArgumentsReadAsFolderOrRequest)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        Action action;
+        std::string demoFolder;
+        std::string problem;
+    } cases[] = {
+        {{}, Action::Play, "", ""},
+        {{"mydemo"}, Action::Play, "mydemo", ""},
+        {{"/srv/demos/intro-"}, Action::Play, "/srv/demos/intro-", ""},
+        {{""}, Action::Play, "", ""},
+        // A lone dash is a name, as it is for most tools.
+        {{"-"}, Action::Play, "-", ""},
+        {{"--help"}, Action::Help, "", ""},
+        {{"-h"}, Action::Help, "", ""},
+        {{"--version"}, Action::Version, "", ""},
+        {{"mydemo", "--help"}, Action::Help, "", ""},
+        {{"--version", "--help"}, Action::Version, "", ""},
+        {{"--", "--help"}, Action::Play, "--help", ""},
+        {{"--", "-x"}, Action::Play, "-x", ""},
+        {{"--", "--", "x"}, Action::Wrong, "", "only one demo folder can be played at a time"},
+        {{"-x"}, Action::Wrong, "", "unknown option '-x'"},
+        {{"--helpme"}, Action::Wrong, "", "unknown option '--helpme'"},
+        {{"mydemo", "-x"}, Action::Wrong, "", "unknown option '-x'"},
+        {{"one", "two"}, Action::Wrong, "", "only one demo folder can be played at a time"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += "[" + argument + "]";
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.action, c.action) << shown;
+        EXPECT_EQ(line.demoFolder, c.demoFolder) << shown;
+        EXPECT_EQ(line.problem, c.problem) << shown;
+    }
+}
+
+TEST(CommandLineTest, UsageNamesTheFolderTheKeysAndTheLauncher)
+{
+    const std::string usage = usageText();
+    EXPECT_EQ(usage.rfind("Usage: pladeno [DEMO-FOLDER]\n", 0), 0u);
+    for (const char* word : {"Return", "Space", "Escape", "PLADENO_LAUNCHER", "--help", "--version"})
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    EXPECT_EQ(usage.back(), '\n');
+    EXPECT_EQ(versionText(), "pladeno " PLADENO_VERSION "\n");
+}
+
+// The program itself: help and version go to standard output and need no
+// display; a wrong command line is refused with status 2.
+TEST(CommandLineTest, ProgramAnswersWithoutOpeningAWindow)
+{
+    struct Case {
+        QStringList arguments;
+        int status;
+        std::string out;
+        std::string errStart;
+    } cases[] = {
+        {{"--help"}, 0, usageText(), ""},
+        {{"demo", "-h"}, 0, usageText(), ""},
+        {{"--version"}, 0, versionText(), ""},
+        {{"-x"}, 2, "", "pladeno: unknown option '-x'\nTry 'pladeno --help'"},
+        {{"one", "two"}, 2, "", "pladeno: only one demo folder can be played at a time\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (c.status == 0) {
+            // No display of any kind: help and version must not need one.
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                environment.remove(QString::fromLatin1(name));
+        }
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PLADENO_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.status);
+        EXPECT_EQ(program.readAllStandardOutput().toStdString(), c.out);
+        const std::string err = program.readAllStandardError().toStdString();
+        EXPECT_EQ(err.rfind(c.errStart, 0), 0u) << err;
+        if (c.status == 0) {
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
+} // namespace
+} // namespace pladeno
