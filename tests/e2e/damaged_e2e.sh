@@ -25,6 +25,9 @@ mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 app=$E2E_TMP/app/
 mkdir -p "$app"
 cp "$player" "${app}pladeno"
+# The checker runs from the same folder, so that it looks for pictures where
+# the player does.
+cp "$(dirname "$player")/pladeno-check" "${app}pladeno-check"
 marker=$E2E_TMP/launched
 make_launcher "$marker"
 
@@ -62,6 +65,27 @@ start() {
     start_player "${app}pladeno" "$1" 2>>"$E2E_TMP/stderr"
   fi
   note "$case_name"
+}
+
+# checks DEMO MESSAGE [FRAME]: pladeno-check on the folder the player just
+# failed on exits with 1 and its first error is the player's message, at the
+# frame playback stopped at (none: the set-up failed).
+checks() {
+  local out rc=0
+  out=$(timeout 60 "${app}pladeno-check" --json "$1" 2>>"$E2E_TMP/stderr") || rc=$?
+  ((rc == 1)) || fail "$case_name: pladeno-check exited with $rc, not 1"
+  python3 - "$out" "$2" "${3:-}" <<'EOF' || fail "$case_name: pladeno-check disagrees with the player"
+import json, sys
+report, message, frame = json.loads(sys.argv[1]), sys.argv[2], sys.argv[3]
+errors = [p for p in report["problems"] if p["severity"] == "error"]
+if not errors:
+    sys.exit("no error reported")
+first = errors[0]
+want = int(frame) if frame else None
+if first["message"] != message or first["frame"] != want or report["stopFrame"] != want:
+    sys.exit("first error %r at frame %r (stops at %r), the player: %r at frame %r"
+             % (first["message"], first["frame"], report["stopFrame"], message, want))
+EOF
 }
 
 # ended: the program ends within bounds, of itself and not by a signal.
@@ -211,30 +235,36 @@ EOF
 case_name="a zero-length 1.avi"
 d=$(folder zero); : >"${d}1.avi"
 start "$d"; setup_failed
+checks "$d" "Failed to open AVI file"
 
 case_name="an audio-only 1.avi"
 d=$(folder audio)
 ffmpeg -v error -y -f lavfi -i "sine=frequency=440:duration=1" -c:a pcm_s16le "${d}1.avi"
 start "$d"; setup_failed
+checks "$d" "Failed to open AVI stream"
 
 case_name="a 1.avi that is no AVI (traced)"
 d=$(folder text)
 printf 'This is not a video.\r\n' >"${d}1.avi"
 start "$d" "$E2E_TMP/trace-text"; setup_failed
 check_files "$E2E_TMP/trace-text" "$d"
+checks "$d" "Failed to open AVI file"
 
 case_name="a 1.avi that is a FIFO"
 d=$(folder fifo); rm "${d}1.avi"; mkfifo "${d}1.avi"
 start "$d"; setup_failed
+checks "$d" "Failed to open AVI file"
 
 case_name="a frame script that is a FIFO"
 d=$(folder datfifo); mkfifo "${d}1.dat"
 start "$d"; setup_failed
+checks "$d" "I/O error 22"
 
 case_name="a 1.avi that is a PNG picture"
 d=$(folder png)
 ffmpeg -v error -y -f lavfi -i "color=c=red:s=16x16" -frames:v 1 -f image2 -c:v png "${d}1.avi"
 start "$d"; setup_failed
+checks "$d" "Failed to open AVI file"
 
 case_name="an AVI without index"
 d=$(folder noindex)
@@ -294,6 +324,7 @@ case_name="a frame script whose X field has a trailing space"
 d=$(folder badfield)
 crlf "Mouse X=0010 Y=0010" "Mouse X=412 Y=318" >"${d}1.dat"
 start "$d"; prompt_ok; loop_failed
+checks "$d" "'412 ' is not a valid integer value" 1
 
 case_name="a frame script with 1 MB lines"
 d=$(folder longlines)
@@ -311,11 +342,13 @@ case_name="an annotation with the colour 'clRed '"
 d=$(folder colour)
 { rtf "Colour"; block "Colour" "clRed " "" "" "none.txt"; } >"${d}2.rtf"
 start "$d"; prompt_ok; loop_failed
+checks "$d" "'clRed ' is not a valid integer value" 2
 
 case_name="an annotation naming a missing arrow"
 d=$(folder arrow)
 { rtf "Arrow"; block "Arrow" clWhite AX X "none.txt"; } >"${d}2.rtf"
 start "$d"; prompt_ok; loop_failed
+checks "$d" "Resource AXX not found" 2
 
 case_name="an annotation whose picture is no picture (traced)"
 d=$(folder notapicture)
@@ -323,6 +356,7 @@ printf 'BM but not really a bitmap\r\n' >"${app}notapicture.bmp"
 { rtf "Picture"; block "Picture" clWhite "" "" "notapicture.bmp"; } >"${d}2.rtf"
 start "$d" "$E2E_TMP/trace-notapicture"; prompt_ok; loop_failed
 check_files "$E2E_TMP/trace-notapicture" "$d"
+checks "$d" "Bitmap image is not valid" 2
 
 case_name="an annotation whose picture is a folder: no picture"
 d=$(folder picturefolder)
@@ -335,11 +369,13 @@ d=$(folder picturefifo)
 mkfifo "${app}fifo.bmp"
 { rtf "Fifo"; block "Fifo" clWhite "" "" "fifo.bmp"; } >"${d}2.rtf"
 start "$d"; prompt_ok; loop_failed
+checks "$d" "Bitmap image is not valid" 2
 
 case_name="an annotation file that is a FIFO"
 d=$(folder rtffifo)
 mkfifo "${d}2.rtf"
 start "$d"; prompt_ok; loop_failed
+checks "$d" "I/O error 22" 2
 
 case_name="picture names that climb out of the program's folder (traced)"
 d=$(folder climb)
