@@ -10,10 +10,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace pladeno {
 namespace {
@@ -114,6 +117,46 @@ std::pair<std::size_t, std::size_t> differingBytes(const std::uint8_t* a, const 
     return {lo, hi};
 }
 
+// The changed pixels of a picture, one span per row at most, top to bottom;
+// a row with the same span as the row above joins its rectangle, so a changed
+// block is one rectangle (and the rectangles are validly banded for QRegion).
+class RowSpans {
+public:
+    void add(int y, int x0, int x1, int rows = 1)
+    {
+        if (!rects_.empty()) {
+            QRect& last = rects_.back();
+            if (last.left() == x0 && last.right() == x1 - 1 && last.bottom() == y - 1) {
+                last.setBottom(y + rows - 1);
+                return;
+            }
+        }
+        rects_.emplace_back(x0, y, x1 - x0, rows);
+    }
+    QRegion region() const
+    {
+        QRegion r;
+        if (!rects_.empty())
+            r.setRects(rects_.data(), int(rects_.size()));
+        return r;
+    }
+
+private:
+    std::vector<QRect> rects_;
+};
+
+// The first and one past the last pixel where row `y` of a plane differs
+// (a plane's pixels are `bytes` wide); {0, 0} when it does not.
+std::pair<int, int> differingPixels(const AVFrame& a, const AVFrame& b, int plane, int y, int pixels, int bytes)
+{
+    const auto [lo, hi] = differingBytes(a.data[plane] + std::ptrdiff_t(y) * a.linesize[plane],
+                                         b.data[plane] + std::ptrdiff_t(y) * b.linesize[plane],
+                                         std::size_t(pixels) * std::size_t(bytes));
+    if (lo == hi)
+        return {0, 0};
+    return {int(lo / std::size_t(bytes)), int((hi + std::size_t(bytes) - 1) / std::size_t(bytes))};
+}
+
 } // namespace
 
 FrameConverter::~FrameConverter()
@@ -121,7 +164,7 @@ FrameConverter::~FrameConverter()
     sws_freeContext(sws_);
 }
 
-bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QImage& image)
+bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QImage& image, QRegion* changed)
 {
     const AVFrame* f = &frame;
     if (!sizeAcceptable(f->width, f->height) || !f->data[0])
@@ -132,6 +175,12 @@ bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QIma
         if (image.isNull())
             return false;
     }
+    const bool sameShape = previous && previous->data[0] && previous->format == f->format
+        && previous->width == f->width && previous->height == f->height;
+    const auto whole = [&] {
+        if (changed)
+            *changed = QRegion(0, 0, f->width, f->height);
+    };
     std::uint8_t* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const AVPixelFormat format = AVPixelFormat(f->format);
@@ -141,8 +190,58 @@ bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QIma
                                     SWS_POINT, nullptr, nullptr, nullptr);
         if (!sws_)
             return false;
+        // swscale's direct 4:2:0 path converts row pairs on their own (it
+        // needs an even height; other widths than multiples of 16 were seen
+        // to come out differently by bands): bands of changed pairs are
+        // converted as pictures of their own, with the pointers moved there.
+        if (sameShape && format == AV_PIX_FMT_YUV420P && f->height % 2 == 0 && f->width % 16 == 0 && f->data[1] && f->data[2]
+            && previous->data[1] && previous->data[2]) {
+            RowSpans spans;
+            int band = -1;
+            const auto convertBand = [&](int end) {
+                if (band < 0)
+                    return true;
+                const std::uint8_t* src[4] = {f->data[0] + std::ptrdiff_t(band) * f->linesize[0],
+                                              f->data[1] + std::ptrdiff_t(band / 2) * f->linesize[1],
+                                              f->data[2] + std::ptrdiff_t(band / 2) * f->linesize[2], nullptr};
+                std::uint8_t* dst[4] = {bits + band * stride, nullptr, nullptr, nullptr};
+                const int dstStride[4] = {int(stride), 0, 0, 0};
+                const int rows = end - band;
+                band = -1;
+                return sws_scale(sws_, src, f->linesize, 0, rows, dst, dstStride) == rows;
+            };
+            const int chromaWidth = (f->width + 1) / 2;
+            for (int y = 0; y < f->height; y += 2) {
+                int lo = INT_MAX, hi = 0;
+                const auto widen = [&](std::pair<int, int> span, int scale) {
+                    if (span.first != span.second) {
+                        lo = std::min(lo, span.first * scale);
+                        hi = std::max(hi, span.second * scale);
+                    }
+                };
+                widen(differingPixels(*f, *previous, 0, y, f->width, 1), 1);
+                widen(differingPixels(*f, *previous, 0, y + 1, f->width, 1), 1);
+                widen(differingPixels(*f, *previous, 1, y / 2, chromaWidth, 1), 2);
+                widen(differingPixels(*f, *previous, 2, y / 2, chromaWidth, 1), 2);
+                if (lo >= hi) {
+                    if (!convertBand(y))
+                        return false;
+                    continue;
+                }
+                if (band < 0)
+                    band = y;
+                // Two pixels either side, should chroma ever be interpolated.
+                spans.add(y, std::max(0, lo - 2), std::min(f->width, hi + 2), 2);
+            }
+            if (!convertBand(f->height))
+                return false;
+            if (changed)
+                *changed = spans.region();
+            return true;
+        }
         std::uint8_t* dst[4] = {bits, nullptr, nullptr, nullptr};
         const int dstStride[4] = {int(stride), 0, 0, 0};
+        whole();
         return sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dstStride) == f->height;
     }
 
@@ -154,10 +253,10 @@ bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QIma
         for (std::uint32_t& c : palette)
             c |= 0xFF000000u;
     }
-    const bool incremental = previous && previous->data[0] && previous->format == f->format
-        && previous->width == f->width && previous->height == f->height
+    const bool incremental = sameShape
         && (format != AV_PIX_FMT_PAL8 || (previous->data[1] && std::memcmp(previous->data[1], f->data[1], AVPALETTE_SIZE) == 0));
     const std::size_t rowBytes = std::size_t(f->width) * std::size_t(bytes);
+    RowSpans spans;
     for (int y = 0; y < f->height; ++y) {
         const std::uint8_t* src = f->data[0] + std::ptrdiff_t(y) * f->linesize[0];
         auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride);
@@ -168,11 +267,17 @@ bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QIma
                 continue;
             from = from / std::size_t(bytes);
             to = (to + std::size_t(bytes) - 1) / std::size_t(bytes);
+            if (changed)
+                spans.add(y, int(from), int(to));
         } else {
             to = std::size_t(f->width);
         }
         convertRow(format, src + from * std::size_t(bytes), palette, dst + from, int(to - from));
     }
+    if (!incremental)
+        whole();
+    else if (changed)
+        *changed = spans.region();
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The frame converter: every hand-converted format agrees with swscale, the
 // words are opaque, and converting only what changed gives the same picture
-// as converting everything, whatever byte changed.
+// as converting everything, whatever byte changed, and says where it changed.
 #include "platform/frame_convert.h"
 
 extern "C" {
@@ -10,6 +10,8 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+
+#include <QRegion>
 
 #include <cstring>
 #include <memory>
@@ -93,33 +95,56 @@ TEST(FrameConvert, EveryFormatAgreesWithSwscaleAndIsOpaque)
     }
 }
 
+// Converting only what changed gives the same picture as converting
+// everything, and the changed region it reports holds every pixel that
+// differs: one edited byte is one pixel (a row pair, and two pixels either
+// side, for YUV), nothing edited is nothing.
 TEST(FrameConvert, ConvertingWhatChangedEqualsConvertingEverything)
 {
     std::mt19937 random(11);
     for (AVPixelFormat format : kFormats) {
         SCOPED_TRACE(av_get_pix_fmt_name(format));
-        FramePtr previous = makeFrame(format, 37, 11, random);
+        const bool yuv = format == AV_PIX_FMT_YUV420P;
+        FramePtr previous = makeFrame(format, 64, 12, random);
         FrameConverter converter;
         QImage image;
-        ASSERT_TRUE(converter.convert(*previous, nullptr, image));
+        QRegion changed;
+        ASSERT_TRUE(converter.convert(*previous, nullptr, image, &changed));
+        EXPECT_TRUE((changed ^ QRegion(image.rect())).isEmpty());
         for (int edit = 0; edit < 300; ++edit) {
             FramePtr next = copyOf(*previous);
-            // One byte of the picture, a run of bytes, the palette, or nothing.
+            // One byte of the picture, a run of bytes, the palette or a
+            // chroma plane, or nothing.
             const int kind = edit % 4;
-            const int plane = kind == 2 && next->data[1] ? 1 : 0;
+            const int plane = kind == 2 && next->data[1] ? 1 + int(yuv && random() % 2) : 0;
+            const int rows = plane > 0 && yuv ? (next->height + 1) / 2 : next->height;
             const std::size_t size = plane == 1 && format == AV_PIX_FMT_PAL8 ? 1024
-                                                                            : std::size_t(next->linesize[0]) * std::size_t(next->height);
+                                                                            : std::size_t(next->linesize[plane]) * std::size_t(rows);
             const std::size_t at = random() % size;
             if (kind == 0 || kind == 2)
                 next->data[plane][at] ^= std::uint8_t(1 + random() % 255);
             else if (kind == 1)
                 for (std::size_t i = at; i < std::min(size, at + random() % 40); ++i)
                     next->data[0][i] = std::uint8_t(random());
-            ASSERT_TRUE(converter.convert(*next, previous.get(), image));
+            const QImage before = image.copy();
+            ASSERT_TRUE(converter.convert(*next, previous.get(), image, &changed));
             QImage full;
             FrameConverter fresh;
             ASSERT_TRUE(fresh.convert(*next, nullptr, full));
             ASSERT_TRUE(sameBits(image, full)) << "edit " << edit;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixel(x, y) != before.pixel(x, y)) {
+                        ASSERT_TRUE(changed.contains(QPoint(x, y))) << "edit " << edit << " at " << x << "," << y;
+                    }
+                }
+            if (kind == 3) {
+                EXPECT_TRUE(changed.isEmpty()) << "edit " << edit;
+            }
+            if (kind == 0) {
+                EXPECT_LE(changed.boundingRect().height(), yuv ? 2 : 1) << "edit " << edit;
+                EXPECT_LE(changed.boundingRect().width(), yuv ? 5 : 1) << "edit " << edit;
+            }
             previous = std::move(next);
         }
     }
