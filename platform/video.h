@@ -5,9 +5,11 @@
 #include "platform/geometry.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pladeno {
@@ -36,6 +38,10 @@ public:
     // The picture of frame `index`, or nullptr when it cannot be fetched or
     // decoded ("Failed to decompress AVI frame"). Valid until the next fetch.
     virtual const QImage* frame(std::int32_t index) = 0;
+    // Where the picture that the last successful fetch gave may differ from
+    // the one the successful fetch before it gave (picture coordinates; empty
+    // for the same picture again), or nothing when that is not known.
+    virtual std::optional<QRegion> changedByLastFetch() const { return std::nullopt; }
     virtual void closeDecompressor() = 0;
 };
 

@@ -83,32 +83,42 @@ public:
     const QImage* frame(std::int32_t index) override
     {
         if (!decoder_ || index < 0 || std::uint32_t(index) >= header_.video->strh.dwLength)
-            return nullptr;
-        if (index == shown_)
+            return failed();
+        if (index == shown_) {
+            changed_ = QRegion();
             return &image_;
+        }
         shown_ = -1;
         DecodedFrame* decoded = decoder_->frameAt(index);
         if (!decoded)
-            return nullptr;
+            return failed();
         const bool convertNow = imagePts_ != decoded->pts;
         // Playback asks for the next frame next: decode it meanwhile.
         if (prefetch_ && decoder_->wantsNextFrame())
             prefetch_->start();
+        QRegion changed;
         if (convertNow) {
             imagePts_ = kNoTimestamp;
-            const bool converted = converter_.convert(*decoded->picture, shownFrame_.get(), image_);
+            const bool converted = converter_.convert(*decoded->picture, shownFrame_.get(), image_, &changed);
             // Keep the source of the picture for the next comparison.
             std::swap(decoded->picture, shownFrame_);
             av_frame_unref(decoded->picture.get());
             if (!converted) {
                 av_frame_unref(shownFrame_.get());
-                return nullptr;
+                return failed();
             }
             imagePts_ = decoded->pts;
         }
         shown_ = index;
+        if (changedKnown_)
+            changed_ = std::move(changed);
+        else
+            changed_ = QRegion(image_.rect());
+        changedKnown_ = true;
         return &image_;
     }
+
+    std::optional<QRegion> changedByLastFetch() const override { return changed_; }
 
     void closeDecompressor() override
     {
@@ -119,9 +129,19 @@ public:
         image_ = QImage();
         shown_ = -1;
         imagePts_ = kNoTimestamp;
+        changedKnown_ = false;
+        changed_.reset();
     }
 
 private:
+    // A failed fetch leaves the picture unknown: the next one is new everywhere.
+    const QImage* failed()
+    {
+        changedKnown_ = false;
+        changed_.reset();
+        return nullptr;
+    }
+
     FrameDecoder frames_;
     const AviFileHeader header_;
     const std::int64_t maxPixels_;
@@ -135,6 +155,10 @@ private:
     QImage image_;
     std::int64_t imagePts_ = kNoTimestamp; // the frame image_ holds
     std::int32_t shown_ = -1;
+    // Whether image_ holds what the last successful fetch gave, and where
+    // that differed from the fetch before it.
+    bool changedKnown_ = false;
+    std::optional<QRegion> changed_;
 };
 
 class FfmpegVideoOpener : public VideoOpener {

@@ -141,6 +141,51 @@ TEST_F(VideoFiles, EveryFrameShowsItsPictureInOrderBackwardsAndByJumps)
     }
 }
 
+// The player sends the X server only what changed since the frame drawn
+// before: what the reader says changed must hold every pixel that did, after
+// seeks, drop frames, repeats and failed fetches alike.
+TEST_F(VideoFiles, TheChangedRegionHoldsEveryPixelThatDiffersFromTheFetchBefore)
+{
+    for (const Sample& s : samples()) {
+        SCOPED_TRACE(s.name);
+        std::unique_ptr<VideoStream> video = openReady(pathOf(s.name));
+        std::vector<int> order;
+        for (int n = 0; n < s.recipe.frames; ++n)
+            order.push_back(n);
+        // -1 and the length fail; the fetch after a failure knows nothing.
+        for (int n : {4, 4, 25, 3, -1, 7, 12, s.recipe.frames, 13, 18, 16, 0, 1})
+            order.push_back(n);
+        QImage before;
+        bool known = false;
+        int partial = 0;
+        for (int n : order) {
+            const QImage* image = video->frame(n);
+            if (!image) {
+                ASSERT_TRUE(n < 0 || n >= s.recipe.frames) << "frame " << n;
+                known = false;
+                continue;
+            }
+            const std::optional<QRegion> changed = video->changedByLastFetch();
+            ASSERT_TRUE(changed) << "frame " << n;
+            if (!known) {
+                EXPECT_TRUE((*changed ^ QRegion(image->rect())).isEmpty()) << "frame " << n << ": not the whole picture";
+            } else {
+                partial += changed->boundingRect() != image->rect();
+                for (int y = 0; y < image->height(); ++y)
+                    for (int x = 0; x < image->width(); ++x) {
+                        if (image->pixel(x, y) != before.pixel(x, y)) {
+                            ASSERT_TRUE(changed->contains(QPoint(x, y))) << "frame " << n << " at " << x << "," << y;
+                        }
+                    }
+            }
+            before = image->copy();
+            known = true;
+        }
+        // Only a few pixels change from one numbered frame to the next.
+        EXPECT_GT(partial, 0);
+    }
+}
+
 TEST_F(VideoFiles, FetchingTheSameFrameAgainGivesTheSamePicture)
 {
     std::unique_ptr<VideoStream> video = openReady(pathOf("msvideo1"));
