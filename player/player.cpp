@@ -211,7 +211,10 @@ void Player::drawFetched(const QImage& frame)
     const auto width = static_cast<std::int32_t>(streamInfo_.rcFrame.right);
     const auto height = static_cast<std::int32_t>(streamInfo_.rcFrame.bottom);
     videoOrigin_ = {centredOffset(screen.width, width), centredOffset(screen.height, height)};
-    screen_.drawFrame(frame, videoOrigin_);
+    if (const std::optional<QRegion> changed = stream_->changedByLastFetch())
+        screen_.drawFrameChanges(frame, videoOrigin_, *changed);
+    else
+        screen_.drawFrame(frame, videoOrigin_);
 }
 
 void Player::promptToStart()

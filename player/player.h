@@ -12,6 +12,7 @@
 #include "player/playstate.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,13 @@ public:
     virtual void coverScreen(Size screen) = 0;
     // Draws the frame unscaled with its top-left corner at `at`, at once.
     virtual void drawFrame(const QImage& frame, Point at) = 0;
+    // The same, for a frame that differs from the one drawn before it only
+    // inside `changed` (frame coordinates); a screen may then send just that.
+    virtual void drawFrameChanges(const QImage& frame, Point at, const QRegion& changed)
+    {
+        (void)changed;
+        drawFrame(frame, at);
+    }
     // The start prompt comes 100 ms after the timer is started.
     virtual void startPromptTimer() = 0;
     virtual void stopPromptTimer() = 0;

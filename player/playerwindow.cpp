@@ -5,7 +5,10 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <cstring>
 
 namespace pladeno {
 
@@ -35,20 +38,59 @@ void PlayerWindow::coverScreen(Size screen)
     setGeometry(0, 0, screen.width, screen.height);
 }
 
+void PlayerWindow::keepFrame(const QImage& frame)
+{
+    if (frame_.size() == frame.size() && frame_.format() == frame.format()
+        && frame_.bytesPerLine() == frame.bytesPerLine() && frame_.isDetached())
+        std::memcpy(frame_.bits(), frame.constBits(), std::size_t(frame.sizeInBytes()));
+    else
+        frame_ = frame.copy();
+}
+
 void PlayerWindow::drawFrame(const QImage& frame, Point at)
 {
-    frame_ = frame;
+    keepFrame(frame);
     frameAt_ = QPoint(at.x, at.y);
     overlayTexts_.clear();
+    frameOnScreen_ = false;
     // The loop sleeps right after the draw without handling messages, so the
     // frame must reach the screen now, not at the next event.
-    if (isVisible())
+    if (isVisible()) {
         repaint();
+        frameOnScreen_ = true;
+    }
+}
+
+void PlayerWindow::drawFrameChanges(const QImage& frame, Point at, const QRegion& changed)
+{
+    // The whole frame after an expose-free gap (hidden, texts over it, moved,
+    // another size): only what the screen holds can be patched.
+    if (!frameOnScreen_ || !isVisible() || QPoint(at.x, at.y) != frameAt_ || frame.size() != frame_.size()
+        || frame.format() != frame_.format() || frame.bytesPerLine() != frame_.bytesPerLine()) {
+        drawFrame(frame, at);
+        return;
+    }
+    const QRegion inside = changed & frame.rect();
+    if (inside.isEmpty())
+        return;
+    const qsizetype stride = frame.bytesPerLine();
+    const int depth = frame.depth() / 8;
+    for (const QRect& r : inside) {
+        const std::size_t bytes = std::size_t(r.width()) * std::size_t(depth);
+        const qsizetype offset = r.top() * stride + qsizetype(r.left()) * depth;
+        const uchar* from = frame.constBits() + offset;
+        uchar* to = frame_.bits() + offset;
+        for (int y = 0; y < r.height(); ++y, from += stride, to += stride)
+            std::memcpy(to, from, bytes);
+    }
+    // As in drawFrame: on the screen before the loop sleeps.
+    repaint(inside.translated(frameAt_));
 }
 
 void PlayerWindow::drawOverlayText(const QString& text, QPoint at, const QFont& font, QColor colour)
 {
     overlayTexts_.push_back({text, at, font, colour});
+    frameOnScreen_ = false;
     if (isVisible())
         repaint();
 }
@@ -56,8 +98,11 @@ void PlayerWindow::drawOverlayText(const QString& text, QPoint at, const QFont& 
 void PlayerWindow::redrawFrame()
 {
     overlayTexts_.clear();
-    if (isVisible())
+    frameOnScreen_ = false;
+    if (isVisible()) {
         repaint();
+        frameOnScreen_ = true;
+    }
 }
 
 void PlayerWindow::startPromptTimer()
@@ -98,12 +143,18 @@ bool PlayerWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void PlayerWindow::paintEvent(QPaintEvent*)
+void PlayerWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (!frame_.isNull())
-        painter.drawImage(frameAt_, frame_);
+    // Each pixel once: black around the frame, the frame's own pixels in it.
+    const QRect frameRect = frame_.isNull() ? QRect() : QRect(frameAt_, frame_.size());
+    const QRegion region = event->region();
+    for (const QRect& r : region - frameRect)
+        painter.fillRect(r, Qt::black);
+    if (!frame_.isNull()) {
+        for (const QRect& r : region & frameRect)
+            painter.drawImage(r.topLeft(), frame_, r.translated(-frameAt_));
+    }
     for (const auto& text : overlayTexts_) {
         painter.setFont(text.font);
         painter.setPen(text.colour);

@@ -28,6 +28,7 @@ public:
     // PlayerScreen
     void coverScreen(Size screen) override;
     void drawFrame(const QImage& frame, Point at) override;
+    void drawFrameChanges(const QImage& frame, Point at, const QRegion& changed) override;
     void startPromptTimer() override;
     void stopPromptTimer() override;
 
@@ -40,6 +41,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Makes frame_ a copy of `frame` that no one else shares.
+    void keepFrame(const QImage& frame);
+
     struct OverlayText {
         QString text;
         QPoint at;
@@ -50,9 +54,14 @@ private:
     Desktop& desktop_;
     Player* player_ = nullptr;
     QTimer promptTimer_;
+    // The window's own copy of the frame: the stream writes its next frame
+    // into its picture in place, which a shared copy would make it copy whole.
     QImage frame_;
     QPoint frameAt_;
     std::vector<OverlayText> overlayTexts_;
+    // The window's pixels on the X server hold frame_ at frameAt_ and
+    // nothing over it, so a frame that differs in places needs only those.
+    bool frameOnScreen_ = false;
 };
 
 } // namespace pladeno
