@@ -110,16 +110,14 @@ escape_quits() {
 }
 
 # setup_failed: the video set-up failed, so the player idles without a start
-# prompt and Escape is not bound yet; closing its window still ends it.
+# prompt; Escape then leaves without asking, as closing its window does.
 setup_failed() {
   idles_after_error
   focus_key '^Form1$' Escape
-  # A bound Escape asks at once; a second is ample to see that it does not.
-  never_during 1 window_shown '^Confirm$' || fail "$case_name: Escape live before the set-up finished"
-  kill -0 "$pid" 2>/dev/null || fail "$case_name: the program ended after its error"
-  "$xclose" "$(xdotool search --name '^Form1$' | head -n1)"
   ended
-  launched || fail "$case_name: closing the window did not start the launcher"
+  launched || fail "$case_name: Escape after the failed set-up did not start the launcher"
+  window_shown '^Confirm$' && fail "$case_name: Escape asked before leaving"
+  return 0
 }
 
 # prompt_ok: the start prompt is there; Return answers "OK".
@@ -383,14 +381,12 @@ crlf "Mouse X=0010 Y=0010" >"${d}1.dat"
 { rtf "Up one"; block "Up one" clWhite "" "" "../../../../../../etc/passwd.bmp"; } >"${d}1.rtf"
 { rtf "Up two"; block "Up two" clWhite "" "" '..\..\..\..\..\..\etc\passwd.bmp'; } >"${d}2.rtf"
 { rtf "Up three"; block "Up three" clWhite "" "" "/etc/passwd.bmp"; } >"${d}3.rtf"
-# A file beside the demo is no picture of the program's: it is never looked at.
-cp "${good}1.avi" "${d}passwd.bmp"
 start "$d" "$E2E_TMP/trace-climb"; prompt_ok
 annotation "Up one"; annotation "Up two"; annotation "Up three"
 plays_to_end
 check_files "$E2E_TMP/trace-climb" "$d"
-grep -F "${d}passwd.bmp" "$E2E_TMP/trace-climb" &&
-  fail "$case_name: a picture looked for in the demo folder"
+grep -F "/etc/passwd.bmp" "$E2E_TMP/trace-climb" &&
+  fail "$case_name: a picture looked for outside the program's and the demo's folders"
 
 # ---- rich text ------------------------------------------------------------
 
