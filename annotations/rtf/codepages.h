@@ -21,8 +21,20 @@ int codePageForCharset(int charset, int documentCodePage);
 // single-byte ones.
 void appendDecoded(QString& out, std::string_view bytes, int codePage);
 
-// Appends bytes of a symbol font (\fcharset2): the few glyphs writers use as
-// bullets and marks become their Unicode look-alikes, the rest pass as Latin-1.
+// The symbol fonts whose glyphs the reader knows by their Unicode look-alikes.
+enum class SymbolFont { None, Symbol, Wingdings };
+
+// Which of them `fontName` (as the font table wrote it) is.
+SymbolFont symbolFontOf(std::string_view fontName);
+
+// The character the glyph at `byte` of `font` shows: U+FFFD where the font has
+// no glyph there, control bytes as they are, and for SymbolFont::None the byte
+// itself (Latin-1).
+char32_t symbolToUnicode(SymbolFont font, unsigned char byte);
+
+// Appends bytes of a symbol font (\fcharset2): the Symbol and Wingdings glyphs
+// become their Unicode characters; the bytes of any other symbol font pass as
+// Latin-1, to be drawn with that font itself where it is installed.
 void appendSymbolDecoded(QString& out, std::string_view bytes, std::string_view fontName);
 
 } // namespace pladeno::rtf

@@ -222,7 +222,9 @@ private:
         QTextCharFormat f;
         const int fontNumber = p.font >= 0 ? p.font : read_.defaultFont;
         auto font = read_.fonts.find(fontNumber);
-        if (font != read_.fonts.end() && !font->second.name.isEmpty()) {
+        if (font != read_.fonts.end() && font->second.symbols != SymbolFont::None) {
+            setTextFamily(f);
+        } else if (font != read_.fonts.end() && !font->second.name.isEmpty()) {
             f.setFontFamilies(QStringList{font->second.name});
             f.setFontStyleHint(font->second.hint);
         }
@@ -254,6 +256,17 @@ private:
         else if (p.caps == 2)
             f.setFontCapitalization(QFont::SmallCaps);
         return f;
+    }
+
+    // Symbol and Wingdings glyphs, read as Unicode, take the document's
+    // ordinary font, or the window's where that is a symbol font too.
+    void setTextFamily(QTextCharFormat& f) const
+    {
+        auto text = read_.fonts.find(read_.defaultFont);
+        if (text != read_.fonts.end() && text->second.charset != 2 && !text->second.name.isEmpty()) {
+            f.setFontFamilies(QStringList{text->second.name});
+            f.setFontStyleHint(text->second.hint);
+        }
     }
 
     QColor color(int index) const

@@ -78,6 +78,8 @@ void FontTableReader::commit(int documentCodePage)
         // A symbol font's name is still plain text.
         const int codePage = codePageOf(font, documentCodePage);
         appendDecoded(font.name, font.nameBytes, codePage == 0 ? 1252 : codePage);
+        if (codePage == 0)
+            font.symbols = symbolFontOf(font.nameBytes);
     }
     name_.clear();
 }

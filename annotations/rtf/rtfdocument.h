@@ -3,6 +3,8 @@
 // decoded pictures, as plain values.
 #pragma once
 
+#include "annotations/rtf/codepages.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -89,6 +91,11 @@ struct FontDef {
     int charset = 1;
     int codePage = 0;  // from \cpg; 0: follow the character set
     QFont::StyleHint hint = QFont::AnyStyle;
+    // A symbol font whose glyphs the reader turned into Unicode characters.
+    // Those are drawn with an ordinary font: the symbol font fontconfig puts
+    // in its place here has a symbol encoding, and Qt neither finds them in
+    // it nor falls back from it to another font, so they stayed invisible.
+    SymbolFont symbols = SymbolFont::None;
 };
 
 struct Picture {

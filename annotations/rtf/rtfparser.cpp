@@ -567,6 +567,17 @@ private:
         if (stack_.empty() || top().dest != Dest::Text)
             return;
         flushBytes();
+        // Word writes a symbol font's glyphs as \u with the byte moved into
+        // the private use area (\u61623 for Symbol's 0xB7).
+        if (unit >= 0xF020 && unit <= 0xF0FF) {
+            const FontDef* font = fonts_.find(top().chr.font >= 0 ? top().chr.font : doc_.defaultFont);
+            if (font && font->symbols != SymbolFont::None) {
+                QString text;
+                appendSymbolDecoded(text, std::string(1, static_cast<char>(unit & 0xFF)), font->nameBytes);
+                appendText(text, top().chr);
+                return;
+            }
+        }
         appendText(QString(QChar(unit)), top().chr);
     }
 

@@ -1,5 +1,7 @@
 #include "annotations/rtf/rtfpicture.h"
 
+#include "annotations/rtf/rtfmetafile.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -14,17 +16,17 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;     // 1440 twips an inch at 96 pixels an inch
 constexpr double kMaxShownPixels = 4000.0;  // per side: a broken size must not make a huge layout
 
-std::uint32_t le32(const QByteArray& d, qsizetype at)
+std::uint32_t le32(std::string_view d, std::size_t at)
 {
-    if (at + 4 > d.size())
+    if (at > d.size() || d.size() - at < 4)
         return 0;
-    auto b = [&](qsizetype i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + i])); };
+    auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + i])); };
     return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 }
 
-std::uint16_t le16(const QByteArray& d, qsizetype at)
+std::uint16_t le16(std::string_view d, std::size_t at)
 {
-    if (at + 2 > d.size())
+    if (at > d.size() || d.size() - at < 2)
         return 0;
     return static_cast<std::uint16_t>(static_cast<unsigned char>(d[at])
                                       | static_cast<unsigned char>(d[at + 1]) << 8);
@@ -45,52 +47,6 @@ QImage readWithReader(const QByteArray& bytes, const char* format, qint64& pixel
         return {};
     pixelBudget -= static_cast<qint64>(image.width()) * image.height();
     return image;
-}
-
-// A device-independent bitmap is a BMP file without its 14-byte file header.
-QImage readDib(const QByteArray& dib, qint64& pixelBudget)
-{
-    const std::uint32_t headerSize = le32(dib, 0);
-    if (headerSize < 12 || headerSize > static_cast<std::uint32_t>(dib.size()))
-        return {};
-    std::int64_t width, height;
-    std::uint32_t bits, compression = 0, colorsUsed = 0;
-    std::uint32_t paletteEntrySize = 4;
-    if (headerSize == 12) {
-        width = le16(dib, 4);
-        height = le16(dib, 6);
-        bits = le16(dib, 10);
-        paletteEntrySize = 3;
-    } else {
-        width = static_cast<std::int32_t>(le32(dib, 4));
-        height = static_cast<std::int32_t>(le32(dib, 8));
-        bits = le16(dib, 14);
-        compression = le32(dib, 16);
-        colorsUsed = le32(dib, 32);
-    }
-    width = std::llabs(width);
-    height = std::llabs(height);
-    if (width == 0 || height == 0 || width * height > pixelBudget)
-        return {};
-    std::uint32_t paletteEntries = colorsUsed;
-    if (paletteEntries == 0 && bits <= 8)
-        paletteEntries = 1u << bits;
-    if (paletteEntries > 256)
-        return {};
-    std::uint32_t offset = 14 + headerSize + paletteEntries * paletteEntrySize;
-    if (headerSize == 40 && (compression == 3 || compression == 6))
-        offset += compression == 3 ? 12 : 16;
-
-    QByteArray file;
-    file.reserve(dib.size() + 14);
-    const std::uint32_t fileSize = static_cast<std::uint32_t>(dib.size()) + 14;
-    const char header[14] = {'B', 'M',
-                             char(fileSize), char(fileSize >> 8), char(fileSize >> 16), char(fileSize >> 24),
-                             0, 0, 0, 0,
-                             char(offset), char(offset >> 8), char(offset >> 16), char(offset >> 24)};
-    file.append(header, 14);
-    file.append(dib);
-    return readWithReader(file, "BMP", pixelBudget);
 }
 
 // A device-dependent bitmap (\wbitmap): bare rows of pixels, no palette.
@@ -134,15 +90,87 @@ double clampShown(double pixels)
 
 } // namespace
 
+// A device-independent bitmap is a BMP file without its 14-byte file header.
+QImage decodeDib(std::string_view dib, qint64& pixelBudget, std::optional<std::uint32_t> bitsAt)
+{
+    const std::uint32_t headerSize = le32(dib, 0);
+    if (headerSize < 12 || headerSize > dib.size() || dib.size() > 0x7FFF'0000u)
+        return {};
+    std::int64_t width, height;
+    std::uint32_t bits, compression = 0, colorsUsed = 0;
+    std::uint32_t paletteEntrySize = 4;
+    if (headerSize == 12) {
+        width = le16(dib, 4);
+        height = le16(dib, 6);
+        bits = le16(dib, 10);
+        paletteEntrySize = 3;
+    } else {
+        width = static_cast<std::int32_t>(le32(dib, 4));
+        height = static_cast<std::int32_t>(le32(dib, 8));
+        bits = le16(dib, 14);
+        compression = le32(dib, 16);
+        colorsUsed = le32(dib, 32);
+    }
+    width = std::llabs(width);
+    height = std::llabs(height);
+    if (width == 0 || height == 0 || width * height > pixelBudget)
+        return {};
+    std::uint32_t paletteEntries = colorsUsed;
+    if (paletteEntries == 0 && bits <= 8)
+        paletteEntries = 1u << bits;
+    if (paletteEntries > 256)
+        return {};
+    std::uint32_t offset = 14 + headerSize + paletteEntries * paletteEntrySize;
+    if (headerSize == 40 && (compression == 3 || compression == 6))
+        offset += compression == 3 ? 12 : 16;
+    if (bitsAt) {
+        if (*bitsAt < headerSize || *bitsAt > dib.size())
+            return {};
+        offset = 14 + *bitsAt;
+    }
+
+    QByteArray file;
+    file.reserve(static_cast<qsizetype>(dib.size()) + 14);
+    const std::uint32_t fileSize = static_cast<std::uint32_t>(dib.size()) + 14;
+    const char header[14] = {'B', 'M',
+                             char(fileSize), char(fileSize >> 8), char(fileSize >> 16), char(fileSize >> 24),
+                             0, 0, 0, 0,
+                             char(offset), char(offset >> 8), char(offset >> 16), char(offset >> 24)};
+    file.append(header, 14);
+    file.append(dib.data(), static_cast<qsizetype>(dib.size()));
+    // Qt's reader refuses top-down bitmaps (a negative height): read the rows
+    // bottom-up and turn the picture over.
+    const bool topDown = headerSize >= 40 && static_cast<std::int32_t>(le32(dib, 8)) < 0;
+    if (topDown) {
+        const auto h = static_cast<std::uint32_t>(height);
+        for (int i = 0; i < 4; ++i)
+            file[14 + 8 + i] = static_cast<char>(h >> (8 * i));
+    }
+    QImage image = readWithReader(file, "BMP", pixelBudget);
+    if (topDown)
+        image.mirror(false, true);
+    return image;
+}
+
 ShownPicture decodePicture(const PictureData& p, qint64& pixelBudget)
 {
     ShownPicture shown;
+    QSizeF headerSize;  // a metafile's own idea of its size
     switch (p.kind) {
     case PictureKind::Png: shown.image = readWithReader(p.data, "PNG", pixelBudget); break;
     case PictureKind::Jpeg: shown.image = readWithReader(p.data, "JPEG", pixelBudget); break;
-    case PictureKind::Dib: shown.image = readDib(p.data, pixelBudget); break;
+    case PictureKind::Dib:
+        shown.image = decodeDib(std::string_view(p.data.constData(), static_cast<std::size_t>(p.data.size())),
+                                pixelBudget);
+        break;
     case PictureKind::DeviceBitmap: shown.image = readDeviceBitmap(p, pixelBudget); break;
-    case PictureKind::Metafile:
+    case PictureKind::Metafile: {
+        MetafilePicture metafile = readMetafile(
+            std::string_view(p.data.constData(), static_cast<std::size_t>(p.data.size())), pixelBudget);
+        shown.image = std::move(metafile.image);
+        headerSize = metafile.size;
+        break;
+    }
     case PictureKind::Unknown: break;
     }
 
@@ -152,6 +180,10 @@ ShownPicture decodePicture(const PictureData& p, qint64& pixelBudget)
     if (p.kind == PictureKind::Metafile) {
         naturalW = p.picW * 96.0 / 2540.0;
         naturalH = p.picH * 96.0 / 2540.0;
+        if ((naturalW <= 0 || naturalH <= 0) && !headerSize.isEmpty()) {
+            naturalW = headerSize.width();
+            naturalH = headerSize.height();
+        }
     }
     if (!shown.image.isNull() && (naturalW <= 0 || naturalH <= 0)) {
         naturalW = shown.image.width();

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QSizeF>
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 namespace pladeno::rtf {
 
 enum class PictureKind { Unknown, Png, Jpeg, Dib, DeviceBitmap, Metafile };
@@ -24,7 +28,13 @@ struct ShownPicture {
     QSizeF size;   // pixels on screen, always at least 1 x 1
 };
 
-// Decodes the picture when it is a PNG, a JPEG or a bitmap whose pixel count
+// Decodes a device-independent bitmap (a BMP file without its file header)
+// whose pixel count fits in `pixelBudget`, which it then lowers. The pixels
+// start at `bitsAt` when given, else right after the header and its colours.
+// A null image for anything broken.
+QImage decodeDib(std::string_view dib, qint64& pixelBudget, std::optional<std::uint32_t> bitsAt = {});
+
+// Decodes the picture when it is a PNG, a JPEG, a bitmap or a metafile's bitmaps whose pixel count
 // fits in `pixelBudget` (which it then lowers); any other picture, and one
 // whose data is broken, becomes an empty box of its size. Never reads a file.
 ShownPicture decodePicture(const PictureData& picture, qint64& pixelBudget);
