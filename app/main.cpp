@@ -6,6 +6,7 @@
 #include "overlays/arrowwindow.h"
 #include "overlays/hintwindow.h"
 #include "platform/qtdesktop.h"
+#include "platform/screenpixels.h"
 #include "platform/video.h"
 #include "player/player.h"
 #include "player/playerwindow.h"
@@ -65,7 +66,13 @@ int main(int argc, char** argv)
     }
 
     const bool pointerMovable = preferX11();
+    // A recording is pixels: the video, the windows' places and sizes and the
+    // pointer stay in the screen's device pixels under any desktop scale
+    // factor, and text in points keeps its 96-dpi pixel size, so that a
+    // message still fits the pixel-sized window made for it.
+    pladeno::ScreenPixels screenPixels;
     QApplication app(argc, argv);
+    screenPixels.restore();
     QApplication::setApplicationName(QStringLiteral("Pladeno"));
     QApplication::setQuitOnLastWindowClosed(false);
 
