@@ -1,0 +1,257 @@
+#include "record/aviwriter.h"
+
+#include "platform/errors.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+namespace pladeno {
+
+namespace {
+
+std::string ffmpegError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+AVPixelFormat encoderFormat(const std::string& codec)
+{
+    if (codec == "msvideo1")
+        return AV_PIX_FMT_RGB555LE;
+    if (codec == "rawvideo")
+        return AV_PIX_FMT_BGR24;
+    return AV_PIX_FMT_BGR0;
+}
+
+} // namespace
+
+struct AviWriter::Private {
+    std::string path;
+    int width = 0;
+    int height = 0;
+    AVFormatContext* output = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* convert = nullptr;
+    bool headerWritten = false;
+    // Where the header states the frame count (avih dwTotalFrames, strh
+    // dwLength), kept true after every frame: the player plays as many frames
+    // as the header says, and a killed recorder never writes its trailer.
+    int countFile = -1;
+    long totalFramesAt = -1;
+    long lengthAt = -1;
+    std::uint32_t packets = 0;
+    bool finished = false;
+    std::int64_t written = 0;
+
+    void drain()
+    {
+        for (;;) {
+            const int r = avcodec_receive_packet(encoder, packet);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return;
+            if (r < 0)
+                throw Error("Cannot encode the video: " + ffmpegError(r));
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int w = av_write_frame(output, packet);
+            av_packet_unref(packet);
+            if (w < 0)
+                throw Error("Cannot write " + path + ": " + ffmpegError(w));
+            // Out of our buffer at once: a killed recorder keeps this frame.
+            avio_flush(output->pb);
+            if (output->pb->error < 0)
+                throw Error("Cannot write " + path + ": " + ffmpegError(output->pb->error));
+            ++packets;
+            stateFrameCount();
+        }
+    }
+
+    void findFrameCounts()
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::vector<char> head(65536);
+        file.read(head.data(), std::streamsize(head.size()));
+        head.resize(std::size_t(file.gcount()));
+        const std::string_view bytes(head.data(), head.size());
+        const std::size_t avih = bytes.find("avih");
+        std::size_t strh = bytes.find("strh");
+        while (strh != std::string_view::npos && (strh + 12 > bytes.size() || bytes.substr(strh + 8, 4) != "vids"))
+            strh = bytes.find("strh", strh + 4);
+        if (avih != std::string_view::npos && avih + 8 + 20 <= bytes.size())
+            totalFramesAt = long(avih + 8 + 16);
+        if (strh != std::string_view::npos && strh + 8 + 36 <= bytes.size())
+            lengthAt = long(strh + 8 + 32);
+        countFile = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    }
+
+    void stateFrameCount() const
+    {
+        if (countFile < 0)
+            return;
+        const unsigned char le[4] = {std::uint8_t(packets), std::uint8_t(packets >> 8), std::uint8_t(packets >> 16),
+                                     std::uint8_t(packets >> 24)};
+        // Best effort: the trailer writes the same values for good.
+        for (long at : {totalFramesAt, lengthAt})
+            if (at >= 0 && ::pwrite(countFile, le, 4, at) != 4)
+                return;
+    }
+
+    ~Private()
+    {
+        if (countFile >= 0)
+            ::close(countFile);
+        sws_freeContext(convert);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&encoder);
+        if (output) {
+            if (output->pb)
+                avio_closep(&output->pb);
+            avformat_free_context(output);
+        }
+    }
+};
+
+void AviWriter::codecSize(const std::string& codec, int& width, int& height)
+{
+    if (codec == "msvideo1") {
+        width &= ~3;
+        height &= ~3;
+    }
+    if (width < 0)
+        width = 0;
+    if (height < 0)
+        height = 0;
+}
+
+AviWriter::AviWriter(const std::string& path, int width, int height, int rateNumerator, int rateDenominator,
+                     const std::string& codec)
+    : d(std::make_unique<Private>())
+{
+    d->path = path;
+    d->width = width;
+    d->height = height;
+    const AVCodec* encoderCodec = avcodec_find_encoder_by_name(codec.c_str());
+    if (!encoderCodec)
+        throw Error("This FFmpeg has no " + codec + " encoder");
+    int r = avformat_alloc_output_context2(&d->output, nullptr, "avi", path.c_str());
+    if (r < 0 || !d->output)
+        throw Error("Cannot write AVI files: " + ffmpegError(r));
+    d->stream = avformat_new_stream(d->output, nullptr);
+    d->encoder = avcodec_alloc_context3(encoderCodec);
+    d->frame = av_frame_alloc();
+    d->packet = av_packet_alloc();
+    if (!d->stream || !d->encoder || !d->frame || !d->packet)
+        throw Error("Out of memory");
+    d->encoder->width = width;
+    d->encoder->height = height;
+    d->encoder->pix_fmt = encoderFormat(codec);
+    d->encoder->time_base = AVRational{rateDenominator, rateNumerator};
+    d->encoder->framerate = AVRational{rateNumerator, rateDenominator};
+    const int fps = std::max(1, rateNumerator / std::max(1, rateDenominator));
+    // A key frame every ten seconds: a screen mostly stands still, so key
+    // frames are most of the file, and the player decodes forward anyway.
+    d->encoder->gop_size = 10 * fps;
+    d->encoder->keyint_min = 10 * fps;
+    if (d->output->oformat->flags & AVFMT_GLOBALHEADER)
+        d->encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    r = avcodec_open2(d->encoder, encoderCodec, nullptr);
+    if (r < 0)
+        throw Error("Cannot start the " + codec + " encoder for " + std::to_string(width) + "x"
+                    + std::to_string(height) + ": " + ffmpegError(r));
+    avcodec_parameters_from_context(d->stream->codecpar, d->encoder);
+    d->stream->time_base = d->encoder->time_base;
+    d->stream->avg_frame_rate = d->encoder->framerate;
+    d->frame->format = d->encoder->pix_fmt;
+    d->frame->width = width;
+    d->frame->height = height;
+    if (av_frame_get_buffer(d->frame, 0) < 0)
+        throw Error("Out of memory");
+    if (d->encoder->pix_fmt != AV_PIX_FMT_BGR0) {
+        d->convert = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, d->encoder->pix_fmt, SWS_POINT,
+                                    nullptr, nullptr, nullptr);
+        if (!d->convert)
+            throw Error("Cannot convert pictures for the " + codec + " encoder");
+    }
+    r = avio_open(&d->output->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (r < 0)
+        throw Error("Cannot write " + path + ": " + ffmpegError(r));
+    r = avformat_write_header(d->output, nullptr);
+    if (r < 0)
+        throw Error("Cannot write " + path + ": " + ffmpegError(r));
+    d->headerWritten = true;
+    avio_flush(d->output->pb);
+    d->findFrameCounts();
+}
+
+AviWriter::~AviWriter()
+{
+    if (d->headerWritten && !d->finished) {
+        try {
+            finish();
+        } catch (const Error&) {
+        }
+    }
+}
+
+void AviWriter::writeFrame(const std::uint8_t* bgr0, int stride, std::int64_t index)
+{
+    if (av_frame_make_writable(d->frame) < 0)
+        throw Error("Out of memory");
+    if (d->convert) {
+        const std::uint8_t* source[4] = {bgr0, nullptr, nullptr, nullptr};
+        const int strides[4] = {stride, 0, 0, 0};
+        sws_scale(d->convert, source, strides, 0, d->height, d->frame->data, d->frame->linesize);
+    } else {
+        av_image_copy_plane(d->frame->data[0], d->frame->linesize[0], bgr0, stride, d->width * 4, d->height);
+    }
+    d->frame->pts = index;
+    const int r = avcodec_send_frame(d->encoder, d->frame);
+    if (r < 0)
+        throw Error("Cannot encode the video: " + ffmpegError(r));
+    d->drain();
+    ++d->written;
+}
+
+void AviWriter::finish()
+{
+    if (d->finished)
+        return;
+    d->finished = true;
+    avcodec_send_frame(d->encoder, nullptr);
+    d->drain();
+    if (d->countFile >= 0) {
+        ::close(d->countFile);
+        d->countFile = -1;
+    }
+    const int r = av_write_trailer(d->output);
+    avio_closep(&d->output->pb);
+    if (r < 0)
+        throw Error("Cannot finish " + d->path + ": " + ffmpegError(r));
+}
+
+std::int64_t AviWriter::framesWritten() const
+{
+    return d->written;
+}
+
+} // namespace pladeno

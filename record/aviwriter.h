@@ -1,0 +1,44 @@
+// The recording's video: pictures encoded with FFmpeg into an AVI whose
+// stream header states the frame rate exactly (dwScale 1, dwRate fps). Each
+// frame reaches the file when it is written, so that a recorder killed
+// midway leaves every complete frame playable; finish() adds the index.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pladeno {
+
+class AviWriter {
+public:
+    // Throws Error with a message naming the file or the codec. `codec` is one
+    // of recordCodecs(); the frame rate is rateNumerator / rateDenominator frames
+    // per second, written as dwRate and dwScale. msvideo1 needs sides that are multiples of 4: see
+    // codecSize().
+    AviWriter(const std::string& path, int width, int height, int rateNumerator, int rateDenominator,
+              const std::string& codec);
+    ~AviWriter();
+    AviWriter(const AviWriter&) = delete;
+    AviWriter& operator=(const AviWriter&) = delete;
+
+    // The size a codec can encode for a wanted size (msvideo1 rounds down to
+    // multiples of 4; the others keep it). Zero when nothing is left.
+    static void codecSize(const std::string& codec, int& width, int& height);
+
+    // Frame `index` from 32-bit pixels (B, G, R, unused byte; the X server's
+    // layout), `stride` bytes per row; only the writer's width and height are
+    // read. Indexes go up by one; a frame repeated for a late period is
+    // written again with its own index.
+    void writeFrame(const std::uint8_t* bgr0, int stride, std::int64_t index);
+    // Ends the stream, writes the index and closes the file. Throws Error.
+    void finish();
+
+    std::int64_t framesWritten() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace pladeno
