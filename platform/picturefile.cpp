@@ -28,6 +28,28 @@ QByteArray pictureFormat(const QByteArray& head)
     return {};
 }
 
+// Bitmaps written with an alpha mask but no alpha (all bytes zero) are
+// opaque pictures to the programs that made them.
+QImage opaqueWhenAlphaIsEmpty(QImage picture)
+{
+    if (!picture.hasAlphaChannel())
+        return picture;
+    picture = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(line[x]) != 0)
+                return picture;
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] |= 0xFF000000u;
+    }
+    picture.reinterpretAsFormat(QImage::Format_RGB32);
+    return picture;
+}
+
 } // namespace
 
 QImage loadPictureFile(const std::string& path)
@@ -52,9 +74,18 @@ QImage loadPictureFile(const std::string& path)
         throw Error("Bitmap image is not valid");
     QImageReader reader(&file, format);
     reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(true);
+    // Qt's default limit (128 MB) turns away valid pictures of about 33
+    // megapixels; the bound is ours instead, told apart from a broken file.
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<long long>(size.width()) * size.height() > kLargestPicturePixels)
+        throw Error("Picture is too large");
+    reader.setAllocationLimit(static_cast<int>(kLargestPicturePixels * 4 / (1024 * 1024)));
     QImage picture = reader.read();
     if (picture.isNull())
         throw Error("Bitmap image is not valid");
+    if (format == "bmp")
+        picture = opaqueWhenAlphaIsEmpty(std::move(picture));
     return picture;
 }
 

@@ -11,6 +11,15 @@ namespace pladeno {
 // its first bytes whatever its name. Anything else throws
 // Error("Bitmap image is not valid"); a file that cannot be opened throws the
 // input/output error. A FIFO or device under the name never blocks.
+// A JPEG comes upright as its EXIF orientation says; a 32-bit bitmap whose
+// alpha bytes are all zero is opaque, as it is where such files come from.
+// Pictures of up to kLargestPicturePixels pixels decode; a larger one throws
+// Error("Picture is too large") rather than the invalid-bitmap message.
 QImage loadPictureFile(const std::string& path);
+
+// The largest picture decoded: 16384x16384, which at four bytes a pixel is
+// the 1 GiB the reader is allowed to allocate. Windows show at most 8192 a
+// side, so a picture twice that in each direction still shows sharply.
+constexpr long long kLargestPicturePixels = 16384LL * 16384LL;
 
 } // namespace pladeno
