@@ -66,9 +66,9 @@ void Session::clearAnnotation()
     loader_.removePictures();
 }
 
-void Session::playerKeyTyped(char key)
+bool Session::playerKeyTyped(char key)
 {
-    steps_.playerKeyTyped(key);
+    return steps_.playerKeyTyped(key);
 }
 
 void Session::playerKeyReleased(int keyCode)

@@ -30,7 +30,7 @@ public:
     void closeMessage() override;
     void hideArrow() override;
     void clearAnnotation() override;
-    void playerKeyTyped(char key) override;
+    bool playerKeyTyped(char key) override;
     void playerKeyReleased(int keyCode) override;
     void playerMousePressed() override;
 

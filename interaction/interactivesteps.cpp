@@ -96,9 +96,13 @@ void InteractiveSteps::checkClick(const FrameContext& frame)
         ++state_.clickMisses;
         state_.clickPending = false;
     } else {
-        // The count stays, so every further miss flashes again.
+        // The count stays, so every further miss flashes again. The flash
+        // handles events: a click made meanwhile stays pending, to be judged
+        // on its own at the next pass.
+        const std::uint64_t clicksBefore = clicks_;
         flashClickHint(spot);
-        state_.clickPending = false;
+        if (clicks_ == clicksBefore)
+            state_.clickPending = false;
         desktop_.beep();
     }
 }
@@ -136,6 +140,14 @@ void InteractiveSteps::keyHit()
     state_.keyMisses = 0;
 }
 
+void InteractiveSteps::endKeyStep()
+{
+    state_.keyMisses = 0;
+    state_.waitingForKey = false;
+    state_.expectedKey = 0;
+    view_.closeInfo();
+}
+
 void InteractiveSteps::keyMissed()
 {
     ++state_.keyMisses;
@@ -143,14 +155,18 @@ void InteractiveSteps::keyMissed()
         showKeyHint(keyName(state_.expectedKey, KeyNames::Full));
 }
 
-void InteractiveSteps::playerKeyTyped(char key)
+bool InteractiveSteps::playerKeyTyped(char key)
 {
     if (!state_.interactive)
-        return;
-    if (matchesExpected(key))
+        return false;
+    const bool waited = state_.waitingForKey;
+    if (matchesExpected(key)) {
         keyHit();
-    else if (state_.waitingForKey)
+        return waited;
+    }
+    if (state_.waitingForKey)
         keyMissed();
+    return false;
 }
 
 void InteractiveSteps::messageKeyTyped(char key)
@@ -158,10 +174,7 @@ void InteractiveSteps::messageKeyTyped(char key)
     if (!state_.interactive)
         return;
     if (matchesExpected(key)) {
-        state_.keyMisses = 0;
-        state_.waitingForKey = false;
-        state_.expectedKey = 0;
-        view_.closeInfo();
+        endKeyStep();
     } else {
         ++state_.keyMisses;
         if (state_.keyMisses > 2 && state_.expectedKey > 0)
@@ -173,8 +186,10 @@ void InteractiveSteps::keyReleased(int keyCode)
 {
     if (!state_.interactive)
         return;
+    // Tab types no character: its release is its press. Like any expected
+    // key it ends the whole step, the message included.
     if (keyCode == kKeyTab && state_.expectedKey == kKeyTab)
-        keyHit();
+        endKeyStep();
     else if (state_.waitingForKey)
         keyMissed();
 }
@@ -186,6 +201,7 @@ void InteractiveSteps::playerMousePressed()
     if (view_.infoVisible())
         view_.showInfoAgain();
     ++state_.clickMisses;
+    ++clicks_;
     state_.clickPending = true;
     state_.clickPoint = desktop_.cursorPos();
 }

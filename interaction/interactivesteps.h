@@ -94,8 +94,8 @@ public:
     void flashClickHint(Point spot);
 
     // The expected-key part of the player window's key press; Escape and
-    // Space are the loop's and follow it.
-    void playerKeyTyped(char key);
+    // Space are the loop's and follow it. True when it ended a key wait.
+    bool playerKeyTyped(char key);
     // The expected-key part of the information window's key press.
     void messageKeyTyped(char key) override;
     // Key release, the same in both windows.
@@ -108,12 +108,17 @@ private:
     // The key wait's hit and miss outside the information window.
     void keyHit();
     void keyMissed();
+    // The expected key pressed on the information window: the step is over.
+    void endKeyStep();
     // Sets the expected key from the frame's line: 0 (and no wait) without one.
     void lookUpKey(const FrameContext& frame);
 
     PlayState& state_;
     Desktop& desktop_;
     InteractionView& view_;
+    // Counts presses on the player window, so that a click that comes while
+    // an earlier miss is being answered is not taken for that miss.
+    std::uint64_t clicks_ = 0;
 };
 
 } // namespace pladeno

@@ -48,8 +48,9 @@ public:
     virtual void clearAnnotation() = 0;
 
     // The interactive part of the player window's input; Escape and Space
-    // are the loop's own and follow a typed key.
-    virtual void playerKeyTyped(char key) = 0;
+    // are the loop's own and follow a typed key. True when the key was the
+    // one a key step waited for: it has done its work then.
+    virtual bool playerKeyTyped(char key) = 0;
     virtual void playerKeyReleased(int keyCode) = 0;
     virtual void playerMousePressed() = 0;
 };

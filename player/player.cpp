@@ -314,7 +314,7 @@ void Player::keyTyped(char key)
         return;
     }
     silenced([&] {
-        steps_.playerKeyTyped(key);
+        const bool expected = steps_.playerKeyTyped(key);
         if (key == kKeyEscape) {
             if (desktop_.ask(Question::ExitConfirm, kExitQuestion) == Answer::Yes) {
                 state_.playing = false;
@@ -322,7 +322,9 @@ void Player::keyTyped(char key)
                 desktop_.pump(PumpMode::AllEvents);
                 desktop_.endNow();
             }
-        } else if (key == kKeySpace) {
+        } else if (key == kKeySpace && !expected) {
+            // Space that was the awaited key ends its step and nothing else:
+            // replaying the frame would wait for it once more.
             state_.playing = true;
             desktop_.setAppCursor(AppCursor::Default);
             steps_.closeMessage();

@@ -199,6 +199,26 @@ TEST(ClickStep, FirstWrongClickBeepsSecondAndLaterFlashAndBeep)
     EXPECT_TRUE(rig.state.interactive);
 }
 
+TEST(ClickStep, AClickOnTheSpotDuringTheFlashIsAHit)
+{
+    // The flash handles events between its writes; the viewer's right click
+    // made then is judged at the next pass, not dropped with the miss.
+    Rig rig;
+    const Point wrong{kSpot.x + 100, kSpot.y};
+    rig.state.clickMisses = 3;
+    rig.click(wrong);
+    rig.desktop.at(rig.desktop.nowMs + 200, [&] { rig.click(kSpot); });
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.desktop.beeps, 1);  // the miss, answered
+    EXPECT_TRUE(rig.state.clickPending);
+    EXPECT_EQ(rig.state.clickPoint, kSpot);
+
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.view.log.back().what, "hideInfo");
+    EXPECT_FALSE(rig.state.interactive);
+    EXPECT_EQ(rig.desktop.beeps, 1);  // and no beep for the hit
+}
+
 TEST(ClickStep, TwoMouseDownsBeforeOnePassAreOneBeepedMiss)
 {
     // Only the last point is evaluated; the count is 2 then, still a plain beep.
@@ -439,9 +459,11 @@ TEST_P(KeyHandlers, HitMissAndHint)
     }
     EXPECT_EQ(rig.state.keyMisses, c.missesAfter);
     EXPECT_EQ(rig.state.waitingForKey, c.waiting && !c.hit);
-    const bool infoHit = c.hit && c.handler == Handler::InfoPress;
-    EXPECT_EQ(rig.state.expectedKey, infoHit ? 0 : c.expected);
-    EXPECT_EQ(rig.view.info, !infoHit);
+    // A hit on the information window, or the release of an awaited Tab
+    // (which types nothing), ends the whole step, message included.
+    const bool stepEnded = c.hit && c.handler != Handler::PlayerPress;
+    EXPECT_EQ(rig.state.expectedKey, stepEnded ? 0 : c.expected);
+    EXPECT_EQ(rig.view.info, !stepEnded);
     EXPECT_EQ(rig.view.hints(), c.hint ? std::vector<std::string>{*c.hint} : std::vector<std::string>{});
     EXPECT_EQ(rig.desktop.beeps, 0);  // wrong keys never beep
 }
@@ -546,14 +568,16 @@ TEST(KeyStep, ArrowKeyCountsOnceOnRelease)
     EXPECT_EQ(rig.view.log[0], (RecordingView::Entry{"hint Press \"A\".", 300}));
 }
 
-TEST(KeyStep, TabReleasedInEitherWindowEndsTheStep)
+TEST(KeyStep, TabReleasedInEitherWindowEndsTheStepAndItsMessage)
 {
-    // Both windows forward their releases to the one handler.
+    // Both windows forward their releases to the one handler. Tab types no
+    // character, so its release is the only sign of it: it closes the
+    // message as any other expected key typed on it does.
     Rig rig({"KeyCode=9"});
     rig.desktop.at(100, [&] { rig.steps.keyReleased(9); });
     rig.steps.waitForKey(rig.frame);
     EXPECT_FALSE(rig.state.waitingForKey);
-    EXPECT_TRUE(rig.view.info);
+    EXPECT_FALSE(rig.view.info);
     EXPECT_EQ(rig.desktop.nowMs, 100);
 }
 

@@ -128,7 +128,7 @@ TEST_F(InteractionWindows, WrongKeyInTheInformationWindowCountsPressAndRelease)
     EXPECT_EQ(state.keyMisses, 0);
 }
 
-TEST_F(InteractionWindows, TabReleasedInTheInformationWindowIsTheExpectedTab)
+TEST_F(InteractionWindows, TabTypedInTheInformationWindowEndsATabStep)
 {
     info.showMessage();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
@@ -137,7 +137,7 @@ TEST_F(InteractionWindows, TabReleasedInTheInformationWindowIsTheExpectedTab)
     typeKey(Qt::Key_Tab);
     EXPECT_FALSE(state.waitingForKey);
     EXPECT_EQ(state.keyMisses, 0);
-    EXPECT_TRUE(info.isVisible());
+    EXPECT_FALSE(info.isVisible());
 }
 
 TEST_F(InteractionWindows, MouseDownShowsTheInformationWindowAgain)

@@ -107,6 +107,8 @@ public:
     std::vector<char> keysTyped;
     std::vector<int> keysReleased;
     int mousePresses = 0;
+    // The key a key step waits for: typing it ends that step and nothing else.
+    char expectedKey = 0;
 
     void showAnnotation(const FrameContext& frame) override
     {
@@ -140,7 +142,11 @@ public:
         message = false;
         log.push_back("clear");
     }
-    void playerKeyTyped(char key) override { keysTyped.push_back(key); }
+    bool playerKeyTyped(char key) override
+    {
+        keysTyped.push_back(key);
+        return expectedKey == key;
+    }
     void playerKeyReleased(int keyCode) override { keysReleased.push_back(keyCode); }
     void playerMousePressed() override { ++mousePresses; }
 
@@ -419,6 +425,26 @@ TEST_F(PlayerLoop, OuterLoopsUnwindOnceAnInnerLoopEndedTheVideo)
     EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 3, 4}));
     EXPECT_EQ(desktop.launcherStarts, 1);
     EXPECT_EQ(player->loopDepth(), 0);
+}
+
+TEST_F(PlayerLoop, SpaceThatEndsAKeyStepDoesNotReplayTheFrame)
+{
+    // Interactive mode on every frame, frame 2 waiting for Space: the press
+    // ends the wait and playback goes on, instead of replaying frame 2.
+    steps.expectedKey = ' ';
+    int deepest = 0;
+    steps.onWaitForKey = [&](const FrameContext& frame) {
+        deepest = std::max(deepest, player->loopDepth());
+        if (frame.frame == 2)
+            player->keyTyped(' ');
+    };
+    started();
+    state.interactive = true;
+    desktop.answers = {Answer::Ok};
+    promptTick();
+    EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(steps.keysTyped, (std::vector<char>{' '}));
 }
 
 TEST_F(PlayerLoop, SetUpFailuresCarryTheirMessageAndLeaveThePlayerIdle)
