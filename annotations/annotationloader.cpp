@@ -82,12 +82,7 @@ void AnnotationLoader::apply(const AnnotationFile& file, const FrameContext& fra
 
 std::string AnnotationLoader::findPicture(const std::string& fileName, const FrameContext& frame)
 {
-    for (const std::string& folder : {desktop_.programFolder(), frame.demoFolder}) {
-        std::string path = folder + fileName;
-        if (fileExists(path))
-            return path;
-    }
-    return {};
+    return findPictureFile({desktop_.programFolder(), frame.demoFolder}, fileName);
 }
 
 void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContext& frame)

@@ -47,7 +47,8 @@ public:
     void apply(const AnnotationFile& file, const FrameContext& frame);
 
     // Where a picture named in an annotation is taken from: beside the
-    // program first, then in the demo folder; empty when in neither.
+    // program first, then in the demo folder, each under the exact name, in
+    // any case, then read as code page 1252; empty when in neither.
     std::string findPicture(const std::string& fileName, const FrameContext& frame);
 
     // Removes the picture windows of the current frame.

@@ -76,10 +76,7 @@ public:
         if (const auto known = pictures_.find(fileName); known != pictures_.end())
             return known->second;
         PictureFacts facts;
-        for (const std::string& folder : {programFolder_, demoPrefix_}) {
-            const std::string path = folder + fileName;
-            if (!fileExists(path))
-                continue;
+        if (const std::string path = findPictureFile({programFolder_, demoPrefix_}, fileName); !path.empty()) {
             facts.path = path;
             try {
                 loadPictureFile(path);
@@ -88,7 +85,6 @@ public:
                 facts.state = PictureFacts::State::Invalid;
                 facts.error = e.what();
             }
-            break;
         }
         pictures_.emplace(fileName, facts);
         return facts;

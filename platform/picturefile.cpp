@@ -1,11 +1,16 @@
 #include "platform/picturefile.h"
 
 #include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/windows1252.h"
 
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,7 +55,53 @@ QImage opaqueWhenAlphaIsEmpty(QImage picture)
     return picture;
 }
 
+// The entries of `folder` other than folders, by name, in byte order so that
+// the first of several matches is always the same one.
+std::vector<std::string> fileNamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && fileExists(folder + name))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string matchIn(const std::string& prefix, const std::string& fileName)
+{
+    const std::string exact = prefix + fileName;
+    if (fileExists(exact))
+        return exact;
+    const std::size_t slash = exact.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : exact.substr(0, slash + 1);
+    const std::string wanted = exact.substr(folder.size());
+    if (wanted.empty())
+        return {};
+    const std::vector<std::string> names = fileNamesIn(folder);
+    const QString spellings[] = {QString::fromUtf8(wanted),
+                                 fromWindows1252(prefix.substr(folder.size())) + fromWindows1252(fileName)};
+    for (const QString& spelling : spellings)
+        for (const std::string& name : names)
+            if (QString::fromUtf8(name).compare(spelling, Qt::CaseInsensitive) == 0)
+                return folder + name;
+    return {};
+}
+
 } // namespace
+
+std::string findPictureFile(std::initializer_list<std::string> prefixes, const std::string& fileName)
+{
+    for (const std::string& prefix : prefixes)
+        if (std::string path = matchIn(prefix, fileName); !path.empty())
+            return path;
+    return {};
+}
 
 QImage loadPictureFile(const std::string& path)
 {

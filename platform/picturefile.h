@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <initializer_list>
 #include <string>
 
 namespace pladeno {
@@ -21,5 +22,12 @@ QImage loadPictureFile(const std::string& path);
 // the 1 GiB the reader is allowed to allocate. Windows show at most 8192 a
 // side, so a picture twice that in each direction still shows sharply.
 constexpr long long kLargestPicturePixels = 16384LL * 16384LL;
+
+// Where picture `fileName` is taken from: each of `prefixes` (a folder with
+// its separator, or a folder and the start of the file names) in turn, first
+// under the exact name, then under a name that differs in case only, then
+// under the name read as code page 1252 (in any case), as the Windows tools
+// the names were written on find them. Empty when none matches.
+std::string findPictureFile(std::initializer_list<std::string> prefixes, const std::string& fileName);
 
 } // namespace pladeno

@@ -380,6 +380,8 @@ TEST_F(Loader, PicturesBesideTheProgramFirstThenInTheDemoFolder)
     // A folder beside the program is no picture.
     ASSERT_EQ(::mkdir((desktop.folder + "folder.bmp").c_str(), 0700), 0);
     save(demoFolder, "folder.bmp", demos);
+    save(demoFolder, "qa-lower.bmp", demos);
+    save(demoFolder, "caf\xC3\xA9.bmp", demos);
 
     struct Case {
         const char* line;
@@ -393,6 +395,14 @@ TEST_F(Loader, PicturesBesideTheProgramFirstThenInTheDemoFolder)
         {"C:\\Pictures\\demo.bmp", demos},
         {"D:both.bmp", programs},
         {"../elsewhere/both.bmp", programs},
+        // As Windows finds them: in any case, and a name written in code
+        // page 1252 for the file named in UTF-8; each folder in turn.
+        {"QA-LOWER.BMP", demos},
+        {"Both.BMP", programs},
+        {"caf\xE9.bmp", demos},
+        {"CAF\xC9.BMP", demos},
+        {"caf\xC3\xA9.bmp", demos},
+        {"cafe.bmp", std::nullopt},
     };
     int frame = 1;
     for (const Case& c : cases) {
