@@ -2,11 +2,38 @@
 #include "overlays/picturewindow.h"
 
 #include "overlays/shape.h"
-#include "overlays/systemcolors.h"
 
 #include <QPainter>
 
+#include <vector>
+
 namespace pladeno {
+
+namespace {
+
+// A scaled pixel shows when at least half of what it was made of showed.
+constexpr int kShownAlpha = 128;
+
+// The picture with what must not show made transparent: its own transparent
+// pixels and, with `keyed`, every pixel of the colour of its top left pixel.
+// Cut at the picture's own size, so that scaling blends the kept pixels with
+// nothing rather than with the key colour or a background.
+QImage withoutBackground(const QImage& picture, bool keyed)
+{
+    QImage cut = picture.convertToFormat(QImage::Format_ARGB32);
+    if (!keyed || cut.isNull())
+        return cut;
+    const QRgb key = cut.pixel(0, 0);
+    for (int y = 0; y < cut.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(cut.scanLine(y));
+        for (int x = 0; x < cut.width(); ++x)
+            if (line[x] == key)
+                line[x] = 0;
+    }
+    return cut;
+}
+
+} // namespace
 
 PictureWindow::PictureWindow(QWidget* parent, const QImage& picture, QRect geometry, bool transparent)
     : OverlayWindow(parent, QStringLiteral("frmImage"), false)
@@ -15,27 +42,51 @@ PictureWindow::PictureWindow(QWidget* parent, const QImage& picture, QRect geome
     image_->setAutoSize(false);
     image_->resize(geometry.size());
 
-    QImage& canvas = image_->canvas();
-    if (!canvas.isNull()) {
-        // Scaled first with Qt's area-averaging filter, which a painter's
-        // bilinear transform is not when shrinking. A picture with an alpha
-        // channel lies over the white of the fresh canvas.
-        const QImage scaled =
-            picture.scaled(geometry.width(), geometry.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QPainter painter(&canvas);
-        painter.drawImage(QPoint(0, 0), scaled);
+    if (geometry.isEmpty()) {
+        // The X server still shows a window of at least one pixel.
+        ApplyWindowShape(*this, {});
+        return;
     }
-    if (transparent)
-        cutOutBackground();
-}
-
-void PictureWindow::cutOutBackground()
-{
-    const ColorValue background = image_->pixelColor(0, 0);
-    const PixelView bitmap = image_->canvasView();
-    const std::optional<BitmapRegion> region = RegionFromBitmap(&bitmap, background, 0, SystemColor);
-    if (region)
-        ApplyWindowShape(*this, region->rects);
+    QImage& canvas = image_->canvas();
+    if (canvas.isNull())
+        return;
+    const bool shaped = transparent || picture.hasAlphaChannel();
+    if (!shaped) {
+        // Qt's area-averaging filter, which a painter's bilinear transform is
+        // not when shrinking.
+        QPainter painter(&canvas);
+        painter.drawImage(QPoint(0, 0), picture.scaled(geometry.size(), Qt::IgnoreAspectRatio,
+                                                       Qt::SmoothTransformation));
+        return;
+    }
+    const QRgb key = transparent && !picture.isNull() ? picture.pixel(0, 0) : qRgb(255, 255, 255);
+    // Scaled premultiplied, so that transparent neighbours lend no colour;
+    // then straight colour again, which a kept edge pixel shows whole.
+    const QImage scaled = withoutBackground(picture, transparent)
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .scaled(geometry.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_ARGB32);
+    if (scaled.size() != canvas.size())
+        return;
+    std::vector<Rect> runs;
+    for (int y = 0; y < scaled.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(scaled.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        int runStart = -1;
+        for (int x = 0; x <= scaled.width(); ++x) {
+            const bool shown = x < scaled.width() && qAlpha(from[x]) >= kShownAlpha;
+            if (x < scaled.width())
+                // What is cut keeps the key colour, as the canvas's corner tells.
+                to[x] = shown ? (from[x] | 0xFF000000u) : (key | 0xFF000000u);
+            if (shown && runStart < 0)
+                runStart = x;
+            if (!shown && runStart >= 0) {
+                runs.push_back(Rect{runStart, y, x, y + 1});
+                runStart = -1;
+            }
+        }
+    }
+    ApplyWindowShape(*this, runs);
 }
 
 } // namespace pladeno

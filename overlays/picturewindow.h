@@ -13,14 +13,13 @@ namespace pladeno {
 class PictureWindow : public OverlayWindow {
     Q_OBJECT
 public:
-    // A window at `geometry` showing `picture` scaled to its size; with
-    // `transparent`, every pixel of the colour of the scaled picture's top
-    // left pixel is cut out (when the region cannot be made the window keeps
-    // its whole rectangle). Showing it is the caller's.
+    // A window at `geometry` showing `picture` scaled to its size. The
+    // picture's own transparent pixels are cut out of the window and, with
+    // `transparent`, every pixel of the colour of its top left pixel, both at
+    // the picture's own size, so that no blend of the key colour or of a
+    // background rings what shows (when the canvas cannot be made the window
+    // keeps its whole rectangle). Showing it is the caller's.
     PictureWindow(QWidget* parent, const QImage& picture, QRect geometry, bool transparent);
-
-private:
-    void cutOutBackground();
 };
 
 } // namespace pladeno

@@ -206,6 +206,57 @@ TEST(PictureWindow, ScalesThePictureToItsRectangle)
     EXPECT_EQ(window.image().pixelColor(39, 23), 0x00FFFFFFu);
 }
 
+TEST(PictureWindow, ScaledPicturesShowNoBlendOfWhatIsCutAway)
+{
+    // A green disc, 120x80, on a key colour or on nothing, shown twice as
+    // large. Smoothing used to blend the magenta key or the white laid under
+    // a PNG into the disc's edge: a ring the exact-colour cut left standing.
+    const QRgb magenta = qRgb(255, 0, 255);
+    const QRgb green = qRgb(0, 160, 0);
+    auto disc = [&](QImage::Format format, QRgb background, bool antialiased) {
+        QImage picture(120, 80, format);
+        picture.fill(background);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgb(green));
+        painter.drawEllipse(QRectF(20.5, 10.5, 77, 57));
+        return picture;
+    };
+    struct Case {
+        const char* name;
+        QImage picture;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"key colour", disc(QImage::Format_RGB32, magenta, false), true},
+        {"alpha with Trans", disc(QImage::Format_ARGB32, qRgba(0, 0, 0, 0), true), true},
+        {"alpha without Trans", disc(QImage::Format_ARGB32, qRgba(255, 255, 255, 0), true), false},
+    };
+    QWidget player;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureWindow window(&player, c.picture, QRect(0, 0, 240, 160), c.transparent);
+        const QRegion shown = shownArea(window);
+        const QImage canvas = window.image().canvas();
+        EXPECT_FALSE(shown.contains(QPoint(0, 0)));
+        EXPECT_FALSE(shown.contains(QPoint(239, 159)));
+        EXPECT_TRUE(shown.contains(QPoint(120, 80)));
+        // About the disc's area (77x57 scaled twice, times pi/4).
+        int count = 0;
+        for (const QRect& r : shown)
+            count += r.width() * r.height();
+        EXPECT_NEAR(count, 154 * 114 * 3.14159 / 4, 400);
+        for (const QRect& r : shown)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QRgb pixel = canvas.pixel(x, y);
+                    ASSERT_TRUE(qRed(pixel) <= 2 && qBlue(pixel) <= 2 && qAbs(qGreen(pixel) - 160) <= 2)
+                        << x << "," << y << ": " << std::hex << pixel;
+                }
+    }
+}
+
 TEST(PictureWindow, ZeroWidthOrHeightShowsNothing)
 {
     QWidget player;
