@@ -9,15 +9,18 @@ namespace pladeno {
 OverlayWindow::OverlayWindow(QWidget* parent, const QString& name, bool inputEnabled)
     // A tool window with the player window as parent stays above the player
     // even when a window manager keeps a full-screen window on top.
+    // Without input the window is only a picture: an empty input shape on
+    // the X server sends clicks on its pixels to the window beneath (an arrow
+    // points at the spot the viewer is to click).
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                          | (inputEnabled ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus))
+                          | (inputEnabled ? Qt::WindowFlags()
+                                          : Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput))
 {
     setObjectName(name);
     setWindowTitle(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (!inputEnabled) {
-        // Disabled: presses and keys are dropped here instead of going on to
-        // the window beneath.
+        // Disabled too, where no input shape can be had.
         setEnabled(false);
         setAttribute(Qt::WA_ShowWithoutActivating);
     }

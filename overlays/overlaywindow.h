@@ -13,7 +13,7 @@ class OverlayWindow : public QWidget {
     Q_OBJECT
 public:
     // `inputEnabled` false: the window takes no keyboard or mouse input and
-    // never the focus; a click on it reaches no window.
+    // never the focus; a click on it reaches the window beneath.
     OverlayWindow(QWidget* parent, const QString& name, bool inputEnabled);
 
     ImageControl& image() { return *image_; }

@@ -1,5 +1,6 @@
 // The overlay windows on a real X server (run under Xvfb by CTest): the shape
-// the server holds, what a screenshot shows through it, where clicks go, and
+// the server holds, what a screenshot shows through it, that clicks pass
+// through the arrow and picture windows to the window beneath, and
 // that the hint is on the screen when showKeyHint returns and leaves the keys
 // where they were.
 #include "overlays/arrowwindow.h"
@@ -211,25 +212,32 @@ TEST_F(OnXServer, AShapedArrowShowsTheArrowAndTheScreenBeneathItsBackground)
     EXPECT_TRUE(info.contains(extents)) << extents.toStdString() << "\n" << info.toStdString();
 }
 
-TEST_F(OnXServer, AClickOnTheArrowReachesNoWindowAndOneThroughAHoleReachesTheWindowBeneath)
+TEST_F(OnXServer, AClickOnTheArrowOrAPictureOrThroughAHoleReachesTheWindowBeneath)
 {
+    // The arrow points at the spot to click, so its tip lies on it: the
+    // arrow and picture windows are only pictures and take no click.
     ArrowWindow arrow(&beneath);
     arrow.place("AR0", QPoint(300, 300));
     showAndCompare(arrow, LoadBuiltinBitmap("AR0"), pixelsNotOfColour(LoadBuiltinBitmap("AR0"), qRgb(255, 255, 255)));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 160));
+    PixelGrid whole(40, 30);
+    std::fill(whole.on.begin(), whole.on.end(), 1);
+    PictureWindow pictureWindow(&beneath, picture, QRect(500, 300, 40, 30), false);
+    showAndCompare(pictureWindow, picture, whole);
 
-    const QPoint onArrow(300 + 20, 300 + 23); // on the shaft
-    const QPoint throughHole(300 + 1, 300 + 1);
-    for (const QPoint& p : {onArrow, throughHole}) {
+    const std::vector<QPoint> clicks = {
+        QPoint(300 + 20, 300 + 23), // on the arrow's shaft
+        QPoint(300 + 1, 300 + 1),   // through a hole of the arrow
+        QPoint(500 + 20, 300 + 15), // on the picture
+    };
+    for (const QPoint& p : clicks) {
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()),
                                                       QString::number(p.y()), QStringLiteral("click"),
                                                       QStringLiteral("1")});
     }
-    // The server delivers the presses in order: once the second has come, a
-    // first one that went to this window would have come before it.
-    ASSERT_TRUE(waitUntil([&] {
-        return std::find(beneath.presses.begin(), beneath.presses.end(), throughHole) != beneath.presses.end();
-    }));
-    EXPECT_EQ(beneath.presses, std::vector<QPoint>{throughHole});
+    ASSERT_TRUE(waitUntil([&] { return beneath.presses.size() >= clicks.size(); }));
+    EXPECT_EQ(beneath.presses, clicks);
 }
 
 TEST_F(OnXServer, ABigPictureWithOver40000RunsStillShowsItsShape)
