@@ -62,24 +62,27 @@ struct Shown {
     const WindowPlace* place;
     std::int64_t sideLimit;
     const ArrowShape* shape;  // the arrow's own pixels; null for rectangles
+    // The arrow and picture windows are only pictures: clicks on them reach
+    // the player window beneath.
+    bool takesClicks;
 };
 
 std::vector<Shown> windowsOf(const FrameVisit& visit, const std::optional<ArrowShape>& arrowShape)
 {
     std::vector<Shown> shown;
     if (visit.info)
-        shown.push_back({"the information window", &*visit.info, kWindowSideLimit, nullptr});
+        shown.push_back({"the information window", &*visit.info, kWindowSideLimit, nullptr, true});
     if (visit.arrow)
         shown.push_back({"the arrow " + visit.arrowName, &*visit.arrow, kWindowSideLimit,
-                         arrowShape ? &*arrowShape : nullptr});
+                         arrowShape ? &*arrowShape : nullptr, false});
     for (const ShownPicture& picture : visit.pictures)
-        shown.push_back({"the picture \"" + picture.name + "\"", &picture.place, kPictureSideLimit, nullptr});
+        shown.push_back({"the picture \"" + picture.name + "\"", &picture.place, kPictureSideLimit, nullptr, false});
     return shown;
 }
 
 bool covers(const Shown& window, const ScreenRect& r, std::int64_t x, std::int64_t y)
 {
-    if (!r.contains(x, y))
+    if (!window.takesClicks || !r.contains(x, y))
         return false;
     return !window.shape
         || window.shape->covers(Point{static_cast<std::int32_t>(x - r.left), static_cast<std::int32_t>(y - r.top)});

@@ -134,19 +134,19 @@ TEST(ClickCovered, SpotBesideTheWindowsIsFine)
     EXPECT_TRUE(placementProblems(run, kVideo, defaultScreens(), resources).empty());
 }
 
-TEST(ClickCovered, ArrowCoversOnlyWithItsOwnPixels)
+TEST(ClickCovered, ArrowsAndPicturesLetClicksThrough)
 {
+    // An arrow points at the spot, its tip on it; a picture lies over it
+    // (the spot is at (592, 544) on the screen).
     Playthrough run;
     FrameVisit visit = clickAt({400, 400}, relative(0, 0, 10, 10));
     visit.arrow = relative(399, 399, 2, 2);
     visit.arrowName = "ARR";
+    visit.pictures.push_back(ShownPicture{"a.bmp", WindowPlace{{550, false}, {500, false}, 100, 100, "6.rtf", 13}});
     run.visits.push_back(visit);
     NoResources resources;
-    resources.shape = ArrowShape{Size{2, 2}, {true, true, true, false}};  // the spot is its open corner
+    resources.shape = ArrowShape{Size{2, 2}, {true, true, true, true}};
     EXPECT_TRUE(placementProblems(run, kVideo, {{1024, 768}}, resources).empty());
-    resources.shape = ArrowShape{Size{2, 2}, {}};
-    EXPECT_EQ(codes(placementProblems(run, kVideo, {{1024, 768}}, resources)),
-              (std::vector<std::string>{"click-covered@6"}));
 }
 
 } // namespace
