@@ -33,6 +33,35 @@ QByteArray pictureFormat(const QByteArray& head)
     return {};
 }
 
+// Qt's own allocation limit. Beyond it a file must be long enough to hold
+// what its header claims: Qt's bitmap and JPEG readers fill a truncated
+// picture in silently, so a few hundred bytes would otherwise cost a
+// gigabyte and seconds.
+constexpr int kQtDefaultLimitMiB = 128;
+
+bool fileCanHold(const QByteArray& format, const QByteArray& head, qint64 fileSize, QSize size)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    auto word = [&](int at, int bytes) {
+        quint32 value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = value << 8 | static_cast<quint8>(head.at(at + i));
+        return value;
+    };
+    if (format == "bmp" && head.size() >= 34) {
+        const quint32 compression = word(30, 4);
+        // Uncompressed rows (plain, with bit masks, or with alpha masks) are
+        // all in the file; run-length ones fall to the bound below.
+        if (compression == 0 || compression == 3 || compression == 6) {
+            const qint64 stride = (qint64(size.width()) * word(28, 2) + 31) / 32 * 4;
+            return fileSize >= qint64(word(10, 4)) + stride * size.height();
+        }
+    }
+    // No reader packs more than a few thousand pixels into a byte (deflate
+    // stops near 1000 bytes to one, LZW and JPEG far below).
+    return fileSize >= pixels / 8192;
+}
+
 // Bitmaps written with an alpha mask but no alpha (all bytes zero) are
 // opaque pictures to the programs that made them.
 QImage opaqueWhenAlphaIsEmpty(QImage picture)
@@ -120,7 +149,8 @@ QImage loadPictureFile(const std::string& path)
         ::close(fd);
         throw IoError::fromErrno(EIO);
     }
-    const QByteArray format = pictureFormat(file.peek(8));
+    const QByteArray head = file.peek(34);
+    const QByteArray format = pictureFormat(head);
     if (format.isEmpty())
         throw Error("Bitmap image is not valid");
     QImageReader reader(&file, format);
@@ -131,7 +161,12 @@ QImage loadPictureFile(const std::string& path)
     const QSize size = reader.size();
     if (size.isValid() && static_cast<long long>(size.width()) * size.height() > kLargestPicturePixels)
         throw Error("Picture is too large");
-    reader.setAllocationLimit(static_cast<int>(kLargestPicturePixels * 4 / (1024 * 1024)));
+    const long long decodedBytes = size.isValid() ? static_cast<long long>(size.width()) * size.height() * 4 : 0;
+    if (decodedBytes > kQtDefaultLimitMiB * 1024LL * 1024LL) {
+        if (!fileCanHold(format, head, file.size(), size))
+            throw Error("Bitmap image is not valid");
+        reader.setAllocationLimit(static_cast<int>(kLargestPicturePixels * 4 / (1024 * 1024)));
+    }
     QImage picture = reader.read();
     if (picture.isNull())
         throw Error("Bitmap image is not valid");

@@ -16,6 +16,8 @@ namespace pladeno {
 // alpha bytes are all zero is opaque, as it is where such files come from.
 // Pictures of up to kLargestPicturePixels pixels decode; a larger one throws
 // Error("Picture is too large") rather than the invalid-bitmap message.
+// Beyond Qt's default of 128 MB decoded, a file too short to hold what its
+// header claims is not valid.
 QImage loadPictureFile(const std::string& path);
 
 // The largest picture decoded: 16384x16384, which at four bytes a pixel is

@@ -233,7 +233,10 @@ TEST_F(PictureFile, AThirtyTwoBitBitmapWithoutAlphaIsOpaque)
 
 TEST_F(PictureFile, WhatIsNoPictureIsStillInvalid)
 {
-    const std::string cases[] = {"not a picture", "BM", bitmapHeader(4, 4, 24).substr(0, 20)};
+    // A header claiming 16384x16384 over a few bytes is no picture, and is
+    // not decoded to a gigabyte of nothing.
+    const std::string cases[] = {"not a picture", "BM", bitmapHeader(4, 4, 24).substr(0, 20),
+                                 bitmapHeader(16384, 16384, 32, 0xFF000000) + std::string(64, '\0')};
     for (const std::string& bytes : cases) {
         try {
             loadPictureFile(write("bad.bmp", bytes));
