@@ -2,6 +2,7 @@
 #include "annotations/annotationloader.h"
 
 #include "annotations/infowindow.h"
+#include "annotations/rtf/codepages.h"
 #include "overlays/arrowwindow.h"
 #include "overlays/picturewindow.h"
 #include "overlays/systemcolors.h"
@@ -76,6 +77,9 @@ void AnnotationLoader::showAnnotation(const FrameContext& frame)
 
 void AnnotationLoader::apply(const AnnotationFile& file, const FrameContext& frame)
 {
+    // The caption line is text of the same file: it is read in the code page
+    // the message declares.
+    captionCodePage_ = rtf::declaredCodePage(file.bytes);
     for (const AnnotationSetting& setting : file.settings)
         apply(setting, frame);
 }
@@ -96,7 +100,7 @@ void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContex
         info_.setBackground(ToQColor(static_cast<ColorValue>(number)));
         break;
     case SettingKind::Caption:
-        info_.setCaption(setting.text);
+        info_.setCaption(setting.text, captionCodePage_);
         break;
     case SettingKind::Top:
         info_.setOuterTop(windowPosition(offset(number, videoOrigin.y)));

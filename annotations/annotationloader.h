@@ -66,6 +66,7 @@ private:
     ArrowWindow& arrow_;
     QWidget& pictureParent_;
     std::vector<QPointer<PictureWindow>> pictures_;
+    int captionCodePage_ = 1252;
 
     // Settings carry over from one block and one annotation to the next
     // until a block sets them again.

@@ -1,5 +1,6 @@
 #include "annotations/infowindow.h"
 
+#include "annotations/rtf/codepages.h"
 #include "annotations/rtf/rtfreader.h"
 #include "platform/dispatch.h"
 #include "platform/keys.h"
@@ -119,9 +120,13 @@ QColor InfoWindow::background() const
     return editor_->palette().color(QPalette::Base);
 }
 
-void InfoWindow::setCaption(std::string_view text)
+void InfoWindow::setCaption(std::string_view text, int codePage)
 {
-    const QString caption = fromWindows1252(text);
+    QString caption;
+    if (codePage == 1252)
+        caption = fromWindows1252(text);
+    else
+        rtf::appendDecoded(caption, text, codePage);
     setWindowTitle(caption);
     if (caption.isEmpty())
         setEmptyX11Title(*this);

@@ -46,8 +46,9 @@ public:
     // The message's background; the palette's base colour until set.
     void setBackground(const QColor& color);
     QColor background() const;
-    // The caption, given as the annotation file's 8-bit text (Windows-1252).
-    void setCaption(std::string_view text);
+    // The caption, given as the annotation file's 8-bit text in the code
+    // page its message declares (Windows-1252 when it declares none).
+    void setCaption(std::string_view text, int codePage = 1252);
     // Outer geometry, frame and title bar included, in screen pixels. The
     // frame's size is the window system's: until the window has been shown
     // under a window manager it is taken as none, and a width or height set

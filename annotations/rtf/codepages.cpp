@@ -163,6 +163,24 @@ Decoder& decoderFor(int codePage)
 
 } // namespace
 
+int declaredCodePage(std::string_view rtfBytes)
+{
+    // The declaration belongs to the header, before the font table and the
+    // text; a few kilobytes hold it in any document that has one.
+    constexpr std::string_view kWord = "\\ansicpg";
+    const std::string_view head = rtfBytes.substr(0, 4096);
+    if (!head.starts_with("{\\rtf"))
+        return 1252;
+    const std::size_t at = head.find(kWord);
+    if (at == std::string_view::npos)
+        return 1252;
+    int page = 0;
+    std::size_t i = at + kWord.size();
+    for (; i < head.size() && i < at + kWord.size() + 5 && head[i] >= '0' && head[i] <= '9'; ++i)
+        page = page * 10 + (head[i] - '0');
+    return page > 0 ? page : 1252;
+}
+
 void appendDecoded(QString& out, std::string_view bytes, int codePage)
 {
     if (bytes.empty())

@@ -14,6 +14,10 @@ namespace pladeno::rtf {
 // symbol character set, which has no code page.
 int codePageForCharset(int charset, int documentCodePage);
 
+// The code page an RTF document declares for its 8-bit text (\ansicpgN in
+// its header); 1252 when it declares none or the bytes are no RTF.
+int declaredCodePage(std::string_view rtfBytes);
+
 // Appends `bytes` decoded through Windows code page `codePage` (1250-1258,
 // 874, 932, 936, 949, 950, 1361, 437, 850, 10000 ...). An unknown code page
 // decodes as 1252; bytes a page leaves undefined come out as U+FFFD in the

@@ -181,6 +181,19 @@ TEST_F(Loader, InformationWindowPlacedRelativeToTheVideo)
     EXPECT_FALSE(state.interactive);
 }
 
+TEST_F(Loader, CaptionReadInTheCodePageTheMessageDeclares)
+{
+    // "Привет" in code page 1251; without a declaration the same bytes are
+    // Windows-1252 text.
+    const char* caption = "\xcf\xf0\xe8\xe2\xe5\xf2";
+    annotate(6, "{\\rtf1\\ansi\\ansicpg1251\\deff0 Hello}\r\n" + block("clWhite", caption, "0", "0", "100", "200"));
+    EXPECT_EQ(load(6), "");
+    EXPECT_EQ(info.windowTitle(), QString::fromUtf8("Привет"));
+    annotate(7, "{\\rtf1\\ansi Hello}\r\n" + block("clWhite", caption, "0", "0", "100", "200"));
+    EXPECT_EQ(load(7), "");
+    EXPECT_EQ(info.windowTitle(), QString::fromUtf8("Ïðèâåò"));
+}
+
 TEST_F(Loader, PlainTextFileShowsItsBlockAsText)
 {
     annotate(3, "Plain words\r\n" + block("$0000FFFF", "Plain", "0", "0", "100", "200"));

@@ -302,6 +302,23 @@ TEST_F(InfoWindowTest, CaptionIsWindowsTextAndBackgroundIsKept)
     EXPECT_EQ(window.background(), QColor(0xF0, 0xCA, 0xA6));
 }
 
+TEST_F(InfoWindowTest, CaptionInTheCodePageItsMessageDeclares)
+{
+    struct Case {
+        const char* bytes;
+        int codePage;
+        const char* shown;
+    } cases[] = {
+        {"\xcf\xf0\xe8\xe2\xe5\xf2", 1251, "Привет"},
+        {"\xca\xe1\xeb\xe7\xec\xdd\xf1\xe1", 1253, "Καλημέρα"},
+        {"Caf\xe9", 1252, "Café"},
+    };
+    for (const Case& c : cases) {
+        window.setCaption(c.bytes, c.codePage);
+        EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.shown)) << c.codePage;
+    }
+}
+
 TEST_F(InfoWindowTest, RichTextShownWithoutTheParameterBlockAfterIt)
 {
     window.setMessage("{\\rtf1\\ansi {\\b Step 1:} click OK.\\par}\r\nEDCOLOR\r\nclInfoBk\r\nEDTITLE\r\nHelp\r\n");

@@ -176,3 +176,24 @@ TEST(RtfSymbolFonts, AnUnknownSymbolFontKeepsItsBytesAndItsFont)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeclaredCodePage, TheHeadersAnsicpgOr1252)
+{
+    struct Case {
+        const char* bytes;
+        int codePage;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1251\\deff0 text}", 1251},
+        {"{\\rtf1\\ansi\\ansicpg932{\\fonttbl}}", 932},
+        {"{\\rtf1\\ansi\\deff0 no declaration}", 1252},
+        {"{\\rtf1\\ansi\\ansicpg}", 1252},
+        {"plain text \\ansicpg1251", 1252},
+        {"", 1252},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pladeno::rtf::declaredCodePage(c.bytes), c.codePage) << c.bytes;
+}
+
+} // namespace
