@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/picturefile.h"
 #include "platform/textlines.h"
+#include "platform/video.h"
 
 #include <QImage>
 
@@ -33,9 +34,10 @@ std::string lowerAscii(std::string_view text)
     return lower;
 }
 
+// The picture sizes the player's video reader accepts.
 bool sizeAcceptable(std::int64_t width, std::int64_t height)
 {
-    return width > 0 && height > 0 && width <= 16384 && height <= 16384;
+    return width > 0 && height > 0 && width <= kMaxVideoSide && height <= kMaxVideoSide;
 }
 
 // The built-in arrows and the picture files, each looked at once.
