@@ -113,8 +113,11 @@ std::string matchIn(const std::string& prefix, const std::string& fileName)
     if (wanted.empty())
         return {};
     const std::vector<std::string> names = fileNamesIn(folder);
-    const QString spellings[] = {QString::fromUtf8(wanted),
-                                 fromWindows1252(prefix.substr(folder.size())) + fromWindows1252(fileName)};
+    // The prefix is a name on this disk; only the annotation's part is 1252.
+    const QString read1252 = folder.size() <= prefix.size()
+        ? QString::fromUtf8(prefix.substr(folder.size())) + fromWindows1252(fileName)
+        : fromWindows1252(wanted);
+    const QString spellings[] = {QString::fromUtf8(wanted), read1252};
     for (const QString& spelling : spellings)
         for (const std::string& name : names)
             if (QString::fromUtf8(name).compare(spelling, Qt::CaseInsensitive) == 0)
