@@ -28,7 +28,6 @@ extern "C" {
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <vector>
 
 namespace pladeno {
@@ -56,6 +55,21 @@ std::string ffmpegError(int code)
     return text;
 }
 
+// A name like "12.rtf" (the extension in any case).
+bool isAnnotationName(const std::string& name)
+{
+    const std::size_t dot = name.find('.');
+    if (dot == 0 || dot == std::string::npos || name.size() - dot != 4)
+        return false;
+    for (std::size_t i = 0; i < dot; ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == "rtf";
+}
+
 // The output folder, made when missing. Annotation files of an earlier
 // recording would belong to other frames, so a folder holding any is refused
 // rather than emptied: they are an author's work.
@@ -67,9 +81,8 @@ std::filesystem::path prepareFolder(const std::string& folder)
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec))
         throw Error("Cannot make the folder " + folder);
-    static const std::regex numbered("[0-9]+\\.rtf", std::regex::icase);
     for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (std::regex_match(entry.path().filename().string(), numbered))
+        if (isAnnotationName(entry.path().filename().string()))
             throw Error(folder + " already holds annotation files (" + entry.path().filename().string()
                         + "); record into a new folder or move them away");
     return dir;
