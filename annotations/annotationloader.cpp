@@ -79,9 +79,9 @@ void AnnotationLoader::apply(const AnnotationFile& file, const FrameContext& fra
 {
     // The caption line is text of the same file: it is read in the code page
     // the message declares.
-    captionCodePage_ = rtf::declaredCodePage(file.bytes);
+    const int captionCodePage = rtf::declaredCodePage(file.bytes);
     for (const AnnotationSetting& setting : file.settings)
-        apply(setting, frame);
+        apply(setting, frame, captionCodePage);
 }
 
 std::string AnnotationLoader::findPicture(const std::string& fileName, const FrameContext& frame)
@@ -89,7 +89,7 @@ std::string AnnotationLoader::findPicture(const std::string& fileName, const Fra
     return findPictureFile({desktop_.programFolder(), frame.demoFolder}, fileName);
 }
 
-void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContext& frame)
+void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContext& frame, int captionCodePage)
 {
     const Point videoOrigin = frame.videoOrigin;
     if (setting.error)
@@ -100,7 +100,7 @@ void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContex
         info_.setBackground(ToQColor(static_cast<ColorValue>(number)));
         break;
     case SettingKind::Caption:
-        info_.setCaption(setting.text, captionCodePage_);
+        info_.setCaption(setting.text, captionCodePage);
         break;
     case SettingKind::Top:
         info_.setOuterTop(windowPosition(offset(number, videoOrigin.y)));

@@ -56,7 +56,7 @@ public:
     bool arrowWanted() const { return !graphicColor_.empty(); }
 
 private:
-    void apply(const AnnotationSetting& setting, const FrameContext& frame);
+    void apply(const AnnotationSetting& setting, const FrameContext& frame, int captionCodePage);
     void loadArrow();
     void loadPicture(const std::string& path);
 
@@ -66,7 +66,6 @@ private:
     ArrowWindow& arrow_;
     QWidget& pictureParent_;
     std::vector<QPointer<PictureWindow>> pictures_;
-    int captionCodePage_ = 1252;
 
     // Settings carry over from one block and one annotation to the next
     // until a block sets them again.
