@@ -113,7 +113,7 @@ QImage compose(std::vector<Placement>& placements, QRectF bounds, bool grow, qin
         return qint64(a.source.width()) * a.source.height() < qint64(b.source.width()) * b.source.height();
     });
     if (decoded.size() == 1 && largest.dest.normalized() == bounds && largest.dest.width() > 0
-        && largest.dest.height() > 0)
+        && largest.dest.height() > 0 && largest.source.width() <= kMaxSide && largest.source.height() <= kMaxSide)
         return largest.image.copy(largest.source);
 
     const QRectF largestDest = largest.dest.normalized();

@@ -405,6 +405,29 @@ TEST(RtfMetafiles, WhatCannotBeShownIsNoPicture)
     const QImage image = readMetafile(view(huge), budget).image;
     EXPECT_LE(image.width(), 4000);
     EXPECT_GE(budget, 0);
+
+    // One bitmap that fills the window but is taller than a picture may be is
+    // drawn smaller too, not kept as it is.
+    const QByteArray tall = [] {
+        QByteArray bitmap;
+        for (int v : {40, 1, 5000})
+            put32(bitmap, v);
+        put16(bitmap, 1);
+        put16(bitmap, 24);
+        for (int i = 0; i < 6; ++i)
+            put32(bitmap, 0);
+        bitmap += QByteArray(4 * 5000, '\x7f');
+        Wmf w;
+        w.add(0x020B, shorts({0, 0}));
+        w.add(0x020C, shorts({5000, 1}));
+        w.add(0x0F43, ropThen(shorts({0, 5000, 1, 0, 0, 5000, 1, 0, 0}) + bitmap));
+        return w.bytes();
+    }();
+    budget = 1'000'000;
+    const QImage tallImage = readMetafile(view(tall), budget).image;
+    EXPECT_FALSE(tallImage.isNull());
+    EXPECT_LE(tallImage.height(), 4000);
+    EXPECT_GE(budget, 0);
 }
 
 } // namespace
