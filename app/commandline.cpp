@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string_view>
 
 namespace pladeno {
@@ -75,6 +76,19 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments)
     return line;
 }
 
+std::string folderWithoutArgument(const std::string& programFolder,
+                                  const std::function<bool(const std::string&)>& fileExists)
+{
+    if (fileExists(programFolder + "1.avi"))
+        return programFolder;
+    // Normalised so that messages name /usr/share/..., not /usr/bin/../share/...
+    const std::string sample =
+        std::filesystem::path(programFolder + "../share/pladeno/sample/").lexically_normal().string();
+    if (fileExists(sample + "1.avi"))
+        return sample;
+    return programFolder;
+}
+
 std::string usageText()
 {
     return "Usage: pladeno [DEMO-FOLDER]\n"
@@ -82,7 +96,9 @@ std::string usageText()
            "Plays a recorded demonstration full screen: the screen recording \"1.avi\",\n"
            "the frame script \"1.dat\" with the recorded pointer positions and keys, and\n"
            "the annotations \"N.rtf\" of DEMO-FOLDER. Without DEMO-FOLDER the program's own\n"
-           "folder is played. \"mydemo\" and \"mydemo/\" name the same folder; an argument\n"
+           "folder is played, or, when it holds no \"1.avi\", the sample demonstration\n"
+           "installed with the program (../share/pladeno/sample/ from its folder).\n"
+           "\"mydemo\" and \"mydemo/\" name the same folder; an argument\n"
            "that is not a folder is a prefix of the file names (\"demos/intro-\" plays\n"
            "\"demos/intro-1.avi\").\n"
            "\n"

@@ -3,6 +3,7 @@
 // --help and --version work without a display.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ struct CommandLine {
 // options (-platform NAME, -display NAME, -style NAME, -reverse ...) are
 // passed over: the toolkit takes them.
 CommandLine readCommandLine(const std::vector<std::string>& arguments);
+
+// The folder played when the command line names none: the program's own
+// folder (`programFolder`, with its trailing separator) when it holds a
+// "1.avi"; otherwise, for an installed program (in /usr/bin, say), the sample
+// demonstration installed with it under ../share/pladeno/sample/ when that
+// exists; otherwise the program's own folder, whose missing video is then
+// reported as usual.
+std::string folderWithoutArgument(const std::string& programFolder,
+                                  const std::function<bool(const std::string&)>& fileExists);
 
 std::string usageText();
 std::string versionText();

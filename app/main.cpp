@@ -17,7 +17,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -82,10 +84,16 @@ int main(int argc, char** argv)
                                             "server is reachable. The demonstration plays without pointer motion."));
     }
 
-    const std::string& firstArgument = commandLine.demoFolder;
-
     pladeno::PlayState state;
     pladeno::QtDesktop desktop;
+    const std::string firstArgument =
+        commandLine.demoFolder.empty()
+            ? pladeno::folderWithoutArgument(desktop.programFolder(),
+                                             [](const std::string& path) {
+                                                 std::error_code error;
+                                                 return std::filesystem::is_regular_file(path, error);
+                                             })
+            : commandLine.demoFolder;
     auto opener = pladeno::makeFfmpegVideoOpener();
     pladeno::PointerMover pointer(desktop);
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,28 @@ TEST(CommandLineTest, ArgumentsReadAsFolderOrRequest)
         EXPECT_EQ(line.action, c.action) << shown;
         EXPECT_EQ(line.demoFolder, c.demoFolder) << shown;
         EXPECT_EQ(line.problem, c.problem) << shown;
+    }
+}
+
+TEST(CommandLineTest, FolderWithoutArgumentFallsBackToTheInstalledSample)
+{
+    struct Case {
+        const char* what;
+        std::string programFolder;
+        std::set<std::string> files;
+        std::string played;
+    } cases[] = {
+        {"a video beside the program wins", "/opt/p/bin/",
+         {"/opt/p/bin/1.avi", "/opt/p/share/pladeno/sample/1.avi"}, "/opt/p/bin/"},
+        {"an installed program plays the sample", "/usr/bin/", {"/usr/share/pladeno/sample/1.avi"},
+         "/usr/share/pladeno/sample/"},
+        {"a sample folder without its video is passed over", "/usr/bin/", {"/usr/share/pladeno/sample/1.dat"},
+         "/usr/bin/"},
+        {"nothing anywhere: the program's folder, whose video is reported missing", "/usr/bin/", {}, "/usr/bin/"},
+    };
+    for (const Case& c : cases) {
+        const auto exists = [&](const std::string& path) { return c.files.count(path) > 0; };
+        EXPECT_EQ(folderWithoutArgument(c.programFolder, exists), c.played) << c.what;
     }
 }
 
