@@ -72,6 +72,11 @@ QTextBlockFormat blockFormat(const ParaProps& p)
     case Align::Right: f.setAlignment(Qt::AlignRight); break;
     case Align::Justify: f.setAlignment(Qt::AlignJustify); break;
     }
+    // The direction is the paragraph's own, never guessed from its first
+    // letters, and \ql and \qr name the left and right edges in either.
+    f.setLayoutDirection(p.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    if (p.rightToLeft)
+        f.setAlignment(f.alignment() | Qt::AlignAbsolute);
     // Margins are bounded so that a nonsense value cannot make the layout of
     // a narrow window degenerate.
     f.setLeftMargin(pixels(p.li, 0, 1000));

@@ -44,6 +44,7 @@ struct CharProps {
 
 struct ParaProps {
     Align align = Align::Left;
+    bool rightToLeft = false;
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;  // twips
     bool slMult = false;
     bool inTable = false;

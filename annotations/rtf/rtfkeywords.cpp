@@ -68,7 +68,8 @@ const std::unordered_map<std::string_view, Kw>& table()
         {"v", Kw::V}, {"cs", Kw::CharStyle},
 
         {"pard", Kw::Pard}, {"s", Kw::ParaStyle}, {"ql", Kw::Ql}, {"qc", Kw::Qc},
-        {"qr", Kw::Qr}, {"qj", Kw::Qj}, {"qd", Kw::Qj}, {"li", Kw::Li}, {"lin", Kw::Li},
+        {"qr", Kw::Qr}, {"qj", Kw::Qj}, {"qd", Kw::Qj}, {"rtlpar", Kw::RtlPar},
+        {"ltrpar", Kw::LtrPar}, {"li", Kw::Li}, {"lin", Kw::Li},
         {"ri", Kw::Ri}, {"rin", Kw::Ri}, {"fi", Kw::Fi}, {"sb", Kw::Sb}, {"sa", Kw::Sa},
         {"sl", Kw::Sl}, {"slmult", Kw::SlMult}, {"tx", Kw::Tx}, {"intbl", Kw::Intbl},
         {"itap", Kw::Itap},

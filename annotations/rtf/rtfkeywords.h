@@ -23,7 +23,7 @@ enum class Kw : std::uint8_t {
     Plain, B, I, Ul, UlNone, UlDotted, UlDashed, UlWave, Strike, Fs, F, Cf, Cb, Highlight,
     Super, Sub, NoSupersub, Up, Dn, Caps, Scaps, V, CharStyle,
     // paragraph formatting
-    Pard, ParaStyle, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Intbl, Itap,
+    Pard, ParaStyle, Ql, Qc, Qr, Qj, RtlPar, LtrPar, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Intbl, Itap,
     // tables
     Trowd, Cellx, ClCbPat, ClMgf, ClMrg, ClVmgf, ClVmrg,
     // font table, colour table, style sheet

@@ -527,6 +527,8 @@ private:
         case Kw::Qc: p.align = Align::Center; break;
         case Kw::Qr: p.align = Align::Right; break;
         case Kw::Qj: p.align = Align::Justify; break;
+        case Kw::RtlPar: p.rightToLeft = true; break;
+        case Kw::LtrPar: p.rightToLeft = false; break;
         case Kw::Li: p.li = param; break;
         case Kw::Ri: p.ri = param; break;
         case Kw::Fi: p.fi = param; break;

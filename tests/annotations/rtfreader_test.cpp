@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
@@ -561,6 +562,39 @@ TEST(RtfRecognition, OnlyBytesStartingAsRtf)
     EXPECT_FALSE(LooksLikeRtf("{\\rt"));
     EXPECT_FALSE(LooksLikeRtf(""));
     EXPECT_EQ(ReadRtf("EDCOLOR\r\nclWhite\r\n"), nullptr);
+}
+
+// Hebrew text in paragraphs of each direction and alignment, laid out 400
+// pixels wide: where the line starts says which edge it keeps.
+TEST(RtfParagraphDirection, AlignmentNamesTheSameEdgeInEitherDirection)
+{
+    const std::string hebrew = "\\u1513?\\u1500?\\u1493?\\u1501?";
+    const struct {
+        const char* name;
+        std::string paragraph;
+        Qt::LayoutDirection direction;
+        bool atRight;
+    } cases[] = {
+        {"right-to-left, left aligned", "\\rtlpar\\ql ", Qt::RightToLeft, false},
+        {"right-to-left, right aligned", "\\rtlpar\\qr ", Qt::RightToLeft, true},
+        {"right-to-left, no alignment", "\\rtlpar ", Qt::RightToLeft, false},
+        {"left-to-right, right aligned", "\\ltrpar\\qr ", Qt::LeftToRight, true},
+        {"no direction: left to right", "", Qt::LeftToRight, false},
+        {"pard ends right-to-left", "\\rtlpar\\pard ", Qt::LeftToRight, false},
+    };
+    for (const auto& c : cases) {
+        auto doc = read("{\\rtf1\\ansi " + c.paragraph + hebrew + "\\par}");
+        doc->setTextWidth(400);
+        (void)doc->size();  // lays the document out
+        const QTextBlock block = doc->begin();
+        EXPECT_EQ(block.blockFormat().layoutDirection(), c.direction) << c.name;
+        ASSERT_GT(block.layout()->lineCount(), 0) << c.name;
+        const QRectF line = block.layout()->lineAt(0).naturalTextRect();
+        if (c.atRight)
+            EXPECT_GT(line.right(), 350) << c.name;
+        else
+            EXPECT_LT(line.left(), 50) << c.name;
+    }
 }
 
 // --- bounded on any input ---
