@@ -1,0 +1,168 @@
+// The RTF writer against the project's reader: what the writer makes of a
+// formatted document reads back as the same text with the same formatting.
+#include "annotations/rtf/rtfreader.h"
+#include "annotations/rtf/rtfwriter.h"
+
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using pladeno::ReadRtf;
+using pladeno::WriteRtf;
+
+namespace {
+
+std::string formatText(const QTextCharFormat& f)
+{
+    QString out;
+    if (f.fontWeight() > QFont::Normal)
+        out += "b ";
+    if (f.fontItalic())
+        out += "i ";
+    if (f.underlineStyle() != QTextCharFormat::NoUnderline)
+        out += QStringLiteral("u%1 ").arg(int(f.underlineStyle()));
+    if (f.fontStrikeOut())
+        out += "s ";
+    if (f.verticalAlignment() != QTextCharFormat::AlignNormal)
+        out += QStringLiteral("v%1 ").arg(int(f.verticalAlignment()));
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty())
+        out += "f=" + families.front() + " ";
+    if (f.hasProperty(QTextFormat::FontPointSize))
+        out += QStringLiteral("pt=%1 ").arg(f.fontPointSize());
+    if (f.hasProperty(QTextFormat::ForegroundBrush))
+        out += "fg=" + f.foreground().color().name() + " ";
+    if (f.hasProperty(QTextFormat::BackgroundBrush))
+        out += "bg=" + f.background().color().name() + " ";
+    if (f.isImageFormat())
+        out += QStringLiteral("img=%1x%2 ").arg(f.toImageFormat().width()).arg(f.toImageFormat().height());
+    return out.trimmed().toStdString();
+}
+
+// What a reader sees of a document: per paragraph its alignment, direction
+// and indents, then its runs of equal formatting, list labels included.
+std::string look(const QTextDocument& doc)
+{
+    std::string out;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat bf = block.blockFormat();
+        double left = bf.leftMargin();
+        double indent = bf.textIndent();
+        std::string runs;
+        if (QTextList* list = block.textList()) {
+            left += list->format().indent() * doc.indentWidth();
+            indent = indent == 0 ? -doc.indentWidth() / 2 : indent;
+            const bool bullet = list->format().style() == QTextListFormat::ListDisc;
+            runs += "[]" + (bullet ? QString(QChar(0x2022)) : list->itemText(block)).toStdString() + "\t";
+        }
+        out += "align=" + std::to_string(int(bf.alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute))
+               + " rtl=" + std::to_string(bf.layoutDirection() == Qt::RightToLeft)
+               + " left=" + std::to_string(std::lround(left)) + " indent=" + std::to_string(std::lround(indent))
+               + " top=" + std::to_string(std::lround(bf.topMargin())) + " |";
+        std::string lastFormat = "?";
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const std::string format = formatText(fragment.charFormat());
+            if (format != lastFormat || fragment.charFormat().isImageFormat())
+                runs += "[" + format + "]";
+            lastFormat = format;
+            runs += fragment.text().replace(QChar::ObjectReplacementCharacter, "<obj>").toStdString();
+        }
+        // A label run and an unformatted text run after it read as one.
+        std::size_t plain;
+        while ((plain = runs.find("\t[]")) != std::string::npos)
+            runs.erase(plain + 1, 2);
+        out += runs + "\n";
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    const char* html;
+};
+
+class RtfWriterTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RtfWriterTest, ReadsBackAsWritten)
+{
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(GetParam().html));
+    const std::string rtf = WriteRtf(doc);
+    const auto back = ReadRtf(rtf);
+    ASSERT_TRUE(back) << rtf;
+    EXPECT_EQ(look(*back), look(doc)) << rtf;
+    for (unsigned char c : rtf)
+        ASSERT_LT(c, 0x80) << "the bytes are ASCII";
+}
+
+const Case kCases[] = {
+    {"plain", "Hello, world"},
+    {"characters_that_rtf_escapes", "a\\b {c} d"},
+    {"bold_italic_underline", "<b>bold</b> <i>italic</i> <u>under</u> <b><i><u>all</u></i></b>"},
+    {"strike_raised_lowered", "<s>gone</s> x<sup>2</sup> H<sub>2</sub>O"},
+    {"font_and_size", "<span style='font-family:Arial; font-size:14pt'>Arial 14</span> "
+                      "<span style='font-family:Courier New; font-size:9.5pt'>Courier</span>"},
+    {"colours", "<span style='color:#ff0000'>red</span> <span style='background-color:#00ff00'>marked</span> "
+                "<span style='color:#ff0000'>red again</span>"},
+    {"alignment", "<p align=center>centre</p><p align=right>right</p><p align=justify>justified</p><p>left</p>"},
+    {"paragraphs_and_empty_ones", "<p>one</p><p></p><p>three</p>"},
+    {"indent_and_spacing", "<p style='margin-left:40px; text-indent:-20px; margin-top:12px'>hanging</p>"},
+    {"line_break_and_tab", "first<br>second\tafter tab"},
+    {"code_page_1252", "caf\u00e9 \u20ac5 \u201cquoted\u201d \u2013 dash \u00e0\u00ff"},
+    {"outside_code_page", "\u03a9 \u4e2d\u6587 \u0416 \U0001F600"},
+    {"bullet_list", "<p>before</p><ul><li>one</li><li><b>two</b></li></ul><p>after</p>"},
+    {"numbered_list", "<ol><li>first</li><li>second</li></ol>"},
+    {"right_to_left", "<p dir=rtl>\u05e9\u05dc\u05d5\u05dd</p>"},
+    {"keyword_of_the_parameter_block", "EDCOLOR in the text <b>EDCOLOR</b>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Documents, RtfWriterTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RtfWriter, NeverWritesTheParameterBlockKeyword)
+{
+    QTextDocument doc;
+    doc.setPlainText("EDCOLOR\nclRed");
+    QTextCursor(&doc).insertText("x", QTextCharFormat());
+    const std::string rtf = WriteRtf(doc);
+    EXPECT_EQ(rtf.find("EDCOLOR"), std::string::npos) << rtf;
+    EXPECT_EQ(ReadRtf(rtf)->toPlainText(), doc.toPlainText());
+}
+
+TEST(RtfWriter, WritesImagesAsPictures)
+{
+    QTextDocument doc;
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    doc.addResource(QTextDocument::ImageResource, QUrl("mem:blue"), image);
+    QTextCursor cursor(&doc);
+    cursor.insertText("see ");
+    QTextImageFormat format;
+    format.setName("mem:blue");
+    format.setWidth(40);
+    format.setHeight(30);
+    cursor.insertImage(format);
+    const auto back = ReadRtf(WriteRtf(doc));
+    ASSERT_TRUE(back);
+    const QTextBlock block = back->begin();
+    QTextImageFormat read;
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat())
+            read = it.fragment().charFormat().toImageFormat();
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(read.width(), 40);
+    EXPECT_EQ(read.height(), 30);
+    const QImage shown = back->resource(QTextDocument::ImageResource, QUrl(read.name())).value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(4, 3));
+    EXPECT_EQ(shown.pixel(1, 1), QColor(Qt::blue).rgb());
+}
+
+} // namespace
