@@ -297,27 +297,37 @@ CaptureArea chooseArea(const RecordOptions& options, XInputWatch& x)
     return area;
 }
 
+// On a terminal, one line updated in place; elsewhere (a log, a script) only
+// the final figures, once.
 class StatusLine {
 public:
-    explicit StatusLine(bool shown) : shown_(shown) {}
-    void show(std::int64_t elapsedUs, std::int64_t frames, std::int64_t late, bool force = false)
+    StatusLine(bool live, bool summary) : live_(live), summary_(summary) {}
+    void show(std::int64_t elapsedUs, std::int64_t frames, std::int64_t late)
     {
-        if (!shown_ || (!force && elapsedUs - lastShown_ < 250000))
+        if (!live_ || elapsedUs - lastShown_ < 250000)
             return;
         lastShown_ = elapsedUs;
-        const std::int64_t s = elapsedUs / 1000000;
-        std::fprintf(stderr, "\rrecording %02lld:%02lld  frames %lld  late %lld  (Ctrl+C stops) ",
-                     (long long)(s / 60), (long long)(s % 60), (long long)frames, (long long)late);
-        std::fflush(stderr);
+        print("\r", elapsedUs, frames, late, " (Ctrl+C stops) ");
     }
-    void end()
+    void end(std::int64_t elapsedUs, std::int64_t frames, std::int64_t late)
     {
-        if (shown_)
-            std::fputc('\n', stderr);
+        if (live_)
+            print("\r", elapsedUs, frames, late, "                \n");
+        else if (summary_)
+            print("", elapsedUs, frames, late, "\n");
     }
 
 private:
-    bool shown_;
+    static void print(const char* start, std::int64_t elapsedUs, std::int64_t frames, std::int64_t late, const char* tail)
+    {
+        const std::int64_t s = elapsedUs / 1000000;
+        std::fprintf(stderr, "%srecording %02lld:%02lld  frames %lld  late %lld %s", start, (long long)(s / 60),
+                     (long long)(s % 60), (long long)frames, (long long)late, tail);
+        std::fflush(stderr);
+    }
+
+    bool live_;
+    bool summary_;
     std::int64_t lastShown_ = -1000000;
 };
 
@@ -356,7 +366,7 @@ void recordScreen(const RecordOptions& options)
     AviWriter video((folder / "1.avi").string(), area.width, area.height, options.fps, 1, options.codec);
     TextFile script(folder / "1.dat");
     RecordingTimeline timeline(options.fps);
-    StatusLine status(!options.quiet && ::isatty(STDERR_FILENO));
+    StatusLine status(!options.quiet && ::isatty(STDERR_FILENO), !options.quiet);
     std::vector<std::uint8_t> picture(std::size_t(grab.stride()) * std::size_t(area.height));
     int stepNumber = 0;
     const Size areaSize{area.width, area.height};
@@ -426,8 +436,7 @@ void recordScreen(const RecordOptions& options)
     emit(timeline.finish());
     video.finish();
     script.close();
-    status.show(nowUs() - start, timeline.closedFrames(), timeline.repeatedFrames(), true);
-    status.end();
+    status.end(nowUs() - start, timeline.closedFrames(), timeline.repeatedFrames());
 }
 
 void importVideo(const RecordOptions& options)

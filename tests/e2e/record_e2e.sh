@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # pladeno-record end to end: xcalc recorded while xdotool moves, clicks and
 # types; the folder's frame count, rate, positions, keys and step files are
-# checked, then pladeno plays it through its steps and leaves the pointer on
-# the last recorded position.
+# checked, and its last frame against a screenshot; then pladeno plays it
+# through its steps and leaves the pointer on the last recorded position.
+# --window, --from and SIGTERM midway are checked on recordings of their own.
 # Usage: record_e2e.sh PLADENO XCLOSE (pladeno-record is found beside pladeno)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -59,6 +60,37 @@ click_frame=$(ls "$out" | grep -E '^[0-9]+\.rtf$' | sort -n | head -1)
 n=${click_frame%.rtf}
 sed -n "$((n + 1))p" "$out/1.dat" | grep -q '^Mouse X=0060 Y=0090' || fail "click frame $n is not at the click"
 (( $(ls "$out" | grep -cE '^[0-9]+\.rtf$') == 3 )) || fail "expected 3 step files: $(ls "$out")"
+
+# The last frame is the screen as it is now, pixel for pixel: lossless, the
+# whole area, no pointer drawn.
+import -window root "$E2E_TMP/screen.png"
+ffmpeg -v error -i "$out/1.avi" -vf 'select=eq(n\,39)' -vsync 0 -frames:v 1 "$E2E_TMP/frame.png"
+differing=$(compare -metric AE "$E2E_TMP/frame.png" "$E2E_TMP/screen.png" null: 2>&1 || true)
+[[ $differing == 0 ]] || fail "the last frame differs from the screen in $differing pixels"
+
+# --window: the area of xcalc's window, positions relative to it.
+calc=$(xdotool search --onlyvisible --class XCalc | head -1)
+# The window's inside: xwininfo places the outer corner of its border,
+# which is not recorded.
+info=$(xwininfo -id "$calc")
+border=$(awk '/Border width:/ { print $NF }' <<<"$info")
+X=$(( $(awk '/Absolute upper-left X/ { print $NF }' <<<"$info") + border ))
+Y=$(( $(awk '/Absolute upper-left Y/ { print $NF }' <<<"$info") + border ))
+WIDTH=$(awk '/^ *Width:/ { print $NF }' <<<"$info")
+HEIGHT=$(awk '/^ *Height:/ { print $NF }' <<<"$info")
+xdotool mousemove $((X + 5)) $((Y + 7))
+"$recorder" --window "$calc" --duration 1 --fps 5 --quiet "$E2E_TMP/window"
+size=$(ffprobe -v error -show_entries stream=width,height -of csv=p=0:s=x "$E2E_TMP/window/1.avi")
+[[ $size == "${WIDTH}x${HEIGHT}" ]] || fail "--window recorded $size, not xcalc's ${WIDTH}x${HEIGHT}"
+grep -q "^Mouse X=0005 Y=0007" "$E2E_TMP/window/1.dat" || fail "--window positions are not relative to the window at $X,$Y: $(head -2 "$E2E_TMP/window/1.dat")"
+
+# --from: another recorder's MP4 becomes 1.avi at its own rate, every frame.
+ffmpeg -v error -f lavfi -i testsrc=s=320x240:r=15 -frames:v 30 -pix_fmt yuv420p "$E2E_TMP/other.mp4"
+"$recorder" --from "$E2E_TMP/other.mp4" --quiet "$E2E_TMP/imported"
+read -r rate frames <<<"$(ffprobe -v error -select_streams v:0 -count_frames \
+  -show_entries stream=r_frame_rate,nb_read_frames -of csv=p=0 "$E2E_TMP/imported/1.avi" | tr ',' ' ')"
+[[ $rate == 15/1 && $frames == 30 ]] || fail "--from made $frames frames at $rate, not 30 at 15/1"
+[[ -e $E2E_TMP/imported/1.dat ]] && fail "--from wrote a frame script"
 
 # Play it: the prompt, then each step answered as its message asks.
 make_launcher "$E2E_TMP/launched"
