@@ -25,16 +25,6 @@ std::string upperAscii(std::string_view line)
     return upper;
 }
 
-bool isPictureLine(std::string_view line)
-{
-    static constexpr std::array<std::string_view, 5> kExtensions{".BMP", ".PNG", ".WMF", ".JPG", ".EMF"};
-    const std::string upper = upperAscii(line);
-    for (std::string_view extension : kExtensions)
-        if (contains(upper, extension))
-            return true;
-    return false;
-}
-
 // Thrown inside the reader once a setting has failed; the settings read so
 // far are the result.
 struct Stop {};
@@ -160,6 +150,16 @@ AnnotationFile readAnnotationFile(std::string bytes)
     } catch (const Stop&) {
     }
     return file;
+}
+
+bool isPictureLine(std::string_view line)
+{
+    static constexpr std::array<std::string_view, 5> kExtensions{".BMP", ".PNG", ".WMF", ".JPG", ".EMF"};
+    const std::string upper = upperAscii(line);
+    for (std::string_view extension : kExtensions)
+        if (contains(upper, extension))
+            return true;
+    return false;
 }
 
 std::string_view pictureFileName(std::string_view line)

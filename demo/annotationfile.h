@@ -66,6 +66,10 @@ struct AnnotationFile {
 // Reads an annotation file's bytes.
 AnnotationFile readAnnotationFile(std::string bytes);
 
+// True when the line names a picture: upper-cased, it holds one of the five
+// picture extensions.
+bool isPictureLine(std::string_view line);
+
 // The file-name part of a picture line: the text after its last backslash,
 // colon or slash, or the whole line. No folder the line names survives.
 std::string_view pictureFileName(std::string_view line);

@@ -103,4 +103,16 @@ std::uint32_t parseColorText(std::string_view text)
     return static_cast<std::uint32_t>(parseIntText(text));
 }
 
+std::string colorText(std::uint32_t value)
+{
+    for (const NamedColor& named : kNames)
+        if (named.value == value)
+            return std::string(named.name);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "$";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        text += kDigits[(value >> shift) & 15];
+    return text;
+}
+
 } // namespace pladeno

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pladeno {
@@ -15,5 +16,9 @@ namespace pladeno {
 std::optional<std::uint32_t> tryParseColorText(std::string_view text);
 // The same; anything else throws Error("'<text>' is not a valid integer value").
 std::uint32_t parseColorText(std::string_view text);
+
+// The colour text that reads back as `value`: its name where one matches,
+// else "$" and eight hexadecimal digits.
+std::string colorText(std::uint32_t value);
 
 } // namespace pladeno
