@@ -118,11 +118,8 @@ private:
 
     void writeBlock(const QTextBlock& block)
     {
-        if (!firstBlock_)
-            body_ += "\\par\r\n";
-        firstBlock_ = false;
         const QTextBlockFormat f = block.blockFormat();
-        body_ += "\\pard";
+        body_ += "{\\pard";
         if (f.layoutDirection() == Qt::RightToLeft)
             body_ += "\\rtlpar";
         const Qt::Alignment align = f.alignment() & Qt::AlignHorizontal_Mask;
@@ -159,12 +156,30 @@ private:
             break;
         default: break;
         }
+        writeTabs(f, left + indent, indent);
+        body_ += ' ';
         if (list)
             writeLabel(block, *list);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.isValid())
                 writeFragment(fragment);
+        }
+        // The paragraph mark's own formatting, which sizes an empty line,
+        // comes after the runs so that they do not take it on; the group
+        // keeps it from the next paragraph. Readers drop the empty paragraph
+        // after the last mark, so every paragraph ends with one.
+        body_ += charControls(block.charFormat()) + "\\par}\r\n";
+    }
+
+    // Stops are kept where the reader puts them back: measured from the
+    // page margin, without the one a hanging indent makes of its own.
+    void writeTabs(const QTextBlockFormat& f, double lineStart, double indent)
+    {
+        for (const QTextOption::Tab& tab : f.tabPositions()) {
+            if (indent < 0 && std::abs(tab.position + indent) < 0.01)
+                continue;
+            body_ += "\\tx" + std::to_string(twips(tab.position + lineStart));
         }
     }
 
@@ -200,10 +215,12 @@ private:
     {
         const QTextCharFormat f = fragment.charFormat();
         if (f.isImageFormat()) {
+            body_ += "{" + charControls(f) + " ";
             writeImage(f.toImageFormat());
+            body_ += "}";
             return;
         }
-        std::string controls = charControls(f);
+        const std::string controls = charControls(f);
         const std::string text = encodeText(fragment.text());
         if (text.empty())
             return;
@@ -218,7 +235,8 @@ private:
         std::string out;
         if (f.hasProperty(QTextFormat::FontFamilies) || f.hasProperty(QTextFormat::FontFamily)) {
             const QStringList families = f.fontFamilies().toStringList();
-            const QString family = families.isEmpty() ? f.fontFamily() : families.front();
+            const QString family = families.isEmpty() ? f.property(QTextFormat::FontFamily).toString()
+                                                       : families.front();
             if (!family.isEmpty())
                 out += "\\f" + std::to_string(fontIndex(family));
         }
@@ -304,7 +322,6 @@ private:
     std::vector<QString> fonts_;
     std::vector<QColor> colors_;
     std::string body_;
-    bool firstBlock_ = true;
 };
 
 bool frameHasTables(const QTextFrame& frame)

@@ -2,6 +2,7 @@
 // formatted document reads back as the same text with the same formatting.
 #include "annotations/rtf/rtfreader.h"
 #include "annotations/rtf/rtfwriter.h"
+#include "tests/support/documentlook.h"
 
 #include <QImage>
 #include <QTextBlock>
@@ -19,71 +20,6 @@ using pladeno::WriteRtf;
 
 namespace {
 
-std::string formatText(const QTextCharFormat& f)
-{
-    QString out;
-    if (f.fontWeight() > QFont::Normal)
-        out += "b ";
-    if (f.fontItalic())
-        out += "i ";
-    if (f.underlineStyle() != QTextCharFormat::NoUnderline)
-        out += QStringLiteral("u%1 ").arg(int(f.underlineStyle()));
-    if (f.fontStrikeOut())
-        out += "s ";
-    if (f.verticalAlignment() != QTextCharFormat::AlignNormal)
-        out += QStringLiteral("v%1 ").arg(int(f.verticalAlignment()));
-    const QStringList families = f.fontFamilies().toStringList();
-    if (!families.isEmpty())
-        out += "f=" + families.front() + " ";
-    if (f.hasProperty(QTextFormat::FontPointSize))
-        out += QStringLiteral("pt=%1 ").arg(f.fontPointSize());
-    if (f.hasProperty(QTextFormat::ForegroundBrush))
-        out += "fg=" + f.foreground().color().name() + " ";
-    if (f.hasProperty(QTextFormat::BackgroundBrush))
-        out += "bg=" + f.background().color().name() + " ";
-    if (f.isImageFormat())
-        out += QStringLiteral("img=%1x%2 ").arg(f.toImageFormat().width()).arg(f.toImageFormat().height());
-    return out.trimmed().toStdString();
-}
-
-// What a reader sees of a document: per paragraph its alignment, direction
-// and indents, then its runs of equal formatting, list labels included.
-std::string look(const QTextDocument& doc)
-{
-    std::string out;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        const QTextBlockFormat bf = block.blockFormat();
-        double left = bf.leftMargin();
-        double indent = bf.textIndent();
-        std::string runs;
-        if (QTextList* list = block.textList()) {
-            left += list->format().indent() * doc.indentWidth();
-            indent = indent == 0 ? -doc.indentWidth() / 2 : indent;
-            const bool bullet = list->format().style() == QTextListFormat::ListDisc;
-            runs += "[]" + (bullet ? QString(QChar(0x2022)) : list->itemText(block)).toStdString() + "\t";
-        }
-        out += "align=" + std::to_string(int(bf.alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute))
-               + " rtl=" + std::to_string(bf.layoutDirection() == Qt::RightToLeft)
-               + " left=" + std::to_string(std::lround(left)) + " indent=" + std::to_string(std::lround(indent))
-               + " top=" + std::to_string(std::lround(bf.topMargin())) + " |";
-        std::string lastFormat = "?";
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const std::string format = formatText(fragment.charFormat());
-            if (format != lastFormat || fragment.charFormat().isImageFormat())
-                runs += "[" + format + "]";
-            lastFormat = format;
-            runs += fragment.text().replace(QChar::ObjectReplacementCharacter, "<obj>").toStdString();
-        }
-        // A label run and an unformatted text run after it read as one.
-        std::size_t plain;
-        while ((plain = runs.find("\t[]")) != std::string::npos)
-            runs.erase(plain + 1, 2);
-        out += runs + "\n";
-    }
-    return out;
-}
-
 struct Case {
     const char* name;
     const char* html;
@@ -98,7 +34,7 @@ TEST_P(RtfWriterTest, ReadsBackAsWritten)
     const std::string rtf = WriteRtf(doc);
     const auto back = ReadRtf(rtf);
     ASSERT_TRUE(back) << rtf;
-    EXPECT_EQ(look(*back), look(doc)) << rtf;
+    EXPECT_EQ(pladeno::testing::documentLook(*back), pladeno::testing::documentLook(doc)) << rtf;
     for (unsigned char c : rtf)
         ASSERT_LT(c, 0x80) << "the bytes are ASCII";
 }
@@ -113,7 +49,9 @@ const Case kCases[] = {
     {"colours", "<span style='color:#ff0000'>red</span> <span style='background-color:#00ff00'>marked</span> "
                 "<span style='color:#ff0000'>red again</span>"},
     {"alignment", "<p align=center>centre</p><p align=right>right</p><p align=justify>justified</p><p>left</p>"},
-    {"paragraphs_and_empty_ones", "<p>one</p><p></p><p>three</p>"},
+    {"paragraphs_and_empty_ones", "<p>one</p><p></p><p>three</p><p></p>"},
+    {"paragraph_mark_formatting", "<p><span style='font-size:20pt'>big</span></p>"
+                                  "<p style='font-size:20pt'></p><p>small</p>"},
     {"indent_and_spacing", "<p style='margin-left:40px; text-indent:-20px; margin-top:12px'>hanging</p>"},
     {"line_break_and_tab", "first<br>second\tafter tab"},
     {"code_page_1252", "caf\u00e9 \u20ac5 \u201cquoted\u201d \u2013 dash \u00e0\u00ff"},

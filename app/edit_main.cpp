@@ -1,0 +1,58 @@
+// pladeno-edit: the editor for demo folders, and with --resave the rewrite of
+// a folder's annotation files from the command line.
+#include "edit/editoptions.h"
+#include "edit/resave.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+void dropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+int resave(const std::string& folder, int argc, char** argv)
+{
+    // The message reader lays out text, which needs the GUI side of Qt but no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(dropQtMessages);
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    const pladeno::edit::ResaveResult result = pladeno::edit::resaveFolder(folder);
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "pladeno-edit: %s\n", result.error.c_str());
+        return 1;
+    }
+    for (const std::string& path : result.written)
+        std::printf("%s\n", path.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using pladeno::edit::EditOptions;
+    const EditOptions options = pladeno::edit::readEditOptions(std::vector<std::string>(argv + 1, argv + argc));
+    switch (options.action) {
+    case EditOptions::Action::Help:
+        std::fputs(pladeno::edit::kEditUsage, stdout);
+        return 0;
+    case EditOptions::Action::Version:
+        std::printf("pladeno-edit %s\n", PLADENO_VERSION);
+        return 0;
+    case EditOptions::Action::Wrong:
+        std::fprintf(stderr, "pladeno-edit: %s\nTry 'pladeno-edit --help' for more information.\n",
+                     options.problem.c_str());
+        return 2;
+    case EditOptions::Action::Resave:
+        return resave(options.folder, argc, argv);
+    case EditOptions::Action::Edit:
+        break;
+    }
+    std::fprintf(stderr, "pladeno-edit: only --resave is available in this build\n");
+    return 2;
+}

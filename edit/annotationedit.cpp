@@ -1,0 +1,72 @@
+#include "edit/annotationedit.h"
+
+#include "annotations/rtf/rtfreader.h"
+#include "annotations/rtf/rtfwriter.h"
+#include "demo/annotationfile.h"
+#include "platform/windows1252.h"
+
+namespace pladeno::edit {
+
+namespace {
+
+// Plain text as the information window reads a file that is not RTF:
+// code page 1252, CR LF or CR or LF ending a paragraph.
+std::unique_ptr<QTextDocument> plainDocument(std::string_view bytes)
+{
+    QString text = fromWindows1252(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    auto doc = std::make_unique<SealedTextDocument>();
+    doc->setPlainText(text);
+    return doc;
+}
+
+} // namespace
+
+std::size_t rtfGroupEnd(std::string_view bytes)
+{
+    int depth = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\\') {
+            ++i;  // an escaped brace or backslash is text
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+EditableAnnotation openAnnotation(const std::string& bytes)
+{
+    const AnnotationFile file = readAnnotationFile(bytes);
+    if (const AnnotationSetting* failure = file.failure())
+        throw UnreadableAnnotation(failure->line, *failure->error);
+    EditableAnnotation annotation;
+    annotation.blocks = parameterBlocks(file.settings);
+    annotation.message = ReadRtf(bytes);
+    if (!annotation.message) {
+        annotation.message = plainDocument(bytes);
+    } else if (RtfHasTables(*annotation.message)) {
+        const std::size_t end = rtfGroupEnd(bytes);
+        const std::string_view kept = std::string_view(bytes).substr(0, end);
+        // A block inside the message would be read twice once the blocks are
+        // written after it.
+        if (end != std::string_view::npos && kept.find("EDCOLOR") == std::string_view::npos)
+            annotation.keptMessage = std::string(kept) + "\r\n";
+    }
+    annotation.message->setModified(false);
+    return annotation;
+}
+
+std::string saveAnnotation(const EditableAnnotation& annotation)
+{
+    const std::string message = annotation.keptMessage.empty() ? WriteRtf(*annotation.message)
+                                                                : annotation.keptMessage;
+    return writeAnnotationFile(message, annotation.blocks);
+}
+
+} // namespace pladeno::edit

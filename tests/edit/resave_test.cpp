@@ -1,0 +1,155 @@
+// Saving an annotation without edits, and rewriting a folder with --resave,
+// change nothing the player shows: the same text with the same formatting,
+// the same settings. And the editor's command line.
+#include "demo/annotationfile.h"
+#include "edit/annotationedit.h"
+#include "edit/editoptions.h"
+#include "edit/resave.h"
+#include "tests/support/documentlook.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace pladeno;
+using namespace pladeno::edit;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeAll(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<AnnotationSetting> settingsWithoutLines(const std::string& bytes)
+{
+    std::vector<AnnotationSetting> settings = readAnnotationFile(bytes).settings;
+    for (AnnotationSetting& s : settings)
+        s.line = 0;
+    return settings;
+}
+
+std::vector<fs::path> messageFiles()
+{
+    const fs::path source = std::getenv("PLADENO_SOURCE_DIR");
+    std::vector<fs::path> roots{source / "samples", source / "tests/annotations/data"};
+    // Files written by other programs, where a folder of them is named.
+    if (const char* extra = std::getenv("PLADENO_RTF_FIXTURES"))
+        roots.emplace_back(extra);
+    std::vector<fs::path> files;
+    for (const fs::path& root : roots) {
+        if (!fs::is_directory(root))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.path().extension() == ".rtf")
+                files.push_back(entry.path());
+    }
+    return files;
+}
+
+TEST(Resave, SavingWithoutEditsKeepsWhatThePlayerShows)
+{
+    ASSERT_NE(std::getenv("PLADENO_SOURCE_DIR"), nullptr);
+    const auto files = messageFiles();
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        const std::string original = readAll(path);
+        const EditableAnnotation before = openAnnotation(original);
+        const std::string saved = saveAnnotation(before);
+        const EditableAnnotation after = openAnnotation(saved);
+        EXPECT_EQ(pladeno::testing::documentLook(*after.message), pladeno::testing::documentLook(*before.message));
+        EXPECT_EQ(settingsWithoutLines(saved), settingsWithoutLines(original));
+        // Saved again, the file stays as it is.
+        EXPECT_EQ(saveAnnotation(after), saved);
+    }
+}
+
+TEST(Resave, PlainTextMessagesKeepTheirText)
+{
+    const std::string original = "Hello\r\nEDCOLOR\r\nclRed\r\nEDTITLE\r\nTitle\r\n";
+    const EditableAnnotation before = openAnnotation(original);
+    const std::string saved = saveAnnotation(before);
+    const EditableAnnotation after = openAnnotation(saved);
+    EXPECT_EQ(after.message->toPlainText(), QStringLiteral("Hello\nEDCOLOR\nclRed\nEDTITLE\nTitle\n"));
+    EXPECT_EQ(settingsWithoutLines(saved), settingsWithoutLines(original));
+}
+
+TEST(Resave, RewritesEveryAnnotationFileOfAFolder)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    const fs::path source = std::string(std::getenv("PLADENO_SOURCE_DIR")) + "/samples";
+    writeAll(folder / "7.rtf", "{\\rtf1 {\\b hand}}\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\nHand\r\n");
+    writeAll(folder / "007.rtf", "not an annotation file: the player never forms this name");
+    fs::copy_file(source / "5.rtf", folder / "5.rtf");
+    const ResaveResult result = resaveFolder(folder.string());
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.written, (std::vector<std::string>{(folder / "5.rtf").string(), (folder / "7.rtf").string()}));
+    const std::string rewritten = readAll(folder / "7.rtf");
+    EXPECT_NE(rewritten.find("}\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\nHand\r\n\r\n\r\n\r\n\r\n"), std::string::npos)
+        << "absent values are written as empty name lines: " << rewritten;
+    EXPECT_EQ(readAll(folder / "007.rtf"), "not an annotation file: the player never forms this name");
+}
+
+TEST(Resave, AFileThePlayerStopsOnIsNamedAndNothingIsWritten)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    const std::string good = "{\\rtf1 fine}\r\nEDCOLOR\r\nclRed\r\n";
+    writeAll(folder / "1.rtf", good);
+    writeAll(folder / "2.rtf", "{\\rtf1 x}\r\nEDCOLOR\r\nclRed\r\nEDTITLE\r\nT\r\nTOP\r\n12px\r\n");
+    const ResaveResult result = resaveFolder(folder.string());
+    EXPECT_EQ(result.error, (folder / "2.rtf").string() + ":7: '12px' is not a valid integer value");
+    EXPECT_TRUE(result.written.empty());
+    EXPECT_EQ(readAll(folder / "1.rtf"), good);
+}
+
+TEST(EditOptions, CommandLine)
+{
+    using Action = EditOptions::Action;
+    struct Case {
+        std::vector<std::string> arguments;
+        Action action;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {{}, Action::Edit, ""},
+        {{"demo"}, Action::Edit, "demo"},
+        {{"--resave", "demo"}, Action::Resave, "demo"},
+        {{"demo", "--resave"}, Action::Resave, "demo"},
+        {{"--resave"}, Action::Wrong, ""},
+        {{"a", "b"}, Action::Wrong, ""},
+        {{"--frobnicate"}, Action::Wrong, ""},
+        {{"--screen", "800"}, Action::Wrong, ""},
+        {{"--help", "--frobnicate"}, Action::Help, ""},
+        {{"--version"}, Action::Version, ""},
+        {{"--", "--resave"}, Action::Edit, "--resave"},
+    };
+    for (const Case& c : cases) {
+        const EditOptions options = readEditOptions(c.arguments);
+        EXPECT_EQ(options.action, c.action) << ::testing::PrintToString(c.arguments);
+        if (c.action != Action::Wrong)
+            EXPECT_EQ(options.folder, c.folder);
+        else
+            EXPECT_FALSE(options.problem.empty());
+    }
+    const EditOptions screen = readEditOptions({"--screen", "1280x1024"});
+    EXPECT_EQ(screen.screenWidth, 1280);
+    EXPECT_EQ(screen.screenHeight, 1024);
+}
+
+} // namespace
