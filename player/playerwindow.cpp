@@ -33,9 +33,12 @@ PlayerWindow::PlayerWindow(Desktop& desktop)
 
 void PlayerWindow::coverScreen(Size screen)
 {
-    // showFullScreen() leaves a small window without a window manager; a
-    // frameless window of the screen's geometry covers it with or without one.
+    // The screen's geometry covers the screen without a window manager, which
+    // ignores the state; the full-screen state asks a window manager for the
+    // whole screen, above its panels, on every desktop that follows EWMH, so
+    // that the video, the pointer and the hit boxes agree.
     setGeometry(0, 0, screen.width, screen.height);
+    setWindowState(windowState() | Qt::WindowFullScreen);
 }
 
 void PlayerWindow::keepFrame(const QImage& frame)
