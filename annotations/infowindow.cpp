@@ -7,6 +7,7 @@
 #include "platform/windows1252.h"
 #include "platform/x11.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -134,6 +135,14 @@ void InfoWindow::setCaption(std::string_view text, int codePage)
 
 QMargins InfoWindow::frame() const
 {
+    // The window manager's own word on its frame where it gives it: the frame
+    // Qt works out from the window tree is wrong under some (kwin's came out
+    // as large as the window, which then took twice its size).
+    if (const std::optional<QMargins> extents = frameExtents(*this)) {
+        if (!extents->isNull())
+            knownFrame_ = *extents;
+        return knownFrame_;
+    }
     const QRect outer = frameGeometry();
     const QRect inner = geometry();
     const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
@@ -154,6 +163,9 @@ void InfoWindow::applyOuterGeometry()
     if (outerHeight_)
         height = *outerHeight_ - m.top() - m.bottom();
     const QSize size(std::max(width, 0), std::max(height, 0));
+    // A fixed size in the size hints: the viewer cannot resize the window,
+    // and window managers offer no maximise that would cover the screen.
+    setFixedSize(size);
     if (m.isNull()) {
         // No frame known (yet): Qt and the window manager place the frame.
         move(outerPos_);
@@ -252,6 +264,20 @@ void InfoWindow::showMessage()
     show();
     raiseWindow(this);
     activateWindow();
+    keepPicturesInFront();
+}
+
+void InfoWindow::keepPicturesInFront()
+{
+    // The arrow, picture and hint windows are not the window manager's,
+    // which stacks its own windows as it likes, some as one block that would
+    // push a window between them beneath them all: the pictures stay in front
+    // of every window the manager stacks, the message included, so that an
+    // arrow or a picture is never hidden by the window it goes with.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && (window->windowFlags() & Qt::X11BypassWindowManagerHint))
+            raiseWindow(window);
+    }
 }
 
 void InfoWindow::closeMessage()
@@ -262,6 +288,7 @@ void InfoWindow::closeMessage()
 void InfoWindow::bringToFront()
 {
     raiseWindow(this);
+    keepPicturesInFront();
 }
 
 void InfoWindow::takeFocus()
@@ -375,6 +402,9 @@ void InfoWindow::closeEvent(QCloseEvent* event)
 void InfoWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // Now in the window manager's frame, which it may have raised over them.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        keepPicturesInFront();
     // Window managers that keep a minimise button whatever the window asks
     // for (openbox does) would let the viewer hide the message and its step.
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && isVisible()) {

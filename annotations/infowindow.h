@@ -103,6 +103,7 @@ private:
     void applyOuterGeometry();
     void showDocument(std::unique_ptr<QTextDocument> doc);
     void takeFocus();
+    void keepPicturesInFront();
 
     PlayState& state_;
     Desktop& desktop_;

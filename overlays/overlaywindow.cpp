@@ -7,12 +7,13 @@
 namespace pladeno {
 
 OverlayWindow::OverlayWindow(QWidget* parent, const QString& name, bool inputEnabled)
-    // A tool window with the player window as parent stays above the player
-    // even when a window manager keeps a full-screen window on top.
+    // A picture, never a window to move, close or focus: the window manager
+    // does not manage it at all (no title bar where one ignores the frameless
+    // hint, no placement of its own), and the program stacks it itself.
     // Without input the window is only a picture: an empty input shape on
     // the X server sends clicks on its pixels to the window beneath (an arrow
     // points at the spot the viewer is to click).
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
                           | (inputEnabled ? Qt::WindowFlags()
                                           : Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput))
 {

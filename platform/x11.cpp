@@ -101,6 +101,31 @@ void setEmptyX11Title(QWidget& window)
     XFlush(x);
 }
 
+std::optional<QMargins> frameExtents(const QWidget& window)
+{
+    Display* x = display();
+    if (!x || !window.testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
+    if (XGetWindowProperty(x, static_cast<::Window>(window.winId()), extents, 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &left, &data)
+            != Success
+        || !data)
+        return std::nullopt;
+    std::optional<QMargins> margins;
+    if (type == XA_CARDINAL && format == 32 && count == 4) {
+        // Left, right, top, bottom; longs on the client side whatever their size on the wire.
+        const auto* values = reinterpret_cast<const long*>(data);
+        margins = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+    }
+    XFree(data);
+    return margins;
+}
+
 bool isViewable(const QWindow& window)
 {
     Display* x = display();

@@ -6,6 +6,9 @@
 
 #include "platform/geometry.h"
 
+#include <QMargins>
+
+#include <optional>
 #include <span>
 
 class QWidget;
@@ -30,6 +33,10 @@ void setTitleAndBorderOnly(QWidget& window);
 // Gives the window an empty title on the X server. Qt puts the application's
 // name on a window whose title is empty; a caption written empty stays empty.
 void setEmptyX11Title(QWidget& window);
+
+// The frame a window manager put around the window, as it announces it
+// (_NET_FRAME_EXTENTS): none before it has, or without a window manager.
+std::optional<QMargins> frameExtents(const QWidget& window);
 
 // True once the window and, under a window manager, its frame are mapped.
 bool isViewable(const QWindow& window);
