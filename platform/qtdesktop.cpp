@@ -131,10 +131,42 @@ void QtDesktop::giveKeysBack(QWidget* previouslyActive)
     }
 }
 
+QWidget* QtDesktop::dialogOwner() const
+{
+    // The message window, which stays above the player window, when it is
+    // shown; the player window otherwise. Windows the window manager does not
+    // manage cannot own a dialog.
+    QWidget* owner = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || qobject_cast<QMessageBox*>(window)
+            || window->testAttribute(Qt::WA_DontShowOnScreen)
+            || (window->windowFlags() & Qt::X11BypassWindowManagerHint))
+            continue;
+        if (window->windowFlags() & Qt::WindowStaysOnTopHint)
+            return window;
+        if (!owner && window == mainWindow_)
+            owner = window;
+    }
+    return owner;
+}
+
+void QtDesktop::prepareDialog(QMessageBox& box)
+{
+    // Owned by the topmost window of the player (transient for it) and kept
+    // above windows that stay on top: every window manager then stacks the
+    // dialog in front of all of the player's windows, where the viewer sees
+    // what the keys will answer.
+    if (QWidget* owner = dialogOwner()) {
+        box.setParent(owner, box.windowFlags() | Qt::Dialog);
+    }
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 Answer QtDesktop::ask(Question question, const std::string& text)
 {
     QPointer<QWidget> active = QApplication::activeWindow();
     QMessageBox box;
+    prepareDialog(box);
     box.setText(QString::fromLocal8Bit(text.c_str()));
     QPushButton* yes = nullptr;
     QPushButton* ok = nullptr;
@@ -167,6 +199,7 @@ void QtDesktop::reportError(const std::string& message)
     QPointer<QWidget> active = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
                     QString::fromLocal8Bit((message + ".").c_str()), QMessageBox::Ok);
+    prepareDialog(box);
     box.exec();
     giveKeysBack(active);
 }

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QMessageBox;
+
 namespace pladeno {
 
 // The launcher started on most ways out; PLADENO_LAUNCHER, when set and not
@@ -43,6 +45,8 @@ public:
 private:
     void applyOverrideCursor();
     void giveKeysBack(QWidget* previouslyActive);
+    QWidget* dialogOwner() const;
+    void prepareDialog(QMessageBox& box);
 
     QPointer<QWidget> mainWindow_;
     bool ending_ = false;
