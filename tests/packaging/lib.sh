@@ -45,10 +45,11 @@ check_installed() {
   done
 }
 
-# play_installed_sample PLAYER: the installed player, started without an
-# argument from a folder that holds no demonstration, plays the installed
-# sample: its welcome, then a frame whose picture lies in the sample folder
-# only. Then it is ended.
+# play_installed_sample PLAYER [picture]: the installed player, started
+# without an argument from a folder that holds no demonstration, plays the
+# installed sample: its welcome shows; with "picture", playback goes on to the
+# frame whose picture lies in the sample folder only (some ten seconds of
+# video). Then the player is ended.
 play_installed_sample() {
   local player=$1 prompt info
   note "the installed player plays the installed sample"
@@ -59,11 +60,16 @@ play_installed_sample() {
   prompt=$(wait_window '^Information$' 20) || fail "the installed player showed no start prompt"
   type_to "$prompt" Return
   info=$(wait_window '^Welcome to Pladeno$' 20) || fail "the installed player did not play the installed sample"
-  space_closes '^Welcome to Pladeno$' "$info"
-  info=$(wait_window '^Step 1: the keypad( — Pladeno)?$' 30) || fail "no message at the sample's frame 30"
-  space_closes '^Step 1: the keypad( — Pladeno)?$' "$info"
-  wait_window '^Step 2: the result( — Pladeno)?$' 60 >/dev/null || fail "no message at the sample's frame 95"
-  wait_window '^frmImage$' 5 >/dev/null || fail "the sample's picture was not found"
-  expect_pixel "the sample's star picture" 96 56 255,204,0
+  if [[ ${2:-} == picture ]]; then
+    space_closes '^Welcome to Pladeno$' "$info"
+    info=$(wait_window '^Step 1: the keypad( — Pladeno)?$' 30) || fail "no message at the sample's frame 30"
+    space_closes '^Step 1: the keypad( — Pladeno)?$' "$info"
+    wait_window '^Step 2: the result( — Pladeno)?$' 60 >/dev/null || fail "no message at the sample's frame 95"
+    wait_window '^frmImage$' 5 >/dev/null || fail "the sample's picture was not found"
+    expect_pixel "the sample's star picture" 96 56 255,204,0
+  fi
+  # The player first, so that it does not outlive its X server.
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
   stop_x
 }
