@@ -1,5 +1,7 @@
 #include "interaction/keyrepeat.h"
 
+#include "platform/x11.h"
+
 #include <QElapsedTimer>
 #include <QKeyEvent>
 
@@ -14,6 +16,11 @@ bool RepeatFolder::keep(int key, bool press, bool autoRepeat, std::uint32_t serv
     if (!quickest_ || offset < *quickest_ || offset - *quickest_ > (std::int64_t{1} << 31))
         quickest_ = offset;
     const bool late = offset - *quickest_ > kLateMs;
+
+    if (press && !held_.insert(key).second)
+        autoRepeat = true;
+    else if (!press && !autoRepeat)
+        held_.erase(key);
 
     if (!autoRepeat) {
         // A press that itself waited in the queue takes in the repeats queued
@@ -36,6 +43,11 @@ bool RepeatFolder::keep(int key, bool press, bool autoRepeat, std::uint32_t serv
     return true;
 }
 
+void RepeatFolder::forgetHeldKeys()
+{
+    held_.clear();
+}
+
 namespace {
 
 std::int64_t steadyMs()
@@ -50,10 +62,19 @@ std::int64_t steadyMs()
 
 } // namespace
 
-RepeatFoldFilter::RepeatFoldFilter(QObject* parent) : QObject(parent) {}
+RepeatFoldFilter::RepeatFoldFilter(QObject* parent) : QObject(parent)
+{
+    // Without it, X sends a release and a press for every repeat, and Qt
+    // marks the release as a repeat only when the press has already been
+    // read from the connection: many of a held arrow key's releases would
+    // count as wrong keys. Where the server cannot, that remains the way.
+    setDetectableAutoRepeat();
+}
 
 bool RepeatFoldFilter::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ApplicationDeactivate)
+        folder_.forgetHeldKeys();
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !event->spontaneous())
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<const QKeyEvent*>(event);
@@ -63,7 +84,10 @@ bool RepeatFoldFilter::eventFilter(QObject* watched, QEvent* event)
     if (seen == last_)
         return lastDropped_;
     last_ = seen;
-    lastDropped_ = !folder_.keep(key->key(), event->type() == QEvent::KeyPress, key->isAutoRepeat(),
+    // The key's place names it alike on press and release; Qt's key can
+    // differ between them (Shift let go in between).
+    const int which = key->nativeScanCode() ? -int(key->nativeScanCode()) : key->key();
+    lastDropped_ = !folder_.keep(which, event->type() == QEvent::KeyPress, key->isAutoRepeat(),
                                  static_cast<std::uint32_t>(key->timestamp()), steadyMs());
     return lastDropped_;
 }

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
+#include <X11/XKBlib.h>
 
 namespace pladeno {
 
@@ -141,6 +142,16 @@ void syncX11()
 {
     if (Display* x = display())
         XSync(x, False);
+}
+
+bool setDetectableAutoRepeat()
+{
+    Display* x = display();
+    if (!x)
+        return false;
+    // Per client, on the connection Qt reads its key events from.
+    Bool supported = False;
+    return XkbSetDetectableAutoRepeat(x, True, &supported) && supported;
 }
 
 } // namespace pladeno

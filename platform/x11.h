@@ -44,4 +44,10 @@ bool isViewable(const QWindow& window);
 // Waits until the X server has handled every request sent so far.
 void syncX11();
 
+// Asks the X server to report a held key as repeated presses and one release
+// when it is let go, instead of a release and a press for every repeat (which
+// Qt cannot always tell from keys really typed). False when there is no X
+// server or it cannot.
+bool setDetectableAutoRepeat();
+
 } // namespace pladeno

@@ -1,5 +1,7 @@
 // Folding the repeats of a held key that queued up while the player was
-// blocked: only the first of a late run goes through, as on Windows.
+// blocked: only the first of a late run goes through, as on Windows, whether
+// X reports the repeats as release-press pairs or, with detectable
+// auto-repeat, as presses alone that Qt does not mark.
 #include "interaction/keyrepeat.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,18 @@ std::vector<KeyEvent> repeats(int key, int count, std::uint32_t from, std::int64
         const std::int64_t local = handled < 0 ? t + offset : handled + i;
         out.push_back({key, false, true, t, local});
         out.push_back({key, true, true, t, local});
+    }
+    return out;
+}
+
+// The same held key as detectable auto-repeat reports it: presses alone, none
+// marked as a repeat.
+std::vector<KeyEvent> heldPresses(int key, int count, std::uint32_t from, std::int64_t offset, std::int64_t handled)
+{
+    std::vector<KeyEvent> out;
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t t = from + 33u * i;
+        out.push_back({key, true, false, t, handled < 0 ? t + offset : handled + i});
     }
     return out;
 }
@@ -117,6 +131,57 @@ TEST(RepeatFolder, OnTimeAgainEndsTheFolding)
     events.insert(events.end(), onTime.begin(), onTime.end());
     const auto kept = fold(events);
     EXPECT_EQ(pressesKept(events, kept), (std::vector<bool>{true, true, false, false, true, true, true}));
+}
+
+TEST(RepeatFolder, UnmarkedPressesOfAHeldKeyFoldLikeRepeats)
+{
+    struct Case {
+        const char* name;
+        std::int64_t handled;  // -1: on time
+        std::vector<bool> expected;
+    };
+    const Case cases[] = {
+        {"on time, every one goes through", -1, std::vector<bool>(9, true)},
+        {"a backlog folds into the first", 1008000, {true, true, false, false, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<KeyEvent> events{{'B', true, false, 5000, 1005000}};
+        const auto held = heldPresses('B', 8, 5500, 1000000, c.handled);
+        events.insert(events.end(), held.begin(), held.end());
+        events.push_back({'B', false, false, 7000, c.handled < 0 ? 1007000 : 1008050});
+        const auto kept = fold(events);
+        EXPECT_EQ(pressesKept(events, kept), c.expected);
+        EXPECT_TRUE(kept.back());
+    }
+}
+
+TEST(RepeatFolder, AKeyReleasedIsPressedAnewNotRepeated)
+{
+    // Released and pressed again while the player was blocked: each press
+    // is the viewer's own, late or not.
+    std::vector<KeyEvent> events{{'A', true, false, 100, 1000100}};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        events.push_back({'B', true, false, 500 + 200 * i, 1004000 + i});
+        events.push_back({'B', false, false, 600 + 200 * i, 1004000 + i});
+    }
+    EXPECT_EQ(fold(events), std::vector<bool>(9, true));
+}
+
+TEST(RepeatFolder, KeysHeldWhenTheKeyboardWentElsewhereAreNotHeldAnyMore)
+{
+    // B's late run is folding when another program takes the keyboard (and
+    // B's release); B pressed again later is the viewer's.
+    for (const bool forget : {true, false}) {
+        SCOPED_TRACE(forget ? "keyboard lost" : "keyboard kept");
+        RepeatFolder folder;
+        EXPECT_TRUE(folder.keep('A', true, false, 100, 1000100));
+        EXPECT_TRUE(folder.keep('B', true, false, 500, 1004000));
+        EXPECT_FALSE(folder.keep('B', true, false, 533, 1004001));
+        if (forget)
+            folder.forgetHeldKeys();
+        EXPECT_EQ(folder.keep('B', true, false, 3000, 1004002), forget);
+    }
 }
 
 } // namespace
