@@ -83,6 +83,12 @@ cp "$deb" "$root/run/pladeno-test/"
 chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
   bash /run/pladeno-test/packaging/deb_inside.sh "/run/pladeno-test/$(basename "$deb")" "$@"
 INNER
+# The mounts lived in the namespace only; were the root still mounted here,
+# removing the test's folder would reach into the machine's own files.
+if mountpoint -q "$root" || mountpoint -q "$root.layers"; then
+  trap - EXIT
+  fail "the throwaway root is still mounted at $root; left as it is"
+fi
 if ((rc == 77)); then
   check_installed "$contents/usr" "$@"
   echo "SKIP: no overlay over / can be mounted here"
