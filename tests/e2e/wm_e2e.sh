@@ -81,6 +81,19 @@ geometry() {
 }
 covers_screen() { [[ $(geometry "$1") == "0 0 1024 768" ]]; }
 
+# outer_at ID X Y W H: the window's outside, the frame its manager announces
+# (_NET_FRAME_EXTENTS) included, lies within 2 pixels of that rectangle.
+outer_at() {
+  local l r t b x y w h
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -nE 's/.*= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+).*/\1 \2 \3 \4/p')
+  read -r x y w h < <(geometry "$1")
+  local got=($((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))) want=("${@:2}") i d
+  for i in 0 1 2 3; do
+    d=$((got[i] - want[i]))
+    ((d >= -2 && d <= 2)) || { echo "${got[*]}"; return 1; }
+  done
+}
+
 supported() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "$1"; }
 
 # crlf LINE...: lines as the authoring tool writes them.
@@ -149,9 +162,16 @@ for wm in "${wms[@]}"; do
   arrow=$(wait_window '^frmGraphic$' 2) || fail "${E2E_LABEL}no arrow"
   override_redirect "$arrow" || fail "${E2E_LABEL}the window manager manages the arrow window"
   in_front "$arrow" "$form" || fail "${E2E_LABEL}the arrow is behind the player window"
-  read -r _ _ w h < <(geometry "$info")
-  # The frame's title and borders come off the 320x170 outside.
-  ((w <= 320 && h <= 170 && w >= 280 && h >= 110)) || fail "${E2E_LABEL}the message's inside is ${w}x$h, 320x170 outside"
+  # At the video's (10, 10), 320x170 outside, where the manager tells its
+  # frame; inside those bounds where it does not (twm).
+  if xprop -id "$info" _NET_FRAME_EXTENTS | grep -q '='; then
+    wait_until 5 outer_at "$info" 362 274 320 170 >/dev/null ||
+      fail "${E2E_LABEL}the message's outside is $(outer_at "$info" 362 274 320 170), expected 362 274 320 170"
+  else
+    read -r x y w h < <(geometry "$info")
+    ((x >= 362 && y >= 274 && x + w <= 362 + 320 && y + h <= 274 + 170 && w >= 300 && h >= 120)) ||
+      fail "${E2E_LABEL}the message's inside is at $x $y ${w}x$h, 320x170 outside at 362 274"
+  fi
   if xprop -id "$info" _NET_WM_ALLOWED_ACTIONS | grep -q '_NET_WM_ACTION_MAXIMIZE'; then
     fail "${E2E_LABEL}the message can be maximised: $(xprop -id "$info" _NET_WM_ALLOWED_ACTIONS)"
   fi
