@@ -1,6 +1,7 @@
 // pladeno-edit: the editor for demo folders, and with --resave the rewrite of
 // a folder's annotation files from the command line.
 #include "edit/editoptions.h"
+#include "edit/editorwindow.h"
 #include "edit/resave.h"
 
 #include <QApplication>
@@ -53,6 +54,10 @@ int main(int argc, char** argv)
     case EditOptions::Action::Edit:
         break;
     }
-    std::fprintf(stderr, "pladeno-edit: only --resave is available in this build\n");
-    return 2;
+    QApplication app(argc, argv);
+    pladeno::edit::EditorWindow window(QSize(options.screenWidth, options.screenHeight));
+    window.show();
+    if (!options.folder.empty())
+        window.openFolder(QString::fromStdString(options.folder));
+    return app.exec();
 }

@@ -1,0 +1,211 @@
+#include "edit/demoproject.h"
+
+#include "check/placement.h"
+#include "edit/resave.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace pladeno::edit {
+
+namespace {
+
+std::string localPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+QColor screenColor(std::uint32_t value)
+{
+    if (value & 0x80000000u) {
+        // The desktop colours of a classic Windows scheme.
+        switch (value & 0xFF) {
+        case 5: return QColor(255, 255, 255);    // clWindow
+        case 15: return QColor(212, 208, 200);   // clBtnFace
+        case 24: return QColor(255, 255, 225);   // clInfoBk
+        default: return QColor(255, 255, 255);
+        }
+    }
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+std::uint32_t colorValue(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    return static_cast<std::uint32_t>(rgb.red()) | static_cast<std::uint32_t>(rgb.green()) << 8
+           | static_cast<std::uint32_t>(rgb.blue()) << 16;
+}
+
+DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(QDir(folder).absolutePath())
+{
+    const QDir dir(folder_);
+    video_ = opener.open(localPath(dir.filePath(QStringLiteral("1.avi"))));
+    StreamInfoRecord info;
+    if (!video_->streamInfo(info))
+        throw Error("Failed to get AVI stream info");
+    if (!video_->openDecompressor())
+        throw Error("Failed to start AVI decompression");
+    videoSize_ = QSize(info.rcFrame.right, info.rcFrame.bottom);
+    frameCount_ = static_cast<std::int32_t>(std::min<std::uint32_t>(info.dwLength, 0x7FFFFFFF));
+    const std::string scriptPath = localPath(dir.filePath(QStringLiteral("1.dat")));
+    if (fileExists(scriptPath))
+        script_ = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        if (isAnnotationFileName(name.toStdString()))
+            annotated_.insert(name.chopped(4).toInt());
+    }
+}
+
+QImage DemoProject::frame(std::int32_t index)
+{
+    const QImage* image = video_->frame(index);
+    return image ? *image : QImage();
+}
+
+std::optional<QPoint> DemoProject::pointerAt(std::int32_t index) const
+{
+    try {
+        if (const auto point = script_.positionAt(index))
+            return QPoint(point->x, point->y);
+    } catch (const Error&) {
+    }
+    return std::nullopt;
+}
+
+QPoint DemoProject::videoOrigin(QSize screen) const
+{
+    const Point origin = check::videoOrigin(Size{screen.width(), screen.height()},
+                                            Size{videoSize_.width(), videoSize_.height()});
+    return QPoint(origin.x, origin.y);
+}
+
+QString DemoProject::annotationPath(std::int32_t frame) const
+{
+    return QDir(folder_).filePath(QString::number(frame) + QStringLiteral(".rtf"));
+}
+
+EditableAnnotation& DemoProject::annotation(std::int32_t frame)
+{
+    auto it = loaded_.find(frame);
+    if (it == loaded_.end()) {
+        const QString path = annotationPath(frame);
+        try {
+            auto annotation = std::make_unique<EditableAnnotation>(
+                openAnnotation(readFileBytes(localPath(path), kMaxAnnotationBytes)));
+            it = loaded_.emplace(frame, std::move(annotation)).first;
+        } catch (const UnreadableAnnotation& unreadable) {
+            throw UnreadableAnnotation(unreadable.line(), path.toStdString() + ":" + std::to_string(unreadable.line())
+                                                              + ": " + unreadable.what());
+        } catch (const Error& error) {
+            throw Error(path.toStdString() + ": " + error.what());
+        }
+    }
+    return *it->second;
+}
+
+EditableAnnotation& DemoProject::createAnnotation(std::int32_t frame, QSize screen)
+{
+    const InfoPlacement placement = placementAt(frame, screen);
+    const QPoint origin = videoOrigin(screen);
+    auto annotation = std::make_unique<EditableAnnotation>();
+    annotation->message = std::make_unique<QTextDocument>();
+    ParameterBlock block;
+    block.editorColor = 0x80000005u;
+    block.top = placement.outer.top() - origin.y();
+    block.left = placement.outer.left() - origin.x();
+    block.height = placement.outer.height();
+    block.width = placement.outer.width();
+    annotation->blocks.push_back(block);
+    EditableAnnotation& made = *annotation;
+    restoreAnnotation(frame, std::move(annotation));
+    return made;
+}
+
+std::unique_ptr<EditableAnnotation> DemoProject::removeAnnotation(std::int32_t frame)
+{
+    std::unique_ptr<EditableAnnotation> taken;
+    if (hasAnnotation(frame)) {
+        annotation(frame);
+        taken = std::move(loaded_[frame]);
+        loaded_.erase(frame);
+        annotated_.erase(frame);
+        changed_.insert(frame);
+    }
+    return taken;
+}
+
+void DemoProject::restoreAnnotation(std::int32_t frame, std::unique_ptr<EditableAnnotation> annotation)
+{
+    loaded_[frame] = std::move(annotation);
+    annotated_.insert(frame);
+    changed_.insert(frame);
+}
+
+InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
+{
+    // The designed window until a block places it: client 219 x 117 at
+    // (648, 364) on the screen.
+    InfoPlacement placement;
+    placement.outer = QRect(648 - kFrameSide, 364 - kTitleHeight, 219 + 2 * kFrameSide,
+                            117 + kTitleHeight + kFrameSide);
+    placement.background = screenColor(0x80000005u);
+    const QPoint origin = videoOrigin(screen);
+    for (const std::int32_t annotated : annotated_) {
+        if (annotated > frame)
+            break;
+        const EditableAnnotation* annotation = nullptr;
+        try {
+            annotation = &this->annotation(annotated);
+        } catch (const Error&) {
+            continue;
+        }
+        for (const ParameterBlock& block : annotation->blocks) {
+            placement.background = screenColor(block.editorColor);
+            if (block.caption)
+                placement.caption = QString::fromLatin1(*block.caption);
+            if (block.top)
+                placement.outer.moveTop(*block.top + origin.y());
+            if (block.left)
+                placement.outer.moveLeft(*block.left + origin.x());
+            if (block.height)
+                placement.outer.setHeight(*block.height);
+            if (block.width)
+                placement.outer.setWidth(*block.width);
+        }
+    }
+    return placement;
+}
+
+void DemoProject::save()
+{
+    for (auto it = changed_.begin(); it != changed_.end();) {
+        const std::int32_t frame = *it;
+        const QString path = annotationPath(frame);
+        auto loaded = loaded_.find(frame);
+        if (loaded == loaded_.end()) {
+            if (QFile::exists(path) && !QFile::remove(path))
+                throw Error(path.toStdString() + ": cannot be removed");
+        } else {
+            std::string bytes;
+            try {
+                bytes = saveAnnotation(*loaded->second);
+            } catch (const Error& error) {
+                throw Error(path.toStdString() + ": " + error.what());
+            }
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly)
+                || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())
+                || !file.commit())
+                throw Error(path.toStdString() + ": " + file.errorString().toStdString());
+            loaded->second->message->setModified(false);
+        }
+        it = changed_.erase(it);
+    }
+}
+
+} // namespace pladeno::edit

@@ -1,0 +1,93 @@
+// A demo folder open in the editor: its video and frame script read through
+// the player's readers, its annotation files read on demand and kept as
+// editable values, and where the information window of a frame stands on a
+// screen, with the values earlier frames carried over.
+#pragma once
+
+#include "demo/framescript.h"
+#include "edit/annotationedit.h"
+#include "platform/video.h"
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace pladeno::edit {
+
+// The information window's frame as the editor draws it: the outer size in
+// an annotation file counts the frame and title bar in.
+inline constexpr int kFrameSide = 3;
+inline constexpr int kTitleHeight = 22;
+
+// The information window of a frame as the player will show it.
+struct InfoPlacement {
+    QString caption = QStringLiteral("Information");
+    QRect outer;  // screen coordinates, frame and title bar included
+    QColor background;
+};
+
+// The screen colour of a colour value: $00BBGGRR, or a desktop colour for
+// the system elements the information window is usually given.
+QColor screenColor(std::uint32_t value);
+// The colour value of a screen colour.
+std::uint32_t colorValue(const QColor& color);
+
+class DemoProject {
+public:
+    // Reads the folder's frame script and video header and lists its
+    // annotation files. Throws Error with the player's message when the
+    // video cannot be opened.
+    explicit DemoProject(const QString& folder, VideoOpener& opener);
+
+    const QString& folder() const { return folder_; }
+    std::int32_t frameCount() const { return frameCount_; }
+    QSize videoSize() const { return videoSize_; }
+    // The picture of a frame, or a null image when it cannot be decoded.
+    QImage frame(std::int32_t index);
+    // The recorded pointer position of a frame, relative to the video.
+    std::optional<QPoint> pointerAt(std::int32_t index) const;
+    // The video's top left corner on a screen, as the player centres it.
+    QPoint videoOrigin(QSize screen) const;
+
+    const std::set<std::int32_t>& annotatedFrames() const { return annotated_; }
+    bool hasAnnotation(std::int32_t frame) const { return annotated_.count(frame) != 0; }
+    // The frame's annotation, read on first use. Throws UnreadableAnnotation
+    // or Error with a message naming the file.
+    EditableAnnotation& annotation(std::int32_t frame);
+    // A new annotation on the frame, with one block that places the window
+    // where it would stand anyway.
+    EditableAnnotation& createAnnotation(std::int32_t frame, QSize screen);
+    // Takes the annotation off the frame (and gives it back, for undo); the
+    // file is removed on save.
+    std::unique_ptr<EditableAnnotation> removeAnnotation(std::int32_t frame);
+    void restoreAnnotation(std::int32_t frame, std::unique_ptr<EditableAnnotation> annotation);
+
+    // Where the player will show the information window on this frame: the
+    // blocks of every annotation up to this frame applied in frame order.
+    InfoPlacement placementAt(std::int32_t frame, QSize screen);
+
+    // Marks a frame's annotation as changed since the last save.
+    void touch(std::int32_t frame) { changed_.insert(frame); }
+    // Writes every changed annotation file (and removes those taken off).
+    // Throws Error naming the file on failure.
+    void save();
+
+    QString annotationPath(std::int32_t frame) const;
+
+private:
+    QString folder_;
+    std::unique_ptr<VideoStream> video_;
+    QSize videoSize_;
+    std::int32_t frameCount_ = 0;
+    FrameScript script_;
+    std::set<std::int32_t> annotated_;
+    std::map<std::int32_t, std::unique_ptr<EditableAnnotation>> loaded_;
+    std::set<std::int32_t> changed_;
+};
+
+} // namespace pladeno::edit

@@ -1,0 +1,587 @@
+#include "edit/editorwindow.h"
+
+#include "edit/infowindowitem.h"
+#include "platform/windows1252.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGraphicsPathItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QUndoCommand>
+#include <QVBoxLayout>
+
+namespace pladeno::edit {
+
+namespace {
+
+// The frames with annotation files marked along the slider's groove.
+class Timeline : public QSlider {
+public:
+    explicit Timeline(std::function<const std::set<std::int32_t>*()> marks)
+        : QSlider(Qt::Horizontal), marks_(std::move(marks))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QSlider::paintEvent(event);
+        const std::set<std::int32_t>* marks = marks_();
+        if (!marks)
+            return;
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+        const int handle = style()->pixelMetric(QStyle::PM_SliderLength, &option, this);
+        QPainter painter(this);
+        painter.setPen(QPen(QColor(230, 120, 0), 2));
+        for (const std::int32_t frame : *marks) {
+            const int x = groove.left() + handle / 2
+                          + QStyle::sliderPositionFromValue(minimum(), maximum(), frame, groove.width() - handle);
+            painter.drawLine(x, 0, x, height() / 3);
+        }
+    }
+
+private:
+    std::function<const std::set<std::int32_t>*()> marks_;
+};
+
+// The frame view keeps the whole screen in sight, scaled as the window allows.
+class FrameView : public QGraphicsView {
+public:
+    using QGraphicsView::QGraphicsView;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QGraphicsView::resizeEvent(event);
+        fitInView(sceneRect(), Qt::KeepAspectRatio);
+    }
+};
+
+// Captions are 8-bit text in code page 1252; characters outside Latin-1
+// become "?".
+std::string captionBytes(const QString& caption)
+{
+    std::string bytes;
+    for (const QChar c : caption)
+        bytes += c.unicode() < 0x100 && c.unicode() != '\r' ? static_cast<char>(c.unicode()) : '?';
+    return bytes;
+}
+
+} // namespace
+
+// An edit of the values of a frame's last parameter block.
+class EditorWindow::BlockCommand : public QUndoCommand {
+public:
+    BlockCommand(EditorWindow& window, std::int32_t frame, ParameterBlock before, ParameterBlock after,
+                 const QString& text)
+        : QUndoCommand(text), window_(window), frame_(frame), before_(std::move(before)), after_(std::move(after))
+    {
+    }
+    void undo() override { apply(before_); }
+    void redo() override { apply(after_); }
+
+private:
+    void apply(const ParameterBlock& block)
+    {
+        EditableAnnotation& annotation = window_.project_->annotation(frame_);
+        annotation.blocks.back() = block;
+        window_.project_->touch(frame_);
+        window_.showFrame(frame_);
+    }
+
+    EditorWindow& window_;
+    std::int32_t frame_;
+    ParameterBlock before_, after_;
+};
+
+// Creating an annotation (present = true) or deleting one.
+class EditorWindow::PresenceCommand : public QUndoCommand {
+public:
+    PresenceCommand(EditorWindow& window, std::int32_t frame, bool create, const QString& text)
+        : QUndoCommand(text), window_(window), frame_(frame), create_(create)
+    {
+    }
+    void undo() override { create_ ? take() : give(); }
+    void redo() override { create_ ? give() : take(); }
+
+private:
+    void give()
+    {
+        if (kept_)
+            window_.project_->restoreAnnotation(frame_, std::move(kept_));
+        else
+            window_.project_->createAnnotation(frame_, window_.screen_);
+        window_.showFrame(frame_);
+    }
+    void take()
+    {
+        kept_ = window_.project_->removeAnnotation(frame_);
+        window_.showFrame(frame_);
+    }
+
+    EditorWindow& window_;
+    std::int32_t frame_;
+    bool create_;
+    std::unique_ptr<EditableAnnotation> kept_;
+};
+
+// One step of the message document's own undo, in the editor's history.
+class EditorWindow::TextCommand : public QUndoCommand {
+public:
+    TextCommand(EditorWindow& window, std::int32_t frame, QTextDocument* document)
+        : QUndoCommand(QStringLiteral("Typing")), window_(window), frame_(frame), document_(document)
+    {
+    }
+    void undo() override { step(true); }
+    void redo() override
+    {
+        if (first_) {
+            first_ = false;
+            return;
+        }
+        step(false);
+    }
+
+private:
+    void step(bool back)
+    {
+        window_.showFrame(frame_);
+        window_.applyingText_ = true;
+        back ? document_->undo() : document_->redo();
+        window_.applyingText_ = false;
+        window_.project_->touch(frame_);
+    }
+
+    EditorWindow& window_;
+    std::int32_t frame_;
+    QTextDocument* document_;
+    bool first_ = true;
+};
+
+EditorWindow::EditorWindow(QSize screen, QWidget* parent)
+    : QMainWindow(parent), screen_(screen), opener_(makeFfmpegVideoOpener())
+{
+    setWindowTitle(QStringLiteral("pladeno-edit"));
+    askToSave = [this] {
+        return QMessageBox::question(this, QStringLiteral("pladeno-edit"),
+                                     QStringLiteral("The annotations have unsaved changes. Save them?"),
+                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    };
+    reportError = [this](const QString& message) {
+        QMessageBox::warning(this, QStringLiteral("pladeno-edit"), message);
+    };
+    chooseColor = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
+
+    scene_ = new QGraphicsScene(this);
+    view_ = new FrameView(scene_);
+    view_->setBackgroundBrush(QColor(60, 60, 60));
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    screenItem_ = scene_->addRect(QRectF(), QPen(Qt::NoPen), QBrush(Qt::black));
+    videoItem_ = scene_->addPixmap(QPixmap());
+    QPainterPath cross;
+    cross.moveTo(-8, 0);
+    cross.lineTo(8, 0);
+    cross.moveTo(0, -8);
+    cross.lineTo(0, 8);
+    cross.addEllipse(QPointF(0, 0), 4, 4);
+    pointerItem_ = scene_->addPath(cross, QPen(QColor(255, 40, 40), 2));
+    pointerItem_->setZValue(5);
+    message_ = new QTextEdit;
+    message_->setAcceptRichText(true);
+    info_ = new InfoWindowItem(message_);
+    scene_->addItem(info_);
+    connect(info_, &InfoWindowItem::outerChosen, this, &EditorWindow::setWindowOuter);
+
+    timeline_ = new Timeline([this] { return project_ ? &project_->annotatedFrames() : nullptr; });
+    frameBox_ = new QSpinBox;
+    captionEdit_ = new QLineEdit;
+    captionEdit_->setPlaceholderText(QStringLiteral("caption"));
+    screenBox_ = new QComboBox;
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)})
+        screenBox_->addItem(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), size);
+    if (const QScreen* desktop = QGuiApplication::primaryScreen()) {
+        const QSize own = desktop->size() * desktop->devicePixelRatio();
+        if (screenBox_->findData(own) < 0)
+            screenBox_->addItem(QStringLiteral("%1x%2 (this desktop)").arg(own.width()).arg(own.height()), own);
+    }
+    if (screenBox_->findData(screen_) < 0)
+        screenBox_->addItem(QStringLiteral("%1x%2").arg(screen_.width()).arg(screen_.height()), screen_);
+    screenBox_->setCurrentIndex(screenBox_->findData(screen_));
+    status_ = new QLabel;
+
+    connect(timeline_, &QSlider::valueChanged, this, [this](int value) { showFrame(value); });
+    connect(frameBox_, &QSpinBox::valueChanged, this, [this](int value) { showFrame(value); });
+    connect(captionEdit_, &QLineEdit::editingFinished, this, [this] { setCaption(captionEdit_->text()); });
+    connect(screenBox_, &QComboBox::activated, this,
+            [this](int index) { setScreenSize(screenBox_->itemData(index).toSize()); });
+    connect(message_, &QTextEdit::currentCharFormatChanged, this, [this] { updateFormatButtons(); });
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("Frame")));
+    bottom->addWidget(frameBox_);
+    bottom->addWidget(timeline_, 1);
+    bottom->addWidget(new QLabel(QStringLiteral("Caption")));
+    bottom->addWidget(captionEdit_);
+    bottom->addWidget(screenBox_);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(view_, 1);
+    layout->addLayout(bottom);
+    layout->addWidget(status_);
+    setCentralWidget(central);
+    buildActions();
+    connect(&undo_, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
+    setScreenSize(screen_);
+    refresh();
+    resize(1100, 860);
+}
+
+EditorWindow::~EditorWindow()
+{
+    // The message editor and its window go before the documents they show.
+    delete scene_;
+}
+
+void EditorWindow::buildActions()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Edit"));
+    const auto add = [&](const QString& text, QKeySequence key, auto slot) {
+        QAction* action = bar->addAction(text);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(QStringLiteral("Open..."), QKeySequence::Open, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Open a demonstration"));
+        if (!folder.isEmpty())
+            openFolder(folder);
+    });
+    add(QStringLiteral("Save"), QKeySequence::Save, [this] { save(); });
+    QAction* undo = undo_.createUndoAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = undo_.createRedoAction(this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    bar->addAction(undo);
+    bar->addAction(redo);
+    bar->addSeparator();
+    create_ = add(QStringLiteral("New annotation"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { createAnnotation(); });
+    delete_ = add(QStringLiteral("Delete annotation"), QKeySequence(), [this] { deleteAnnotation(); });
+    add(QStringLiteral("Window colour..."), QKeySequence(), [this] {
+        const QColor color = chooseColor(info_ ? message_->palette().color(QPalette::Base) : QColor(Qt::white));
+        if (color.isValid())
+            setWindowColor(color);
+    });
+    bar->addSeparator();
+    const auto toggle = [&](const QString& text, QKeySequence key, auto apply) {
+        QAction* action = add(text, key, apply);
+        action->setCheckable(true);
+        return action;
+    };
+    bold_ = toggle(QStringLiteral("Bold"), QKeySequence::Bold, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        mergeFormat(f);
+    });
+    italic_ = toggle(QStringLiteral("Italic"), QKeySequence::Italic, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontItalic(on);
+        mergeFormat(f);
+    });
+    underline_ = toggle(QStringLiteral("Underline"), QKeySequence::Underline, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontUnderline(on);
+        mergeFormat(f);
+    });
+    add(QStringLiteral("Text colour..."), QKeySequence(), [this] {
+        const QColor color = chooseColor(message_->currentCharFormat().foreground().color());
+        if (!color.isValid())
+            return;
+        QTextCharFormat f;
+        f.setForeground(color);
+        mergeFormat(f);
+    });
+    // Stepping keys reach the window when the message does not hold the caret.
+    const auto step = [this](int by) {
+        if (project_)
+            showFrame(std::clamp(frame_ + by, 0, std::max(0, project_->frameCount() - 1)));
+    };
+    auto* previous = new QAction(this);
+    previous->setShortcut(Qt::Key_Left);
+    connect(previous, &QAction::triggered, this, [step] { step(-1); });
+    auto* next = new QAction(this);
+    next->setShortcut(Qt::Key_Right);
+    connect(next, &QAction::triggered, this, [step] { step(1); });
+    auto* previousNote = new QAction(this);
+    previousNote->setShortcut(Qt::Key_PageUp);
+    connect(previousNote, &QAction::triggered, this, [this] {
+        if (!project_)
+            return;
+        const auto& marks = project_->annotatedFrames();
+        auto it = marks.lower_bound(frame_);
+        if (it != marks.begin())
+            showFrame(*std::prev(it));
+    });
+    auto* nextNote = new QAction(this);
+    nextNote->setShortcut(Qt::Key_PageDown);
+    connect(nextNote, &QAction::triggered, this, [this] {
+        if (!project_)
+            return;
+        const auto& marks = project_->annotatedFrames();
+        auto it = marks.upper_bound(frame_);
+        if (it != marks.end())
+            showFrame(*it);
+    });
+    addActions({previous, next, previousNote, nextNote});
+}
+
+bool EditorWindow::maybeSave()
+{
+    if (undo_.isClean())
+        return true;
+    switch (askToSave()) {
+    case QMessageBox::Save: return save();
+    case QMessageBox::Discard: return true;
+    default: return false;
+    }
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event)
+{
+    if (maybeSave())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool EditorWindow::openFolder(const QString& folder)
+{
+    if (!maybeSave())
+        return false;
+    std::unique_ptr<DemoProject> project;
+    try {
+        project = std::make_unique<DemoProject>(folder, *opener_);
+    } catch (const Error& error) {
+        reportError(folder + QStringLiteral(": ") + QString::fromStdString(error.what()));
+        return false;
+    }
+    message_->setDocument(&placeholder_);
+    undo_.clear();
+    project_ = std::move(project);
+    setWindowTitle(QStringLiteral("%1[*] - pladeno-edit").arg(project_->folder()));
+    frame_ = -1;
+    showFrame(0);
+    return true;
+}
+
+void EditorWindow::setScreenSize(QSize screen)
+{
+    screen_ = screen;
+    scene_->setSceneRect(QRectF(QPointF(0, 0), QSizeF(screen)));
+    screenItem_->setRect(scene_->sceneRect());
+    view_->fitInView(scene_->sceneRect(), Qt::KeepAspectRatio);
+    refresh();
+}
+
+void EditorWindow::showFrame(std::int32_t frame)
+{
+    if (!project_ || frame == frame_) {
+        if (project_)
+            refresh();
+        return;
+    }
+    frame_ = std::clamp(frame, 0, std::max(0, project_->frameCount() - 1));
+    refresh();
+}
+
+void EditorWindow::refresh()
+{
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+    const bool open = project_ != nullptr;
+    info_->setVisible(false);
+    pointerItem_->setVisible(false);
+    if (open) {
+        const std::int32_t last = std::max(0, project_->frameCount() - 1);
+        timeline_->setRange(0, last);
+        frameBox_->setRange(0, last);
+        timeline_->setValue(frame_);
+        frameBox_->setValue(frame_);
+        const QPoint origin = project_->videoOrigin(screen_);
+        videoItem_->setPixmap(QPixmap::fromImage(project_->frame(frame_)));
+        videoItem_->setPos(origin);
+        if (const auto pointer = project_->pointerAt(frame_)) {
+            pointerItem_->setPos(origin + *pointer);
+            pointerItem_->setVisible(true);
+        }
+        EditableAnnotation* annotation = nullptr;
+        QString problem;
+        if (project_->hasAnnotation(frame_)) {
+            try {
+                annotation = &project_->annotation(frame_);
+            } catch (const Error& error) {
+                problem = QString::fromStdString(error.what());
+            }
+        }
+        if (annotation) {
+            if (annotation->blocks.empty())
+                annotation->blocks.emplace_back();
+            const InfoPlacement placement = project_->placementAt(frame_, screen_);
+            info_->setOuter(placement.outer);
+            info_->setCaption(placement.caption);
+            info_->setBackground(placement.background);
+            if (message_->document() != annotation->message.get()) {
+                message_->setDocument(annotation->message.get());
+                attachMessage();
+            }
+            if (!captionEdit_->hasFocus())
+                captionEdit_->setText(placement.caption);
+            info_->setVisible(true);
+        } else {
+            message_->setDocument(&placeholder_);
+        }
+        status_->setText(problem.isEmpty()
+                             ? QStringLiteral("Frame %1 of %2%3")
+                                   .arg(frame_)
+                                   .arg(project_->frameCount())
+                                   .arg(annotation ? QStringLiteral(", annotated") : QString())
+                             : problem);
+        create_->setEnabled(!project_->hasAnnotation(frame_));
+        delete_->setEnabled(project_->hasAnnotation(frame_));
+        timeline_->update();
+    }
+    captionEdit_->setEnabled(open && project_->hasAnnotation(frame_));
+    refreshing_ = false;
+}
+
+void EditorWindow::attachMessage()
+{
+    QTextDocument* document = message_->document();
+    if (document->property("pladenoAttached").toBool())
+        return;
+    document->setProperty("pladenoAttached", true);
+    const std::int32_t frame = frame_;
+    connect(document, &QTextDocument::undoCommandAdded, this, [this, frame, document] {
+        if (applyingText_)
+            return;
+        if (project_ && project_->hasAnnotation(frame)) {
+            project_->annotation(frame).keptMessage.clear();
+            project_->touch(frame);
+        }
+        undo_.push(new TextCommand(*this, frame, document));
+    });
+}
+
+void EditorWindow::updateFormatButtons()
+{
+    const QTextCharFormat f = message_->currentCharFormat();
+    bold_->setChecked(f.fontWeight() > QFont::Normal);
+    italic_->setChecked(f.fontItalic());
+    underline_->setChecked(f.fontUnderline());
+}
+
+void EditorWindow::mergeFormat(const QTextCharFormat& format)
+{
+    if (!project_ || !project_->hasAnnotation(frame_))
+        return;
+    message_->mergeCurrentCharFormat(format);
+    message_->setFocus();
+}
+
+void EditorWindow::changeLastBlock(const std::function<void(ParameterBlock&)>& change, const QString& text)
+{
+    if (!project_ || !project_->hasAnnotation(frame_))
+        return;
+    EditableAnnotation* annotation = nullptr;
+    try {
+        annotation = &project_->annotation(frame_);
+    } catch (const Error& error) {
+        reportError(QString::fromStdString(error.what()));
+        return;
+    }
+    if (annotation->blocks.empty())
+        annotation->blocks.emplace_back();
+    const ParameterBlock before = annotation->blocks.back();
+    ParameterBlock after = before;
+    change(after);
+    if (after == before)
+        return;
+    undo_.push(new BlockCommand(*this, frame_, before, after, text));
+}
+
+void EditorWindow::createAnnotation()
+{
+    if (project_ && !project_->hasAnnotation(frame_))
+        undo_.push(new PresenceCommand(*this, frame_, true, QStringLiteral("New annotation")));
+}
+
+void EditorWindow::deleteAnnotation()
+{
+    if (project_ && project_->hasAnnotation(frame_))
+        undo_.push(new PresenceCommand(*this, frame_, false, QStringLiteral("Delete annotation")));
+}
+
+void EditorWindow::setWindowOuter(const QRect& outer)
+{
+    if (!project_)
+        return;
+    const QPoint origin = project_->videoOrigin(screen_);
+    changeLastBlock(
+        [&](ParameterBlock& block) {
+            block.top = outer.top() - origin.y();
+            block.left = outer.left() - origin.x();
+            block.height = outer.height();
+            block.width = outer.width();
+        },
+        QStringLiteral("Place the window"));
+    refresh();
+}
+
+void EditorWindow::setCaption(const QString& caption)
+{
+    changeLastBlock([&](ParameterBlock& block) { block.caption = captionBytes(caption); },
+                    QStringLiteral("Caption"));
+}
+
+void EditorWindow::setWindowColor(const QColor& color)
+{
+    changeLastBlock([&](ParameterBlock& block) { block.editorColor = colorValue(color); },
+                    QStringLiteral("Window colour"));
+}
+
+bool EditorWindow::save()
+{
+    if (!project_)
+        return true;
+    try {
+        project_->save();
+    } catch (const Error& error) {
+        reportError(QString::fromStdString(error.what()));
+        return false;
+    }
+    undo_.setClean();
+    return true;
+}
+
+} // namespace pladeno::edit

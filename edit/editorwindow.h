@@ -1,0 +1,118 @@
+// The editor's main window: the frames of a demo folder as the player shows
+// them on a chosen screen, a timeline with the annotated frames marked, and
+// the information window of the current frame to place, size and word.
+// Every edit goes through the undo stack; the folder's files change only on
+// save.
+#pragma once
+
+#include "edit/demoproject.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTextCharFormat>
+#include <QUndoStack>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QGraphicsPathItem;
+class QGraphicsPixmapItem;
+class QGraphicsRectItem;
+class QGraphicsScene;
+class QGraphicsView;
+class QLabel;
+class QLineEdit;
+class QSlider;
+class QSpinBox;
+class QTextEdit;
+
+namespace pladeno::edit {
+
+class InfoWindowItem;
+
+class EditorWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit EditorWindow(QSize screen = QSize(1024, 768), QWidget* parent = nullptr);
+    ~EditorWindow() override;
+
+    // Opens a demo folder after asking about unsaved changes; false when it
+    // was not opened (the reason is reported).
+    bool openFolder(const QString& folder);
+    void showFrame(std::int32_t frame);
+    std::int32_t currentFrame() const { return frame_; }
+    QSize screenSize() const { return screen_; }
+    void setScreenSize(QSize screen);
+    bool save();
+
+    // Edits of the current frame's annotation, as the controls make them.
+    void createAnnotation();
+    void deleteAnnotation();
+    void setWindowOuter(const QRect& outer);  // screen coordinates
+    void setCaption(const QString& caption);
+    void setWindowColor(const QColor& color);
+
+    DemoProject* project() { return project_.get(); }
+    QUndoStack& undoStack() { return undo_; }
+    QTextEdit* messageEditor() { return message_; }
+    InfoWindowItem* infoWindow() { return info_; }
+    QGraphicsView* frameView() { return view_; }
+    QAction* boldAction() { return bold_; }
+    QAction* italicAction() { return italic_; }
+    QAction* underlineAction() { return underline_; }
+
+    // What asks about unsaved changes and what shows errors; tests answer
+    // without a dialog.
+    std::function<QMessageBox::StandardButton()> askToSave;
+    std::function<void(const QString&)> reportError;
+    std::function<QColor(const QColor&)> chooseColor;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class BlockCommand;
+    class PresenceCommand;
+    class TextCommand;
+    friend class BlockCommand;
+    friend class PresenceCommand;
+    friend class TextCommand;
+
+    bool maybeSave();
+    void buildActions();
+    void refresh();
+    void updateFormatButtons();
+    void mergeFormat(const QTextCharFormat& format);
+    void changeLastBlock(const std::function<void(ParameterBlock&)>& change, const QString& text);
+    void attachMessage();
+
+    QSize screen_;
+    std::unique_ptr<VideoOpener> opener_;
+    std::unique_ptr<DemoProject> project_;
+    std::int32_t frame_ = 0;
+    QUndoStack undo_;
+    QGraphicsScene* scene_;
+    QGraphicsView* view_;
+    QGraphicsRectItem* screenItem_;
+    QGraphicsPixmapItem* videoItem_;
+    QGraphicsPathItem* pointerItem_;
+    InfoWindowItem* info_;
+    QTextEdit* message_;
+    QTextDocument placeholder_;
+    QSlider* timeline_;
+    QSpinBox* frameBox_;
+    QLineEdit* captionEdit_;
+    QComboBox* screenBox_;
+    QLabel* status_;
+    QAction* bold_ = nullptr;
+    QAction* italic_ = nullptr;
+    QAction* underline_ = nullptr;
+    QAction* create_ = nullptr;
+    QAction* delete_ = nullptr;
+    bool refreshing_ = false;
+    bool applyingText_ = false;
+};
+
+} // namespace pladeno::edit

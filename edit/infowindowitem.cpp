@@ -1,0 +1,137 @@
+#include "edit/infowindowitem.h"
+
+#include "edit/demoproject.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+
+namespace pladeno::edit {
+
+namespace {
+
+constexpr int kGrip = 10;
+constexpr int kMinSide = 40;
+
+} // namespace
+
+InfoWindowItem::InfoWindowItem(QTextEdit* editor) : proxy_(new QGraphicsProxyWidget(this)), editor_(editor)
+{
+    editor_->setFrameShape(QFrame::NoFrame);
+    proxy_->setWidget(editor_);
+    setZValue(10);
+    setFiltersChildEvents(true);
+    layoutEditor();
+}
+
+void InfoWindowItem::setOuter(const QRect& outer)
+{
+    prepareGeometryChange();
+    setPos(outer.topLeft());
+    size_ = outer.size().expandedTo(QSize(kMinSide, kMinSide));
+    layoutEditor();
+    update();
+}
+
+void InfoWindowItem::setCaption(const QString& caption)
+{
+    caption_ = caption;
+    update();
+}
+
+void InfoWindowItem::setBackground(const QColor& color)
+{
+    background_ = color;
+    QPalette palette = editor_->palette();
+    palette.setColor(QPalette::Base, color);
+    editor_->setPalette(palette);
+    update();
+}
+
+QRectF InfoWindowItem::sizeGrip() const
+{
+    return QRectF(size_.width() - kGrip, size_.height() - kGrip, kGrip, kGrip);
+}
+
+QRectF InfoWindowItem::titleBar() const
+{
+    return QRectF(0, 0, size_.width(), kTitleHeight);
+}
+
+QRectF InfoWindowItem::boundingRect() const
+{
+    return QRectF(QPointF(0, 0), QSizeF(size_));
+}
+
+void InfoWindowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    painter->fillRect(boundingRect(), QColor(212, 208, 200));
+    painter->fillRect(titleBar().adjusted(kFrameSide, kFrameSide, -kFrameSide, 0), QColor(10, 36, 106));
+    painter->setPen(Qt::white);
+    painter->drawText(titleBar().adjusted(kFrameSide + 4, kFrameSide, -kFrameSide, 0),
+                      Qt::AlignVCenter | Qt::AlignLeft, caption_);
+    painter->setPen(QColor(64, 64, 64));
+    painter->drawRect(boundingRect().adjusted(0, 0, -1, -1));
+    const QRectF grip = sizeGrip();
+    painter->drawLine(grip.bottomLeft(), grip.topRight());
+}
+
+void InfoWindowItem::layoutEditor()
+{
+    proxy_->setPos(kFrameSide, kTitleHeight);
+    proxy_->resize(std::max(1, size_.width() - 2 * kFrameSide), std::max(1, size_.height() - kTitleHeight - kFrameSide));
+}
+
+void InfoWindowItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    if (sizeGrip().contains(event->pos()))
+        drag_ = Drag::Size;
+    else if (titleBar().contains(event->pos()))
+        drag_ = Drag::Move;
+    else
+        drag_ = Drag::None;
+    dragStart_ = event->scenePos();
+    outerAtStart_ = outer();
+    event->accept();
+}
+
+void InfoWindowItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    const QPoint delta = (event->scenePos() - dragStart_).toPoint();
+    if (drag_ == Drag::Move)
+        setOuter(outerAtStart_.translated(delta));
+    else if (drag_ == Drag::Size)
+        setOuter(QRect(outerAtStart_.topLeft(), outerAtStart_.size() + QSize(delta.x(), delta.y())));
+}
+
+void InfoWindowItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    mouseMoveEvent(event);
+    const bool dragged = drag_ != Drag::None && outer() != outerAtStart_;
+    drag_ = Drag::None;
+    if (dragged)
+        emit outerChosen(outer());
+}
+
+bool InfoWindowItem::sceneEventFilter(QGraphicsItem*, QEvent* event)
+{
+    auto* mouse = static_cast<QGraphicsSceneMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::GraphicsSceneMousePress:
+        if (mouse->button() != Qt::LeftButton || !sizeGrip().contains(mapFromScene(mouse->scenePos())))
+            return false;
+        drag_ = Drag::Size;
+        dragStart_ = mouse->scenePos();
+        outerAtStart_ = outer();
+        // Later moves and the release come here, not to the editor.
+        grabMouse();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace pladeno::edit

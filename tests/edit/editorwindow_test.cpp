@@ -1,0 +1,208 @@
+// Editing flows in the editor window on the offscreen platform: create an
+// annotation, drag and size its window, type formatted text, save, reopen
+// and find everything where it was left; undo, and the question on leaving.
+#include "demo/annotationfile.h"
+#include "edit/editorwindow.h"
+#include "edit/infowindowitem.h"
+#include "tests/platform/avifixture.h"
+
+#include <QFile>
+#include <QGraphicsView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using namespace pladeno;
+using namespace pladeno::edit;
+
+namespace {
+
+QtMessageHandler testHandler = nullptr;
+
+// The offscreen platform cannot pass a main window's size hints on; that
+// notice is not a fault of the editor's.
+void dropSizeHintNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message != QLatin1String("This plugin does not support propagateSizeHints()"))
+        testHandler(type, context, message);
+}
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testHandler = qInstallMessageHandler(dropSizeHintNotice); }
+    static void TearDownTestSuite() { qInstallMessageHandler(testHandler); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        pladeno::testing::AviRecipe recipe;  // 128 x 48, 30 frames
+        pladeno::testing::writeTestAvi(path("1.avi").toStdString(), recipe);
+        QFile script(path("1.dat"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        for (int frame = 0; frame < 30; ++frame)
+            script.write(QStringLiteral("Mouse X=%1 Y=0020\r\n").arg(frame * 2, 4, 10, QChar('0')).toLatin1());
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    std::unique_ptr<EditorWindow> openEditor()
+    {
+        auto window = std::make_unique<EditorWindow>();
+        window->reportError = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
+        window->askToSave = [] {
+            ADD_FAILURE() << "asked about unsaved changes";
+            return QMessageBox::Cancel;
+        };
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(window->openFolder(dir.path()));
+        return window;
+    }
+
+    // Drags with the left button from one screen point to another through
+    // the frame view, as a hand on the mouse does.
+    static void drag(EditorWindow& window, QPointF from, QPointF to)
+    {
+        QWidget* viewport = window.frameView()->viewport();
+        const QPoint a = window.frameView()->mapFromScene(from);
+        const QPoint b = window.frameView()->mapFromScene(to);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, a);
+        QTest::mouseMove(viewport, (a + b) / 2);
+        QTest::mouseMove(viewport, b);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, b);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(EditorWindowTest, AnAnnotationMadeInTheEditorIsSavedAsThePlayerReadsIt)
+{
+    auto window = openEditor();
+    window->showFrame(3);
+    window->createAnnotation();
+    InfoWindowItem* info = window->infoWindow();
+    ASSERT_TRUE(info->isVisible());
+    // The designed place until a block moves it; the video of 128 x 48 stands
+    // at (448, 360) on 1024 x 768.
+    const QRect designed = info->outer();
+    EXPECT_EQ(designed, QRect(645, 342, 225, 142));
+
+    // Move by the title bar, then size by the corner: the view is scaled, so
+    // the distances come out within a pixel of the hand's.
+    drag(*window, designed.topLeft() + QPointF(60, 10), designed.topLeft() + QPointF(60 - 200, 10 - 100));
+    const QRect moved = info->outer();
+    EXPECT_NEAR(moved.left(), designed.left() - 200, 2);
+    EXPECT_NEAR(moved.top(), designed.top() - 100, 2);
+    EXPECT_EQ(moved.size(), designed.size());
+    const QPointF corner = moved.topLeft() + info->sizeGrip().center();
+    drag(*window, corner, corner + QPointF(75, 40));
+    const QRect sized = info->outer();
+    EXPECT_EQ(sized.topLeft(), moved.topLeft());
+    EXPECT_NEAR(sized.width(), designed.width() + 75, 2);
+    EXPECT_NEAR(sized.height(), designed.height() + 40, 2);
+
+    window->setCaption(QStringLiteral("Step \u00e9"));
+    QTextEdit* message = window->messageEditor();
+    message->setFocus();
+    QTest::keyClicks(message, "Plain ");
+    window->boldAction()->trigger();
+    QTest::keyClicks(message, "bold");
+    ASSERT_FALSE(window->undoStack().isClean());
+    ASSERT_TRUE(window->save());
+    EXPECT_TRUE(window->undoStack().isClean());
+
+    // The player's reader finds the window where it was left, relative to the video.
+    QFile file(path("3.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const AnnotationFile read = readAnnotationFile(file.readAll().toStdString());
+    ASSERT_EQ(read.failure(), nullptr);
+    std::map<SettingKind, AnnotationSetting> settings;
+    for (const AnnotationSetting& s : read.settings)
+        settings[s.kind] = s;
+    EXPECT_EQ(settings[SettingKind::Left].number, sized.left() - 448);
+    EXPECT_EQ(settings[SettingKind::Top].number, sized.top() - 360);
+    EXPECT_EQ(settings[SettingKind::Width].number, sized.width());
+    EXPECT_EQ(settings[SettingKind::Height].number, sized.height());
+    EXPECT_EQ(settings[SettingKind::Caption].text, "Step \xe9");
+
+    window.reset();
+    auto again = openEditor();
+    again->showFrame(3);
+    EXPECT_EQ(again->infoWindow()->outer(), sized);
+    const QTextDocument* document = again->messageEditor()->document();
+    EXPECT_EQ(document->toPlainText(), QStringLiteral("Plain bold"));
+    bool sawBold = false;
+    bool sawPlain = false;
+    for (auto it = document->begin().begin(); !it.atEnd(); ++it) {
+        const bool bold = it.fragment().charFormat().fontWeight() > QFont::Normal;
+        (bold ? sawBold : sawPlain) = true;
+        EXPECT_EQ(bold, it.fragment().text() == QStringLiteral("bold")) << it.fragment().text().toStdString();
+    }
+    EXPECT_TRUE(sawBold && sawPlain);
+    EXPECT_TRUE(again->project()->hasAnnotation(3));
+    EXPECT_FALSE(again->project()->hasAnnotation(2));
+}
+
+TEST_F(EditorWindowTest, EditsAreUndoneAndRedoneInOrder)
+{
+    auto window = openEditor();
+    window->showFrame(5);
+    window->createAnnotation();
+    const QRect designed = window->infoWindow()->outer();
+    window->setWindowOuter(designed.translated(-100, -50));
+    QTest::keyClicks(window->messageEditor(), "abc");
+    EXPECT_EQ(window->messageEditor()->toPlainText(), QStringLiteral("abc"));
+
+    QUndoStack& undo = window->undoStack();
+    while (undo.canUndo() && window->messageEditor()->toPlainText() == QStringLiteral("abc"))
+        undo.undo();
+    EXPECT_EQ(window->messageEditor()->toPlainText(), QString());
+    EXPECT_EQ(window->infoWindow()->outer(), designed.translated(-100, -50));
+    undo.undo();
+    EXPECT_EQ(window->infoWindow()->outer(), designed);
+    undo.undo();
+    EXPECT_FALSE(window->project()->hasAnnotation(5));
+    EXPECT_FALSE(window->infoWindow()->isVisible());
+    while (undo.canRedo())
+        undo.redo();
+    EXPECT_TRUE(window->project()->hasAnnotation(5));
+    EXPECT_EQ(window->infoWindow()->outer(), designed.translated(-100, -50));
+    EXPECT_EQ(window->messageEditor()->toPlainText(), QStringLiteral("abc"));
+    EXPECT_TRUE(undo.isClean() == false);
+    undo.setClean();  // nothing to ask about on leaving
+}
+
+TEST_F(EditorWindowTest, LeavingWithUnsavedChangesAsksFirst)
+{
+    auto window = openEditor();
+    window->showFrame(1);
+    window->createAnnotation();
+    int asked = 0;
+    window->askToSave = [&] {
+        ++asked;
+        return asked == 1 ? QMessageBox::Cancel : QMessageBox::Discard;
+    };
+    EXPECT_FALSE(window->close()) << "Cancel keeps the editor open";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->close()) << "Discard leaves";
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(QFile::exists(path("1.rtf"))) << "nothing was written";
+}
+
+TEST_F(EditorWindowTest, StepsThroughFramesWithThePointerWhereItWasRecorded)
+{
+    auto window = openEditor();
+    window->frameView()->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_EQ(window->currentFrame(), 2);
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    EXPECT_EQ(window->currentFrame(), 1);
+    const QImage frame = window->project()->frame(window->currentFrame());
+    EXPECT_EQ(pladeno::testing::frameNumberShown(frame), 1);
+    EXPECT_EQ(window->project()->pointerAt(7), QPoint(14, 20));
+}
+
+} // namespace
