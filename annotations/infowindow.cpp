@@ -165,7 +165,9 @@ void InfoWindow::applyOuterGeometry()
     const QSize size(std::max(width, 0), std::max(height, 0));
     // A fixed size in the size hints: the viewer cannot resize the window,
     // and window managers offer no maximise that would cover the screen.
-    setFixedSize(size);
+    // (Only X has size hints to send.)
+    if (onX11())
+        setFixedSize(size);
     if (m.isNull()) {
         // No frame known (yet): Qt and the window manager place the frame.
         move(outerPos_);
