@@ -135,8 +135,9 @@ bool PlayerWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == this && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Keys without a code (dead keys, some media keys) are not counted,
-        // in this window as in the information window.
+        // Every key has a code; only an event that names no key (one an
+        // input method made up) is not counted, in this window as in the
+        // information window.
         if (!key->isAutoRepeat() && player_) {
             if (const int code = virtualKeyCode(*key))
                 player_->keyReleased(code);
