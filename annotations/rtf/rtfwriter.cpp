@@ -215,7 +215,9 @@ private:
     {
         const QTextCharFormat f = fragment.charFormat();
         if (f.isImageFormat()) {
-            body_ += "{" + charControls(f) + " ";
+            // A space after no control word would be text.
+            const std::string controls = charControls(f);
+            body_ += "{" + controls + (controls.empty() ? "" : " ");
             writeImage(f.toImageFormat());
             body_ += "}";
             return;

@@ -90,6 +90,7 @@ TEST(RtfWriter, WritesImagesAsPictures)
     cursor.insertImage(format);
     const auto back = ReadRtf(WriteRtf(doc));
     ASSERT_TRUE(back);
+    EXPECT_EQ(back->toPlainText(), QStringLiteral("see ") + QChar(QChar::ObjectReplacementCharacter));
     const QTextBlock block = back->begin();
     QTextImageFormat read;
     for (auto it = block.begin(); !it.atEnd(); ++it)

@@ -45,7 +45,7 @@ std::vector<AnnotationSetting> settingsWithoutLines(const std::string& bytes)
 std::vector<fs::path> messageFiles()
 {
     const fs::path source = std::getenv("PLADENO_SOURCE_DIR");
-    std::vector<fs::path> roots{source / "samples", source / "tests/annotations/data"};
+    std::vector<fs::path> roots{source / "samples", source / "tests"};
     // Files written by other programs, where a folder of them is named.
     if (const char* extra = std::getenv("PLADENO_RTF_FIXTURES"))
         roots.emplace_back(extra);
