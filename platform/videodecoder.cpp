@@ -89,8 +89,13 @@ bool FrameDecoder::open(std::int64_t maxPixels)
     const std::int64_t most = std::max(maxPixels, kLeastPixelCap);
     const std::int64_t limit = declared > 0 ? std::clamp(4 * declared, kLeastPixelCap, most) : most;
     context->max_pixels = limit + limit / 16;
+    // Slices only: frame threading keeps a decoder context and frames in
+    // flight for every core and one more (about 30 MB more at 2560x1440 on two
+    // cores, growing with the cores), while the prefetch thread already
+    // decodes the next frame beside the conversion, and one core decodes a
+    // full-motion 1080p frame in a fraction of a 60 fps period.
     context->thread_count = 0;
-    context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    context->thread_type = FF_THREAD_SLICE;
     if (avcodec_open2(context, codec, nullptr) < 0) {
         avcodec_free_context(&context);
         av_packet_free(&packet);
