@@ -37,8 +37,10 @@ double decodeOnlyMs(const std::string& path, int& frames)
     const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
     AVCodecContext* decoder = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+    // Threads as the player's reader sets them, so that only the fetch and
+    // the conversion differ.
     decoder->thread_count = 0;
-    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    decoder->thread_type = FF_THREAD_SLICE;
     avcodec_open2(decoder, codec, nullptr);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
