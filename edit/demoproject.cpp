@@ -77,6 +77,15 @@ std::optional<QPoint> DemoProject::pointerAt(std::int32_t index) const
     return std::nullopt;
 }
 
+std::optional<std::int32_t> DemoProject::keyAt(std::int32_t index) const
+{
+    try {
+        return script_.keyAt(index);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 QPoint DemoProject::videoOrigin(QSize screen) const
 {
     const Point origin = check::videoOrigin(Size{screen.width(), screen.height()},

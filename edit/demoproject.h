@@ -51,6 +51,8 @@ public:
     QImage frame(std::int32_t index);
     // The recorded pointer position of a frame, relative to the video.
     std::optional<QPoint> pointerAt(std::int32_t index) const;
+    // The recorded key code of a frame.
+    std::optional<std::int32_t> keyAt(std::int32_t index) const;
     // The video's top left corner on a screen, as the player centres it.
     QPoint videoOrigin(QSize screen) const;
 

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -292,6 +295,9 @@ void EditorWindow::buildActions()
         if (color.isValid())
             setWindowColor(color);
     });
+    interactive_ = add(QStringLiteral("Interactive"), QKeySequence(), [this](bool on) { setInteractive(on); });
+    interactive_->setCheckable(true);
+    add(QStringLiteral("Play"), QKeySequence(Qt::Key_F5), [this] { play(); });
     bar->addSeparator();
     const auto toggle = [&](const QString& text, QKeySequence key, auto apply) {
         QAction* action = add(text, key, apply);
@@ -461,12 +467,13 @@ void EditorWindow::refresh()
         } else {
             message_->setDocument(&placeholder_);
         }
-        status_->setText(problem.isEmpty()
-                             ? QStringLiteral("Frame %1 of %2%3")
-                                   .arg(frame_)
-                                   .arg(project_->frameCount())
-                                   .arg(annotation ? QStringLiteral(", annotated") : QString())
-                             : problem);
+        QString text = QStringLiteral("Frame %1 of %2").arg(frame_).arg(project_->frameCount());
+        const bool interactive = annotation && annotation->blocks.back().interactive;
+        if (annotation)
+            text += interactive ? QStringLiteral(", interactive: ") + waitText() : QStringLiteral(", annotated");
+        status_->setText(problem.isEmpty() ? text : problem);
+        interactive_->setChecked(interactive);
+        interactive_->setEnabled(annotation != nullptr);
         create_->setEnabled(!project_->hasAnnotation(frame_));
         delete_->setEnabled(project_->hasAnnotation(frame_));
         timeline_->update();
@@ -562,6 +569,30 @@ void EditorWindow::setCaption(const QString& caption)
 {
     changeLastBlock([&](ParameterBlock& block) { block.caption = captionBytes(caption); },
                     QStringLiteral("Caption"));
+}
+
+void EditorWindow::setInteractive(bool on)
+{
+    changeLastBlock([&](ParameterBlock& block) { block.interactive = on; }, QStringLiteral("Interactive"));
+}
+
+QString EditorWindow::waitText() const
+{
+    QStringList ways;
+    if (const auto key = project_->keyAt(frame_))
+        ways << QStringLiteral("the key with code %1").arg(*key);
+    if (const auto pointer = project_->pointerAt(frame_))
+        ways << QStringLiteral("a click at (%1, %2) on the video").arg(pointer->x()).arg(pointer->y());
+    return ways.isEmpty() ? QStringLiteral("nothing recorded to wait for") : QStringLiteral("waits for ") + ways.join(" or ");
+}
+
+void EditorWindow::play()
+{
+    if (!project_ || !maybeSave())
+        return;
+    const QString player = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pladeno"));
+    if (!QProcess::startDetached(player, {project_->folder()}))
+        reportError(player + QStringLiteral(" could not be started"));
 }
 
 void EditorWindow::setWindowColor(const QColor& color)

@@ -53,6 +53,9 @@ public:
     void setWindowOuter(const QRect& outer);  // screen coordinates
     void setCaption(const QString& caption);
     void setWindowColor(const QColor& color);
+    void setInteractive(bool on);
+    // Starts the player, installed beside the editor, on the folder as saved.
+    void play();
 
     DemoProject* project() { return project_.get(); }
     QUndoStack& undoStack() { return undo_; }
@@ -87,6 +90,7 @@ private:
     void mergeFormat(const QTextCharFormat& format);
     void changeLastBlock(const std::function<void(ParameterBlock&)>& change, const QString& text);
     void attachMessage();
+    QString waitText() const;
 
     QSize screen_;
     std::unique_ptr<VideoOpener> opener_;
@@ -111,6 +115,7 @@ private:
     QAction* underline_ = nullptr;
     QAction* create_ = nullptr;
     QAction* delete_ = nullptr;
+    QAction* interactive_ = nullptr;
     bool refreshing_ = false;
     bool applyingText_ = false;
 };

@@ -191,6 +191,30 @@ TEST_F(EditorWindowTest, LeavingWithUnsavedChangesAsksFirst)
     EXPECT_FALSE(QFile::exists(path("1.rtf"))) << "nothing was written";
 }
 
+TEST_F(EditorWindowTest, AnInteractiveStepIsWrittenAsThePlayerReadsIt)
+{
+    auto window = openEditor();
+    window->showFrame(4);
+    window->createAnnotation();
+    window->setInteractive(true);
+    window->setWindowColor(QColor(255, 0, 0));
+    ASSERT_TRUE(window->save());
+    QFile file(path("4.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string bytes = file.readAll().toStdString();
+    EXPECT_NE(bytes.find("\r\nEDCOLOR\r\nclRed\r\n"), std::string::npos) << bytes;
+    bool interactive = false;
+    for (const AnnotationSetting& s : readAnnotationFile(bytes).settings)
+        interactive = interactive || (s.kind == SettingKind::Interactive && s.number == 1);
+    EXPECT_TRUE(interactive) << bytes;
+    window->undoStack().undo();
+    window->undoStack().undo();
+    ASSERT_TRUE(window->save());
+    QFile again(path("4.rtf"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll().toStdString().find("\r\nIM\r\n"), std::string::npos);
+}
+
 TEST_F(EditorWindowTest, StepsThroughFramesWithThePointerWhereItWasRecorded)
 {
     auto window = openEditor();
