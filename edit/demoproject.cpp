@@ -1,6 +1,7 @@
 #include "edit/demoproject.h"
 
 #include "check/placement.h"
+#include "overlays/systemcolors.h"
 #include "edit/resave.h"
 #include "platform/files.h"
 
@@ -21,17 +22,8 @@ std::string localPath(const QString& path)
 
 QColor screenColor(std::uint32_t value)
 {
-    if (value & 0x80000000u) {
-        // The desktop colours of a classic Windows scheme.
-        switch (value & 0xFF) {
-        case 5: return QColor(255, 255, 255);    // clWindow
-        case 15: return QColor(212, 208, 200);   // clBtnFace
-        case 24: return QColor(255, 255, 225);   // clInfoBk
-        default: return QColor(255, 255, 255);
-        }
-    }
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
+    // System colours as the player resolves them, from the application palette.
+    return ToQColor(static_cast<ColorValue>(value));
 }
 
 std::uint32_t colorValue(const QColor& color)
@@ -185,6 +177,14 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
                 placement.outer.setHeight(*block.height);
             if (block.width)
                 placement.outer.setWidth(*block.width);
+            if (block.graphicName)
+                placement.arrowName = *block.graphicName;
+            if (block.graphicLeft)
+                placement.arrowPos.setX(*block.graphicLeft + origin.x());
+            if (block.graphicTop)
+                placement.arrowPos.setY(*block.graphicTop + origin.y());
+            if (block.graphicColor)
+                placement.arrowColor = *block.graphicColor;
         }
     }
     return placement;

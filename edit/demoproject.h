@@ -29,6 +29,11 @@ struct InfoPlacement {
     QString caption = QStringLiteral("Information");
     QRect outer;  // screen coordinates, frame and title bar included
     QColor background;
+    // The arrow, shown when its colour code is not empty: the built-in
+    // bitmap named by name and colour, its top left on the screen.
+    std::string arrowName;
+    std::string arrowColor;
+    QPoint arrowPos;
 };
 
 // The screen colour of a colour value: $00BBGGRR, or a desktop colour for

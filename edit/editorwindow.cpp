@@ -1,9 +1,11 @@
 #include "edit/editorwindow.h"
 
 #include "edit/infowindowitem.h"
+#include "overlays/builtinbitmaps.h"
 #include "platform/windows1252.h"
 
 #include <QAction>
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGraphicsPathItem>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -30,6 +33,8 @@
 #include <QToolBar>
 #include <QUndoCommand>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace pladeno::edit {
 
@@ -79,6 +84,39 @@ protected:
         fitInView(sceneRect(), Qt::KeepAspectRatio);
     }
 };
+
+// The arrow as the player shows it, shaped to its bitmap, placed by dragging.
+class ArrowItem : public QGraphicsPixmapItem {
+public:
+    explicit ArrowItem(std::function<void(QPoint)> moved) : moved_(std::move(moved))
+    {
+        setFlag(ItemIsMovable);
+        setZValue(8);
+        setCursor(Qt::SizeAllCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override
+    {
+        QGraphicsPixmapItem::mouseReleaseEvent(event);
+        moved_(pos().toPoint());
+    }
+
+private:
+    std::function<void(QPoint)> moved_;
+};
+
+const std::array<const char*, 8> kArrowDirections{"U", "D", "L", "R", "NE", "NW", "SE", "SW"};
+const std::array<const char*, 6> kArrowColors{"0", "B", "G", "M", "R", "Y"};
+
+QPixmap arrowPixmap(const std::string& name)
+{
+    QImage image = LoadBuiltinBitmap(name);
+    // White, the colour of the top left pixel, is cut out as the player does.
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskInColor)));
+    return pixmap;
+}
 
 // Captions are 8-bit text in code page 1252; characters outside Latin-1
 // become "?".
@@ -210,6 +248,23 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     cross.addEllipse(QPointF(0, 0), 4, 4);
     pointerItem_ = scene_->addPath(cross, QPen(QColor(255, 40, 40), 2));
     pointerItem_->setZValue(5);
+    arrowItem_ = new ArrowItem([this](QPoint pos) { setArrowPos(pos); });
+    arrowItem_->setVisible(false);
+    scene_->addItem(arrowItem_);
+    arrowBox_ = new QComboBox;
+    arrowBox_->addItem(QStringLiteral("No arrow"), QString());
+    for (const char* direction : kArrowDirections)
+        for (const char* color : kArrowColors) {
+            const QString name = QStringLiteral("A%1%2").arg(direction, color);
+            arrowBox_->addItem(QIcon(arrowPixmap(name.toStdString())), name, name);
+        }
+    connect(arrowBox_, &QComboBox::activated, this, [this](int index) {
+        const QString name = arrowBox_->itemData(index).toString();
+        if (name.isEmpty())
+            setArrow({}, {});
+        else
+            setArrow(name.mid(1, name.size() - 2).toStdString(), name.right(1).toStdString());
+    });
     message_ = new QTextEdit;
     message_->setAcceptRichText(true);
     info_ = new InfoWindowItem(message_);
@@ -246,6 +301,7 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     bottom->addWidget(timeline_, 1);
     bottom->addWidget(new QLabel(QStringLiteral("Caption")));
     bottom->addWidget(captionEdit_);
+    bottom->addWidget(arrowBox_);
     bottom->addWidget(screenBox_);
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -427,6 +483,7 @@ void EditorWindow::refresh()
     refreshing_ = true;
     const bool open = project_ != nullptr;
     info_->setVisible(false);
+    arrowItem_->setVisible(false);
     pointerItem_->setVisible(false);
     if (open) {
         const std::int32_t last = std::max(0, project_->frameCount() - 1);
@@ -464,6 +521,7 @@ void EditorWindow::refresh()
             if (!captionEdit_->hasFocus())
                 captionEdit_->setText(placement.caption);
             info_->setVisible(true);
+            showArrow(placement);
         } else {
             message_->setDocument(&placeholder_);
         }
@@ -569,6 +627,60 @@ void EditorWindow::setCaption(const QString& caption)
 {
     changeLastBlock([&](ParameterBlock& block) { block.caption = captionBytes(caption); },
                     QStringLiteral("Caption"));
+}
+
+void EditorWindow::showArrow(const InfoPlacement& placement)
+{
+    if (placement.arrowColor.empty()) {
+        arrowBox_->setCurrentIndex(0);
+        return;
+    }
+    const std::string name = placement.arrowName + placement.arrowColor;
+    try {
+        arrowItem_->setPixmap(arrowPixmap(name));
+    } catch (const Error& error) {
+        // The player stops on this frame with the same message.
+        status_->setText(status_->text() + QStringLiteral("; ") + QString::fromStdString(error.what()));
+        return;
+    }
+    arrowItem_->setPos(placement.arrowPos);
+    arrowItem_->setVisible(true);
+    arrowBox_->setCurrentIndex(std::max(0, arrowBox_->findData(QString::fromStdString(name))));
+}
+
+void EditorWindow::setArrow(const std::string& direction, const std::string& colorCode)
+{
+    if (!project_)
+        return;
+    const QPoint origin = project_->videoOrigin(screen_);
+    const InfoPlacement placement = project_->placementAt(frame_, screen_);
+    changeLastBlock(
+        [&](ParameterBlock& block) {
+            block.graphicColor = colorCode;
+            if (colorCode.empty())
+                return;
+            block.graphicName = "A" + direction;
+            // A first arrow starts beside the window, where it can be seen.
+            if (placement.arrowColor.empty() && !block.graphicLeft && !block.graphicTop) {
+                block.graphicLeft = placement.outer.left() - origin.x() - 60;
+                block.graphicTop = placement.outer.top() - origin.y();
+            }
+        },
+        QStringLiteral("Arrow"));
+}
+
+void EditorWindow::setArrowPos(const QPoint& screenPos)
+{
+    if (!project_)
+        return;
+    const QPoint origin = project_->videoOrigin(screen_);
+    changeLastBlock(
+        [&](ParameterBlock& block) {
+            block.graphicLeft = screenPos.x() - origin.x();
+            block.graphicTop = screenPos.y() - origin.y();
+        },
+        QStringLiteral("Place the arrow"));
+    refresh();
 }
 
 void EditorWindow::setInteractive(bool on)

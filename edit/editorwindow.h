@@ -54,6 +54,11 @@ public:
     void setCaption(const QString& caption);
     void setWindowColor(const QColor& color);
     void setInteractive(bool on);
+    // The built-in arrow "A" + direction + colour code, or none for an empty
+    // colour code; and its top left on the screen.
+    void setArrow(const std::string& direction, const std::string& colorCode);
+    void setArrowPos(const QPoint& screenPos);
+    QGraphicsPixmapItem* arrowItem() { return arrowItem_; }
     // Starts the player, installed beside the editor, on the folder as saved.
     void play();
 
@@ -91,6 +96,7 @@ private:
     void changeLastBlock(const std::function<void(ParameterBlock&)>& change, const QString& text);
     void attachMessage();
     QString waitText() const;
+    void showArrow(const InfoPlacement& placement);
 
     QSize screen_;
     std::unique_ptr<VideoOpener> opener_;
@@ -102,6 +108,8 @@ private:
     QGraphicsRectItem* screenItem_;
     QGraphicsPixmapItem* videoItem_;
     QGraphicsPathItem* pointerItem_;
+    QGraphicsPixmapItem* arrowItem_;
+    QComboBox* arrowBox_;
     InfoWindowItem* info_;
     QTextEdit* message_;
     QTextDocument placeholder_;

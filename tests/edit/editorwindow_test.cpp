@@ -7,6 +7,7 @@
 #include "tests/platform/avifixture.h"
 
 #include <QFile>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -213,6 +214,42 @@ TEST_F(EditorWindowTest, AnInteractiveStepIsWrittenAsThePlayerReadsIt)
     QFile again(path("4.rtf"));
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll().toStdString().find("\r\nIM\r\n"), std::string::npos);
+}
+
+TEST_F(EditorWindowTest, AnArrowPickedAndDraggedIsWrittenRelativeToTheVideo)
+{
+    auto window = openEditor();
+    window->showFrame(6);
+    window->createAnnotation();
+    window->setArrow("NE", "R");
+    QGraphicsPixmapItem* arrow = window->arrowItem();
+    ASSERT_TRUE(arrow->isVisible());
+    EXPECT_EQ(arrow->pixmap().size(), QSize(44, 43));
+    const QPoint start = arrow->pos().toPoint();
+    drag(*window, start + QPointF(22, 21), start + QPointF(22 + 30, 21 - 40));
+    const QPoint placed = arrow->pos().toPoint();
+    EXPECT_NEAR(placed.x(), start.x() + 30, 2);
+    EXPECT_NEAR(placed.y(), start.y() - 40, 2);
+    ASSERT_TRUE(window->save());
+
+    QFile file(path("6.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::map<SettingKind, AnnotationSetting> settings;
+    for (const AnnotationSetting& s : readAnnotationFile(file.readAll().toStdString()).settings)
+        settings[s.kind] = s;
+    EXPECT_EQ(settings[SettingKind::GraphicName].text, "ANE");
+    EXPECT_EQ(settings[SettingKind::GraphicColor].text, "R");
+    EXPECT_EQ(settings[SettingKind::GraphicLeft].number, placed.x() - 448);
+    EXPECT_EQ(settings[SettingKind::GraphicTop].number, placed.y() - 360);
+    EXPECT_EQ(settings.count(SettingKind::LoadArrow), 1u);
+
+    // The arrow stays on later frames until a block takes it away.
+    window->showFrame(9);
+    window->createAnnotation();
+    EXPECT_TRUE(window->arrowItem()->isVisible());
+    window->setArrow({}, {});
+    EXPECT_FALSE(window->arrowItem()->isVisible());
+    window->undoStack().setClean();
 }
 
 TEST_F(EditorWindowTest, StepsThroughFramesWithThePointerWhereItWasRecorded)
