@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTextEdit>
+#include <QTextList>
 #include <QToolBar>
 #include <QUndoCommand>
 #include <QVBoxLayout>
@@ -158,8 +159,9 @@ private:
 // Creating an annotation (present = true) or deleting one.
 class EditorWindow::PresenceCommand : public QUndoCommand {
 public:
-    PresenceCommand(EditorWindow& window, std::int32_t frame, bool create, const QString& text)
-        : QUndoCommand(text), window_(window), frame_(frame), create_(create)
+    PresenceCommand(EditorWindow& window, std::int32_t frame, bool create, const QString& text,
+                    std::unique_ptr<EditableAnnotation> made = nullptr)
+        : QUndoCommand(text), window_(window), frame_(frame), create_(create), kept_(std::move(made))
     {
     }
     void undo() override { create_ ? take() : give(); }
@@ -267,6 +269,10 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     });
     message_ = new QTextEdit;
     message_->setAcceptRichText(true);
+    QFont infoFont(QStringLiteral("MS Sans Serif"));
+    infoFont.setStyleHint(QFont::SansSerif);
+    infoFont.setPixelSize(11);
+    message_->setFont(infoFont);
     info_ = new InfoWindowItem(message_);
     scene_->addItem(info_);
     connect(info_, &InfoWindowItem::outerChosen, this, &EditorWindow::setWindowOuter);
@@ -345,6 +351,8 @@ void EditorWindow::buildActions()
     bar->addAction(redo);
     bar->addSeparator();
     create_ = add(QStringLiteral("New annotation"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { createAnnotation(); });
+    duplicate_ = add(QStringLiteral("Duplicate previous"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                     [this] { duplicatePreviousAnnotation(); });
     delete_ = add(QStringLiteral("Delete annotation"), QKeySequence(), [this] { deleteAnnotation(); });
     add(QStringLiteral("Window colour..."), QKeySequence(), [this] {
         const QColor color = chooseColor(info_ ? message_->palette().color(QPalette::Base) : QColor(Qt::white));
@@ -375,6 +383,10 @@ void EditorWindow::buildActions()
         f.setFontUnderline(on);
         mergeFormat(f);
     });
+    add(QStringLiteral("Left"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { alignMessage(Qt::AlignLeft); });
+    add(QStringLiteral("Centre"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { alignMessage(Qt::AlignHCenter); });
+    add(QStringLiteral("Right"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { alignMessage(Qt::AlignRight); });
+    bullets_ = toggle(QStringLiteral("Bullets"), QKeySequence(), [this](bool on) { toggleBulletList(on); });
     add(QStringLiteral("Text colour..."), QKeySequence(), [this] {
         const QColor color = chooseColor(message_->currentCharFormat().foreground().color());
         if (!color.isValid())
@@ -515,6 +527,12 @@ void EditorWindow::refresh()
             info_->setCaption(placement.caption);
             info_->setBackground(placement.background);
             if (message_->document() != annotation->message.get()) {
+                // Text without a font of its own shows in the window's, and
+                // long words break, as in the player.
+                annotation->message->setDefaultFont(message_->font());
+                QTextOption option = annotation->message->defaultTextOption();
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                annotation->message->setDefaultTextOption(option);
                 message_->setDocument(annotation->message.get());
                 attachMessage();
             }
@@ -533,6 +551,9 @@ void EditorWindow::refresh()
         interactive_->setChecked(interactive);
         interactive_->setEnabled(annotation != nullptr);
         create_->setEnabled(!project_->hasAnnotation(frame_));
+        duplicate_->setEnabled(!project_->hasAnnotation(frame_)
+                               && project_->annotatedFrames().lower_bound(frame_)
+                                      != project_->annotatedFrames().begin());
         delete_->setEnabled(project_->hasAnnotation(frame_));
         timeline_->update();
     }
@@ -563,6 +584,7 @@ void EditorWindow::updateFormatButtons()
     const QTextCharFormat f = message_->currentCharFormat();
     bold_->setChecked(f.fontWeight() > QFont::Normal);
     italic_->setChecked(f.fontItalic());
+    bullets_->setChecked(message_->textCursor().currentList() != nullptr);
     underline_->setChecked(f.fontUnderline());
 }
 
@@ -599,6 +621,51 @@ void EditorWindow::createAnnotation()
 {
     if (project_ && !project_->hasAnnotation(frame_))
         undo_.push(new PresenceCommand(*this, frame_, true, QStringLiteral("New annotation")));
+}
+
+void EditorWindow::duplicatePreviousAnnotation()
+{
+    if (!project_ || project_->hasAnnotation(frame_))
+        return;
+    const auto& marks = project_->annotatedFrames();
+    auto source = marks.lower_bound(frame_);
+    if (source == marks.begin())
+        return;
+    const std::int32_t from = *std::prev(source);
+    EditableAnnotation* original = nullptr;
+    try {
+        original = &project_->annotation(from);
+    } catch (const Error& error) {
+        reportError(QString::fromStdString(error.what()));
+        return;
+    }
+    auto copy = std::make_unique<EditableAnnotation>();
+    copy->message.reset(original->message->clone());
+    copy->blocks = original->blocks;
+    copy->keptMessage = original->keptMessage;
+    undo_.push(new PresenceCommand(*this, frame_, true, QStringLiteral("Duplicate annotation"), std::move(copy)));
+}
+
+void EditorWindow::alignMessage(Qt::Alignment alignment)
+{
+    if (!project_ || !project_->hasAnnotation(frame_))
+        return;
+    message_->setAlignment(alignment);
+}
+
+void EditorWindow::toggleBulletList(bool on)
+{
+    if (!project_ || !project_->hasAnnotation(frame_))
+        return;
+    QTextCursor cursor = message_->textCursor();
+    if (on) {
+        cursor.createList(QTextListFormat::ListDisc);
+    } else if (QTextList* list = cursor.currentList()) {
+        list->remove(cursor.block());
+        QTextBlockFormat format = cursor.blockFormat();
+        format.setIndent(0);
+        cursor.setBlockFormat(format);
+    }
 }
 
 void EditorWindow::deleteAnnotation()

@@ -50,6 +50,10 @@ public:
     // Edits of the current frame's annotation, as the controls make them.
     void createAnnotation();
     void deleteAnnotation();
+    // A copy of the nearest earlier frame's annotation on this frame.
+    void duplicatePreviousAnnotation();
+    void alignMessage(Qt::Alignment alignment);
+    void toggleBulletList(bool on);
     void setWindowOuter(const QRect& outer);  // screen coordinates
     void setCaption(const QString& caption);
     void setWindowColor(const QColor& color);
@@ -123,6 +127,8 @@ private:
     QAction* underline_ = nullptr;
     QAction* create_ = nullptr;
     QAction* delete_ = nullptr;
+    QAction* duplicate_ = nullptr;
+    QAction* bullets_ = nullptr;
     QAction* interactive_ = nullptr;
     bool refreshing_ = false;
     bool applyingText_ = false;

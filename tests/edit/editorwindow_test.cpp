@@ -1,6 +1,7 @@
 // Editing flows in the editor window on the offscreen platform: create an
 // annotation, drag and size its window, type formatted text, save, reopen
 // and find everything where it was left; undo, and the question on leaving.
+#include "annotations/rtf/rtfreader.h"
 #include "demo/annotationfile.h"
 #include "edit/editorwindow.h"
 #include "edit/infowindowitem.h"
@@ -249,6 +250,36 @@ TEST_F(EditorWindowTest, AnArrowPickedAndDraggedIsWrittenRelativeToTheVideo)
     EXPECT_TRUE(window->arrowItem()->isVisible());
     window->setArrow({}, {});
     EXPECT_FALSE(window->arrowItem()->isVisible());
+    window->undoStack().setClean();
+}
+
+TEST_F(EditorWindowTest, ListsAlignmentAndDuplicatesReachTheSavedFile)
+{
+    auto window = openEditor();
+    window->showFrame(2);
+    window->createAnnotation();
+    QTest::keyClicks(window->messageEditor(), "item");
+    window->toggleBulletList(true);
+    window->alignMessage(Qt::AlignHCenter);
+    window->setCaption(QStringLiteral("Listed"));
+    window->showFrame(8);
+    window->duplicatePreviousAnnotation();
+    ASSERT_TRUE(window->project()->hasAnnotation(8));
+    EXPECT_EQ(window->messageEditor()->toPlainText(), QStringLiteral("item"));
+    ASSERT_TRUE(window->save());
+
+    for (const char* name : {"2.rtf", "8.rtf"}) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const std::string bytes = file.readAll().toStdString();
+        const auto shown = ReadRtf(bytes);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->toPlainText(), QString(QChar(0x2022)) + QStringLiteral("\titem")) << name;
+        EXPECT_EQ(shown->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << name;
+        EXPECT_NE(bytes.find("EDTITLE\r\nListed\r\n"), std::string::npos) << name;
+    }
+    window->undoStack().undo();  // the duplicate
+    EXPECT_FALSE(window->project()->hasAnnotation(8));
     window->undoStack().setClean();
 }
 
