@@ -1,5 +1,7 @@
 #include "edit/editorwindow.h"
 
+#include "check/foldercheck.h"
+#include "check/output.h"
 #include "edit/infowindowitem.h"
 #include "overlays/builtinbitmaps.h"
 #include "platform/windows1252.h"
@@ -22,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QDockWidget>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -301,6 +305,17 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
             [this](int index) { setScreenSize(screenBox_->itemData(index).toSize()); });
     connect(message_, &QTextEdit::currentCharFormatChanged, this, [this] { updateFormatButtons(); });
 
+    problems_ = new QListWidget;
+    auto* dock = new QDockWidget(QStringLiteral("Problems"), this);
+    dock->setObjectName(QStringLiteral("problems"));
+    dock->setWidget(problems_);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    connect(problems_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const QVariant frame = item->data(Qt::UserRole);
+        if (frame.isValid())
+            showFrame(frame.toInt());
+    });
+
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("Frame")));
     bottom->addWidget(frameBox_);
@@ -465,6 +480,7 @@ bool EditorWindow::openFolder(const QString& folder)
     setWindowTitle(QStringLiteral("%1[*] - pladeno-edit").arg(project_->folder()));
     frame_ = -1;
     showFrame(0);
+    runChecker();
     return true;
 }
 
@@ -791,7 +807,26 @@ bool EditorWindow::save()
         return false;
     }
     undo_.setClean();
+    runChecker();
     return true;
+}
+
+void EditorWindow::runChecker()
+{
+    problems_->clear();
+    if (!project_)
+        return;
+    check::CheckOptions options;
+    options.programFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
+    options.screens = {Size{screen_.width(), screen_.height()}};
+    const check::Report report = check::checkFolder(project_->folder().toStdString() + "/", options);
+    for (const check::Problem& problem : report.problems) {
+        auto* item = new QListWidgetItem(QString::fromStdString(check::problemLine(problem)), problems_);
+        if (problem.frame)
+            item->setData(Qt::UserRole, *problem.frame);
+    }
+    if (report.problems.empty())
+        new QListWidgetItem(QString::fromStdString(check::summaryLine(report)), problems_);
 }
 
 } // namespace pladeno::edit

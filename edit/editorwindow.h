@@ -23,6 +23,7 @@ class QGraphicsRectItem;
 class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
+class QListWidget;
 class QLineEdit;
 class QSlider;
 class QSpinBox;
@@ -46,6 +47,10 @@ public:
     QSize screenSize() const { return screen_; }
     void setScreenSize(QSize screen);
     bool save();
+    // Checks the folder as saved with the checker and lists its findings;
+    // choosing one shows its frame.
+    void runChecker();
+    QListWidget* problemList() { return problems_; }
 
     // Edits of the current frame's annotation, as the controls make them.
     void createAnnotation();
@@ -122,6 +127,7 @@ private:
     QLineEdit* captionEdit_;
     QComboBox* screenBox_;
     QLabel* status_;
+    QListWidget* problems_;
     QAction* bold_ = nullptr;
     QAction* italic_ = nullptr;
     QAction* underline_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -281,6 +282,24 @@ TEST_F(EditorWindowTest, ListsAlignmentAndDuplicatesReachTheSavedFile)
     window->undoStack().undo();  // the duplicate
     EXPECT_FALSE(window->project()->hasAnnotation(8));
     window->undoStack().setClean();
+}
+
+TEST_F(EditorWindowTest, TheCheckersFindingsAreListedAndLeadToTheirFrame)
+{
+    QFile bad(path("12.rtf"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{\\rtf1 x}\r\nEDCOLOR\r\nclRed\r\nEDTITLE\r\nT\r\nTOP\r\n1O\r\n");
+    bad.close();
+    auto window = openEditor();
+    QListWidget* list = window->problemList();
+    QListWidgetItem* error = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(QStringLiteral("'1O' is not a valid integer value")))
+            error = list->item(i);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text().startsWith(path("12.rtf") + QStringLiteral(":7: error:"))) << error->text().toStdString();
+    emit list->itemActivated(error);
+    EXPECT_EQ(window->currentFrame(), 12);
 }
 
 TEST_F(EditorWindowTest, StepsThroughFramesWithThePointerWhereItWasRecorded)
