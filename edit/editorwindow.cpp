@@ -3,6 +3,8 @@
 #include "check/foldercheck.h"
 #include "check/output.h"
 #include "edit/infowindowitem.h"
+#include "edit/pictureitem.h"
+#include "demo/annotationfile.h"
 #include "overlays/builtinbitmaps.h"
 #include "platform/windows1252.h"
 
@@ -14,6 +16,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QGraphicsPathItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsPixmapItem>
@@ -238,6 +242,10 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
         QMessageBox::warning(this, QStringLiteral("pladeno-edit"), message);
     };
     chooseColor = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
+    choosePicture = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Picture"), project_ ? project_->folder() : QString(),
+                                            QStringLiteral("Pictures (*.bmp *.png *.jpg *.wmf *.emf)"));
+    };
 
     scene_ = new QGraphicsScene(this);
     view_ = new FrameView(scene_);
@@ -271,6 +279,10 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
         else
             setArrow(name.mid(1, name.size() - 2).toStdString(), name.right(1).toStdString());
     });
+    picture_ = new PictureItem;
+    picture_->setVisible(false);
+    scene_->addItem(picture_);
+    connect(picture_, &PictureItem::rectChosen, this, &EditorWindow::setPictureRect);
     message_ = new QTextEdit;
     message_->setAcceptRichText(true);
     QFont infoFont(QStringLiteral("MS Sans Serif"));
@@ -376,6 +388,14 @@ void EditorWindow::buildActions()
     });
     interactive_ = add(QStringLiteral("Interactive"), QKeySequence(), [this](bool on) { setInteractive(on); });
     interactive_->setCheckable(true);
+    add(QStringLiteral("Picture..."), QKeySequence(), [this] {
+        const QString file = choosePicture();
+        if (!file.isEmpty())
+            setPictureFile(file);
+    });
+    transparent_ = add(QStringLiteral("Transparent"), QKeySequence(), [this](bool on) { setPictureTransparent(on); });
+    transparent_->setCheckable(true);
+    add(QStringLiteral("No picture"), QKeySequence(), [this] { removePicture(); });
     add(QStringLiteral("Play"), QKeySequence(Qt::Key_F5), [this] { play(); });
     bar->addSeparator();
     const auto toggle = [&](const QString& text, QKeySequence key, auto apply) {
@@ -512,6 +532,7 @@ void EditorWindow::refresh()
     const bool open = project_ != nullptr;
     info_->setVisible(false);
     arrowItem_->setVisible(false);
+    picture_->setVisible(false);
     pointerItem_->setVisible(false);
     if (open) {
         const std::int32_t last = std::max(0, project_->frameCount() - 1);
@@ -556,6 +577,7 @@ void EditorWindow::refresh()
                 captionEdit_->setText(placement.caption);
             info_->setVisible(true);
             showArrow(placement);
+            showPicture(*annotation);
         } else {
             message_->setDocument(&placeholder_);
         }
@@ -565,6 +587,9 @@ void EditorWindow::refresh()
             text += interactive ? QStringLiteral(", interactive: ") + waitText() : QStringLiteral(", annotated");
         status_->setText(problem.isEmpty() ? text : problem);
         interactive_->setChecked(interactive);
+        transparent_->setChecked(annotation && annotation->blocks.back().picture
+                                 && annotation->blocks.back().picture->transparent);
+        transparent_->setEnabled(annotation && annotation->blocks.back().picture);
         interactive_->setEnabled(annotation != nullptr);
         create_->setEnabled(!project_->hasAnnotation(frame_));
         duplicate_->setEnabled(!project_->hasAnnotation(frame_)
@@ -764,6 +789,89 @@ void EditorWindow::setArrowPos(const QPoint& screenPos)
         },
         QStringLiteral("Place the arrow"));
     refresh();
+}
+
+void EditorWindow::showPicture(const EditableAnnotation& annotation)
+{
+    // Only this file's blocks show pictures; they do not carry over.
+    const ParameterBlock& block = annotation.blocks.back();
+    if (!block.picture)
+        return;
+    const QString name = QString::fromStdString(block.picture->file);
+    const QString inFolder = QDir(project_->folder()).filePath(name);
+    QImage image(inFolder);
+    picture_->setPicture(image, QRect(block.picture->left, block.picture->top, block.picture->width,
+                                      block.picture->height));
+    picture_->setVisible(true);
+    status_->setText(status_->text()
+                     + QStringLiteral("; picture %1: the player looks for it beside itself, then in the demo folder%2")
+                           .arg(name, image.isNull() ? QStringLiteral(" (not found there)") : QString()));
+}
+
+bool EditorWindow::setPictureFile(const QString& file)
+{
+    if (!project_ || !project_->hasAnnotation(frame_))
+        return false;
+    const QFileInfo source(file);
+    const QString name = source.fileName();
+    if (!isPictureLine(name.toStdString())) {
+        reportError(name + QStringLiteral(": the player takes only .bmp, .png, .wmf, .jpg and .emf names"));
+        return false;
+    }
+    const QString target = QDir(project_->folder()).filePath(name);
+    if (QFileInfo(target).absoluteFilePath() != source.absoluteFilePath()) {
+        QFile::remove(target);
+        if (!QFile::copy(file, target)) {
+            reportError(target + QStringLiteral(": the picture could not be copied here"));
+            return false;
+        }
+    }
+    const QSize size = QImageReader(target).size();
+    const InfoPlacement placement = project_->placementAt(frame_, screen_);
+    changeLastBlock(
+        [&](ParameterBlock& block) {
+            BlockPicture picture = block.picture.value_or(BlockPicture{});
+            if (!block.picture) {
+                picture.left = placement.outer.left();
+                picture.top = placement.outer.bottom() + 1;
+                picture.width = size.isValid() ? size.width() : 100;
+                picture.height = size.isValid() ? size.height() : 100;
+            }
+            picture.file = name.toStdString();
+            block.picture = picture;
+        },
+        QStringLiteral("Picture"));
+    return true;
+}
+
+void EditorWindow::setPictureRect(const QRect& screenRect)
+{
+    changeLastBlock(
+        [&](ParameterBlock& block) {
+            if (!block.picture)
+                return;
+            block.picture->left = screenRect.left();
+            block.picture->top = screenRect.top();
+            block.picture->width = screenRect.width();
+            block.picture->height = screenRect.height();
+        },
+        QStringLiteral("Place the picture"));
+    refresh();
+}
+
+void EditorWindow::setPictureTransparent(bool on)
+{
+    changeLastBlock(
+        [&](ParameterBlock& block) {
+            if (block.picture)
+                block.picture->transparent = on;
+        },
+        QStringLiteral("Transparent picture"));
+}
+
+void EditorWindow::removePicture()
+{
+    changeLastBlock([&](ParameterBlock& block) { block.picture.reset(); }, QStringLiteral("No picture"));
 }
 
 void EditorWindow::setInteractive(bool on)

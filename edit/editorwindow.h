@@ -32,6 +32,7 @@ class QTextEdit;
 namespace pladeno::edit {
 
 class InfoWindowItem;
+class PictureItem;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -68,6 +69,13 @@ public:
     void setArrow(const std::string& direction, const std::string& colorCode);
     void setArrowPos(const QPoint& screenPos);
     QGraphicsPixmapItem* arrowItem() { return arrowItem_; }
+    // A picture file for the frame's last block: copied into the demo folder
+    // when it is elsewhere, shown at its own size beside the window.
+    bool setPictureFile(const QString& file);
+    void setPictureRect(const QRect& screenRect);
+    void setPictureTransparent(bool on);
+    void removePicture();
+    PictureItem* pictureItem() { return picture_; }
     // Starts the player, installed beside the editor, on the folder as saved.
     void play();
 
@@ -85,6 +93,7 @@ public:
     std::function<QMessageBox::StandardButton()> askToSave;
     std::function<void(const QString&)> reportError;
     std::function<QColor(const QColor&)> chooseColor;
+    std::function<QString()> choosePicture;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,6 +115,7 @@ private:
     void attachMessage();
     QString waitText() const;
     void showArrow(const InfoPlacement& placement);
+    void showPicture(const EditableAnnotation& annotation);
 
     QSize screen_;
     std::unique_ptr<VideoOpener> opener_;
@@ -118,6 +128,8 @@ private:
     QGraphicsPixmapItem* videoItem_;
     QGraphicsPathItem* pointerItem_;
     QGraphicsPixmapItem* arrowItem_;
+    PictureItem* picture_;
+    QAction* transparent_ = nullptr;
     QComboBox* arrowBox_;
     InfoWindowItem* info_;
     QTextEdit* message_;

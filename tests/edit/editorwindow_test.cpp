@@ -5,6 +5,7 @@
 #include "demo/annotationfile.h"
 #include "edit/editorwindow.h"
 #include "edit/infowindowitem.h"
+#include "edit/pictureitem.h"
 #include "tests/platform/avifixture.h"
 
 #include <QFile>
@@ -300,6 +301,43 @@ TEST_F(EditorWindowTest, TheCheckersFindingsAreListedAndLeadToTheirFrame)
     EXPECT_TRUE(error->text().startsWith(path("12.rtf") + QStringLiteral(":7: error:"))) << error->text().toStdString();
     emit list->itemActivated(error);
     EXPECT_EQ(window->currentFrame(), 12);
+}
+
+TEST_F(EditorWindowTest, APictureIsCopiedBesideTheDemoPlacedSizedAndWritten)
+{
+    QTemporaryDir elsewhere;
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString source = elsewhere.filePath("star.png");
+    ASSERT_TRUE(image.save(source));
+    auto window = openEditor();
+    window->showFrame(7);
+    window->createAnnotation();
+    ASSERT_TRUE(window->setPictureFile(source));
+    EXPECT_TRUE(QFile::exists(path("star.png")));
+    PictureItem* picture = window->pictureItem();
+    ASSERT_TRUE(picture->isVisible());
+    const QRect placed = picture->screenRect();
+    EXPECT_EQ(placed.size(), QSize(20, 10));
+    const QPointF corner = placed.topLeft() + picture->sizeGrip().center();
+    drag(*window, corner, corner + QPointF(30, 20));
+    const QRect sized = picture->screenRect();
+    EXPECT_NEAR(sized.width(), 50, 2);
+    EXPECT_NEAR(sized.height(), 30, 2);
+    window->setPictureTransparent(true);
+    ASSERT_TRUE(window->save());
+
+    QFile file(path("7.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::map<SettingKind, AnnotationSetting> settings;
+    for (const AnnotationSetting& s : readAnnotationFile(file.readAll().toStdString()).settings)
+        settings[s.kind] = s;
+    EXPECT_EQ(settings[SettingKind::PictureFile].text, "star.png");
+    EXPECT_EQ(settings[SettingKind::PictureLeft].number, sized.left()) << "screen coordinates, not the video's";
+    EXPECT_EQ(settings[SettingKind::PictureTop].number, sized.top());
+    EXPECT_EQ(settings[SettingKind::PictureWidth].number, sized.width());
+    EXPECT_EQ(settings[SettingKind::PictureHeight].number, sized.height());
+    EXPECT_EQ(settings[SettingKind::PictureTransparent].number, 1);
 }
 
 TEST_F(EditorWindowTest, StepsThroughFramesWithThePointerWhereItWasRecorded)
