@@ -1,6 +1,7 @@
 // The desktop's message boxes as the viewer meets them: caption, icon, text,
 // buttons, which button Return and Escape press, and the answer each way of
-// closing a box gives; and the wait of a long frame, which keeps handling
+// closing a box gives, the window each belongs to; and the wait of a long
+// frame, which keeps handling
 // events and gives up once the program is ending.
 #include "platform/qtdesktop.h"
 
@@ -12,9 +13,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace pladeno {
 namespace {
@@ -29,8 +32,9 @@ struct SeenBox {
     QString escapeButton;
 };
 
-// The offscreen platform's notice that it cannot pass a box's size hints on
-// to a window manager it does not have; every other message still fails the test.
+// The offscreen platform's notices that it cannot pass a box's size hints on
+// to a window manager it does not have, nor raise the window the keys go back
+// to after a box; every other message still fails the test.
 class SizeHintNoticeAllowed {
 public:
     SizeHintNoticeAllowed() { previous_ = qInstallMessageHandler(&SizeHintNoticeAllowed::handle); }
@@ -41,7 +45,8 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        if (message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        if (message == QLatin1String("This plugin does not support propagateSizeHints()")
+            || message == QLatin1String("This plugin does not support raise()"))
             return;
         previous_(type, context, message);
     }
@@ -184,6 +189,51 @@ TEST(QtDesktopBoxes, ErrorBoxShowsTheMessageWithAFullStopUnderTheProgramsTitle)
     desktop.reportError("I/O error 22");
     ASSERT_TRUE(escaped.seen);
     EXPECT_EQ(escaped.seen->text, "I/O error 22.");
+}
+
+// Every box belongs to the player's topmost shown window (a window manager
+// keeps it in front of that window) and stays on top itself; windows that
+// no window manager manages own none.
+TEST(QtDesktopBoxes, EachBoxBelongsToThePlayersTopmostWindowAndStaysOnTop)
+{
+    SizeHintNoticeAllowed notice;
+    QWidget player;
+    QWidget message(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    QWidget picture(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+    struct Case {
+        const char* name;
+        std::vector<QWidget*> shown;
+        QWidget* owner;
+    };
+    const Case cases[] = {
+        {"no window shown", {}, nullptr},
+        {"the player window alone", {&player}, &player},
+        {"the message over the player window", {&player, &message}, &message},
+        {"a picture beside the player window", {&player, &picture}, &player},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QWidget* window : {&player, &message, &picture})
+            window->setVisible(std::find(c.shown.begin(), c.shown.end(), window) != c.shown.end());
+        QtDesktop desktop;
+        desktop.setMainWindow(&player);
+        for (bool question : {true, false}) {
+            QWidget* owner = &picture;
+            bool onTop = false;
+            BoxDriver driver([&](QMessageBox& box) {
+                owner = box.parentWidget();
+                onTop = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                press(box, Qt::Key_Escape);
+            });
+            if (question)
+                desktop.ask(Question::ExitConfirm, "?");
+            else
+                desktop.reportError("Failed");
+            ASSERT_TRUE(driver.seen);
+            EXPECT_EQ(owner, c.owner) << (question ? "Confirm" : "error box");
+            EXPECT_TRUE(onTop) << (question ? "Confirm" : "error box");
+        }
+    }
 }
 
 TEST(QtDesktopBoxes, NoErrorBoxOnceTheProgramIsEnding)
