@@ -1,8 +1,7 @@
 // The desktop's message boxes as the viewer meets them: caption, icon, text,
 // buttons, which button Return and Escape press, and the answer each way of
 // closing a box gives, the window each belongs to; and the wait of a long
-// frame, which keeps handling
-// events and gives up once the program is ending.
+// frame, which keeps handling events and gives up once the program is ending.
 #include "platform/qtdesktop.h"
 
 #include <QAbstractButton>
