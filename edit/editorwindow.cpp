@@ -581,6 +581,8 @@ void EditorWindow::refresh()
         } else {
             message_->setDocument(&placeholder_);
         }
+        // Typing needs an annotation to go into.
+        message_->setReadOnly(annotation == nullptr);
         QString text = QStringLiteral("Frame %1 of %2").arg(frame_).arg(project_->frameCount());
         const bool interactive = annotation && annotation->blocks.back().interactive;
         if (annotation)
