@@ -16,6 +16,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontComboBox>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QGraphicsPathItem>
@@ -44,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <cmath>
 
 namespace pladeno::edit {
 
@@ -422,6 +424,22 @@ void EditorWindow::buildActions()
     add(QStringLiteral("Centre"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { alignMessage(Qt::AlignHCenter); });
     add(QStringLiteral("Right"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { alignMessage(Qt::AlignRight); });
     bullets_ = toggle(QStringLiteral("Bullets"), QKeySequence(), [this](bool on) { toggleBulletList(on); });
+    fontBox_ = new QFontComboBox;
+    bar->addWidget(fontBox_);
+    connect(fontBox_, &QFontComboBox::textActivated, this, [this](const QString& family) {
+        QTextCharFormat f;
+        f.setFontFamilies({family});
+        mergeFormat(f);
+    });
+    sizeBox_ = new QSpinBox;
+    sizeBox_->setRange(4, 96);
+    sizeBox_->setSuffix(QStringLiteral(" pt"));
+    bar->addWidget(sizeBox_);
+    connect(sizeBox_, &QSpinBox::editingFinished, this, [this] {
+        QTextCharFormat f;
+        f.setFontPointSize(sizeBox_->value());
+        mergeFormat(f);
+    });
     add(QStringLiteral("Text colour..."), QKeySequence(), [this] {
         const QColor color = chooseColor(message_->currentCharFormat().foreground().color());
         if (!color.isValid())
@@ -624,9 +642,17 @@ void EditorWindow::attachMessage()
 
 void EditorWindow::updateFormatButtons()
 {
+    if (!bold_ || !fontBox_)
+        return;
     const QTextCharFormat f = message_->currentCharFormat();
     bold_->setChecked(f.fontWeight() > QFont::Normal);
     italic_->setChecked(f.fontItalic());
+    const QSignalBlocker fontBlocker(fontBox_);
+    const QSignalBlocker sizeBlocker(sizeBox_);
+    fontBox_->setCurrentFont(f.font());
+    sizeBox_->setValue(static_cast<int>(std::lround(f.hasProperty(QTextFormat::FontPointSize)
+                                                         ? f.fontPointSize()
+                                                         : message_->font().pixelSize() * 0.75)));
     bullets_->setChecked(message_->textCursor().currentList() != nullptr);
     underline_->setChecked(f.fontUnderline());
 }

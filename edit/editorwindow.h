@@ -24,6 +24,7 @@ class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
 class QListWidget;
+class QFontComboBox;
 class QLineEdit;
 class QSlider;
 class QSpinBox;
@@ -147,6 +148,8 @@ private:
     QAction* delete_ = nullptr;
     QAction* duplicate_ = nullptr;
     QAction* bullets_ = nullptr;
+    QFontComboBox* fontBox_ = nullptr;
+    QSpinBox* sizeBox_ = nullptr;
     QAction* interactive_ = nullptr;
     bool refreshing_ = false;
     bool applyingText_ = false;
