@@ -26,8 +26,14 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace pladeno {
@@ -128,6 +134,132 @@ void writeWholeFile(const std::filesystem::path& path, const std::string& text)
     f.write(text);
     f.close();
 }
+
+// Captured pictures, shared by the frames that show them; a picture's buffer
+// goes back to the pool when its last frame is written, so that a steady
+// recording allocates no new ones.
+class PicturePool {
+public:
+    using Picture = std::shared_ptr<const std::vector<std::uint8_t>>;
+    explicit PicturePool(std::size_t bytes) : bytes_(bytes) {}
+
+    Picture copyOf(const std::uint8_t* data)
+    {
+        std::unique_ptr<std::vector<std::uint8_t>> buffer;
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                buffer = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        if (!buffer)
+            buffer = std::make_unique<std::vector<std::uint8_t>>(bytes_);
+        std::copy(data, data + bytes_, buffer->begin());
+        return Picture(buffer.release(), [this](const std::vector<std::uint8_t>* done) {
+            std::lock_guard lock(mutex_);
+            spare_.emplace_back(const_cast<std::vector<std::uint8_t>*>(done));
+        });
+    }
+
+private:
+    std::size_t bytes_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> spare_;
+};
+
+// Writes the closed frames on a thread of its own, each frame's script line
+// before its picture and in frame order, so that encoding and the disk never
+// hold up the next capture. At most `maxQueued` frames wait; more make the
+// capture wait (and count late). A failure to write ends the recording at
+// the next push() or at finish().
+class FrameWriter {
+public:
+    FrameWriter(AviWriter& video, TextFile& script, int stride, std::size_t maxQueued)
+        : video_(video), script_(script), stride_(stride), maxQueued_(maxQueued), thread_([this] { run(); })
+    {
+    }
+    ~FrameWriter()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+
+    void push(std::string scriptLine, PicturePool::Picture picture, std::int64_t index)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return queue_.size() < maxQueued_ || failure_; });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        queue_.push_back(Job{std::move(scriptLine), std::move(picture), index});
+        changed_.notify_all();
+    }
+
+    // Returns once every frame pushed is written.
+    void finish()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || failure_; });
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    struct Job {
+        std::string scriptLine;
+        PicturePool::Picture picture;
+        std::int64_t index = 0;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !queue_.empty() || stop_; });
+            if (stop_)
+                return;
+            Job job = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            std::exception_ptr failed;
+            try {
+                script_.write(job.scriptLine);
+                video_.writeFrame(job.picture->data(), stride_, job.index);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            job.picture.reset(); // back to the pool before the capture needs it
+            lock.lock();
+            writing_ = false;
+            if (failed) {
+                failure_ = failed;
+                queue_.clear();
+            }
+            changed_.notify_all();
+            if (failed)
+                return;
+        }
+    }
+
+    AviWriter& video_;
+    TextFile& script_;
+    int stride_;
+    std::size_t maxQueued_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> queue_;
+    bool writing_ = false;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_; // last: starts when the rest is ready
+};
 
 // The X server as the recorder uses it: the screen, the pointer, and raw
 // button and key events of every device, which come whatever window has the
@@ -367,14 +499,20 @@ void recordScreen(const RecordOptions& options)
     TextFile script(folder / "1.dat");
     RecordingTimeline timeline(options.fps);
     StatusLine status(!options.quiet && ::isatty(STDERR_FILENO), !options.quiet);
-    std::vector<std::uint8_t> picture(std::size_t(grab.stride()) * std::size_t(area.height));
+    const std::size_t pictureBytes = std::size_t(grab.stride()) * std::size_t(area.height);
+    PicturePool pictures(pictureBytes);
+    const std::vector<std::uint8_t> black(pictureBytes);
+    PicturePool::Picture picture = pictures.copyOf(black.data());
+    // Up to about 128 MB of pictures, at least two and at most two seconds.
+    const std::size_t maxQueued = std::clamp<std::size_t>((std::size_t(128) << 20) / std::max<std::size_t>(pictureBytes, 1),
+                                                          2, std::size_t(2 * options.fps));
+    FrameWriter writer(video, script, grab.stride(), maxQueued);
     int stepNumber = 0;
     const Size areaSize{area.width, area.height};
 
     const auto emit = [&](const std::vector<ClosedFrame>& frames) {
         for (const ClosedFrame& f : frames) {
-            script.write(frameScriptLine(f.position, f.keyCode));
-            video.writeFrame(picture.data(), grab.stride(), f.index);
+            writer.push(frameScriptLine(f.position, f.keyCode), picture, f.index);
             if (!options.steps)
                 continue;
             const auto name = folder / (std::to_string(f.index) + ".rtf");
@@ -428,12 +566,13 @@ void recordScreen(const RecordOptions& options)
         bool used = false;
         emit(timeline.capture(t, pointer, &used));
         if (used)
-            std::copy(shot.data, shot.data + picture.size(), picture.begin());
+            picture = pictures.copyOf(shot.data);
         next = timeline.frameAt(t) + 1;
         status.show(t, timeline.closedFrames(), timeline.repeatedFrames());
     }
     takeInput();
     emit(timeline.finish());
+    writer.finish();
     video.finish();
     script.close();
     status.end(nowUs() - start, timeline.closedFrames(), timeline.repeatedFrames());
