@@ -1,4 +1,5 @@
 #include "check/placement.h"
+#include "demo/hitbox.h"
 
 #include <algorithm>
 #include <map>
@@ -13,9 +14,6 @@ namespace {
 constexpr std::int64_t kWindowPositionLimit = 32767;
 constexpr std::int64_t kWindowSideLimit = 32767;
 constexpr std::int64_t kPictureSideLimit = 8192;
-// The hit box: the open rectangle of 25 and 15 pixels around the spot.
-constexpr int kHitHalfWidth = 25;
-constexpr int kHitHalfHeight = 15;
 
 struct ScreenRect {
     std::int64_t left = 0;
@@ -160,8 +158,8 @@ std::vector<Problem> placementProblems(const Playthrough& run, Size video, const
                 continue;
             int open = 0;
             int total = 0;
-            for (std::int64_t y = sy - kHitHalfHeight + 1; y < sy + kHitHalfHeight; ++y)
-                for (std::int64_t x = sx - kHitHalfWidth + 1; x < sx + kHitHalfWidth; ++x, ++total)
+            for (std::int64_t y = sy - kHitBoxHalfHeight + 1; y < sy + kHitBoxHalfHeight; ++y)
+                for (std::int64_t x = sx - kHitBoxHalfWidth + 1; x < sx + kHitBoxHalfWidth; ++x, ++total)
                     if (!coveredAt(x, y))
                         ++open;
             covered += (covered.empty() ? "" : "; ") + sizeText(screen) + ": under " + over->what + ", "

@@ -5,6 +5,7 @@
 #include "edit/infowindowitem.h"
 #include "edit/pictureitem.h"
 #include "demo/annotationfile.h"
+#include "demo/hitbox.h"
 #include "overlays/builtinbitmaps.h"
 #include "platform/windows1252.h"
 
@@ -264,6 +265,8 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     cross.addEllipse(QPointF(0, 0), 4, 4);
     pointerItem_ = scene_->addPath(cross, QPen(QColor(255, 40, 40), 2));
     pointerItem_->setZValue(5);
+    hitBoxItem_ = scene_->addRect(QRectF(), QPen(QColor(255, 40, 40), 1, Qt::DashLine));
+    hitBoxItem_->setZValue(5);
     arrowItem_ = new ArrowItem([this](QPoint pos) { setArrowPos(pos); });
     arrowItem_->setVisible(false);
     scene_->addItem(arrowItem_);
@@ -552,6 +555,7 @@ void EditorWindow::refresh()
     arrowItem_->setVisible(false);
     picture_->setVisible(false);
     pointerItem_->setVisible(false);
+    hitBoxItem_->setVisible(false);
     if (open) {
         const std::int32_t last = std::max(0, project_->frameCount() - 1);
         timeline_->setRange(0, last);
@@ -603,6 +607,13 @@ void EditorWindow::refresh()
         message_->setReadOnly(annotation == nullptr);
         QString text = QStringLiteral("Frame %1 of %2").arg(frame_).arg(project_->frameCount());
         const bool interactive = annotation && annotation->blocks.back().interactive;
+        if (const auto pointer = project_->pointerAt(frame_); pointer && interactive) {
+            // The pixels strictly within the half sizes of the spot.
+            const QPoint spot = origin + *pointer;
+            hitBoxItem_->setRect(QRectF(spot.x() - kHitBoxHalfWidth + 1, spot.y() - kHitBoxHalfHeight + 1,
+                                        2 * kHitBoxHalfWidth - 1, 2 * kHitBoxHalfHeight - 1));
+            hitBoxItem_->setVisible(true);
+        }
         if (annotation)
             text += interactive ? QStringLiteral(", interactive: ") + waitText() : QStringLiteral(", annotated");
         status_->setText(problem.isEmpty() ? text : problem);

@@ -128,6 +128,7 @@ private:
     QGraphicsRectItem* screenItem_;
     QGraphicsPixmapItem* videoItem_;
     QGraphicsPathItem* pointerItem_;
+    QGraphicsRectItem* hitBoxItem_; // on interactive frames: where a click counts
     QGraphicsPixmapItem* arrowItem_;
     PictureItem* picture_;
     QAction* transparent_ = nullptr;

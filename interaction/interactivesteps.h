@@ -7,6 +7,7 @@
 #pragma once
 
 #include "annotations/infowindow.h"
+#include "demo/hitbox.h"
 #include "platform/desktop.h"
 #include "platform/geometry.h"
 #include "player/framesteps.h"
@@ -45,11 +46,6 @@ inline constexpr int kClickPointSize = 18;
 
 inline constexpr std::int32_t kKeyHintMs = 3000;
 inline constexpr std::int32_t kClickFlashMs = 500;
-
-// The hit box around a recorded spot: points strictly within these distances
-// count as a click on it.
-inline constexpr std::int32_t kHitBoxHalfWidth = 25;
-inline constexpr std::int32_t kHitBoxHalfHeight = 15;
 
 // Which table of key names a hint uses.
 enum class KeyNames {

@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -201,6 +203,18 @@ TEST_F(EditorWindowTest, AnInteractiveStepIsWrittenAsThePlayerReadsIt)
     window->showFrame(4);
     window->createAnnotation();
     window->setInteractive(true);
+    // The hit box is drawn around the recorded spot, the pointer's cross.
+    const auto shown = [&](auto* kind) {
+        using Item = std::remove_pointer_t<decltype(kind)>;
+        for (QGraphicsItem* item : window->frameView()->scene()->items())
+            if (auto* found = qgraphicsitem_cast<Item*>(item); found && found->isVisible() && found->zValue() == 5)
+                return found;
+        return static_cast<Item*>(nullptr);
+    };
+    QGraphicsRectItem* hitBox = shown(static_cast<QGraphicsRectItem*>(nullptr));
+    QGraphicsPathItem* pointer = shown(static_cast<QGraphicsPathItem*>(nullptr));
+    ASSERT_TRUE(hitBox && pointer);
+    EXPECT_EQ(hitBox->rect(), QRectF(pointer->pos() - QPointF(24, 14), QSizeF(49, 29)));
     window->setWindowColor(QColor(255, 0, 0));
     ASSERT_TRUE(window->save());
     QFile file(path("4.rtf"));
@@ -213,6 +227,7 @@ TEST_F(EditorWindowTest, AnInteractiveStepIsWrittenAsThePlayerReadsIt)
     EXPECT_TRUE(interactive) << bytes;
     window->undoStack().undo();
     window->undoStack().undo();
+    EXPECT_EQ(shown(static_cast<QGraphicsRectItem*>(nullptr)), nullptr) << "a hit box on a frame that waits for nothing";
     ASSERT_TRUE(window->save());
     QFile again(path("4.rtf"));
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
