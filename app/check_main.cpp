@@ -3,12 +3,12 @@
 // a display and without playing anything.
 #include "check/foldercheck.h"
 #include "check/output.h"
+#include "check/placement.h"
 #include "platform/files.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,26 +57,6 @@ const char kUsage[] =
     "off-screen, annotation-beyond-video, script-length, picture-missing,\n"
     "picture-folder, key-untypable, unused-file.\n";
 
-std::optional<pladeno::Size> parseScreen(const std::string& text)
-{
-    const std::size_t x = text.find('x');
-    if (x == std::string::npos)
-        return std::nullopt;
-    const auto number = [](std::string_view digits) -> std::optional<std::int32_t> {
-        std::int32_t value = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (digits.empty() || digits.front() == '-' || digits.front() == '+' || error != std::errc()
-            || end != digits.data() + digits.size() || value < 1 || value > 32767)
-            return std::nullopt;
-        return value;
-    };
-    const std::string_view all(text);
-    const auto width = number(all.substr(0, x));
-    const auto height = number(all.substr(x + 1));
-    if (!width || !height)
-        return std::nullopt;
-    return pladeno::Size{*width, *height};
-}
 
 Options readOptions(const std::vector<std::string>& arguments)
 {
@@ -115,7 +95,7 @@ Options readOptions(const std::vector<std::string>& arguments)
             } else {
                 value = argument.substr(9);
             }
-            const std::optional<pladeno::Size> screen = parseScreen(value);
+            const std::optional<pladeno::Size> screen = pladeno::check::parseScreenSize(value);
             if (!screen)
                 return wrong("'" + value + "' is not a screen size such as 1024x768");
             options.screens.push_back(*screen);

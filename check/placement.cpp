@@ -2,6 +2,7 @@
 #include "demo/hitbox.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <tuple>
 
@@ -92,6 +93,26 @@ const std::vector<Size>& defaultScreens()
 {
     static const std::vector<Size> screens{{1024, 768}, {1280, 1024}, {1920, 1080}};
     return screens;
+}
+
+std::optional<Size> parseScreenSize(std::string_view text)
+{
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const auto number = [](std::string_view digits) -> std::optional<std::int32_t> {
+        std::int32_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || digits.front() == '-' || digits.front() == '+' || error != std::errc()
+            || end != digits.data() + digits.size() || value < 1 || value > 32767)
+            return std::nullopt;
+        return value;
+    };
+    const auto width = number(text.substr(0, x));
+    const auto height = number(text.substr(x + 1));
+    if (!width || !height)
+        return std::nullopt;
+    return Size{*width, *height};
 }
 
 Point videoOrigin(Size screen, Size video)

@@ -6,12 +6,18 @@
 
 #include "check/playthrough.h"
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pladeno::check {
 
 // The screens checked unless others are asked for.
 const std::vector<Size>& defaultScreens();
+
+// A screen size as a command line gives it, "1024x768": two whole numbers
+// from 1 to 32767, nothing else.
+std::optional<Size> parseScreenSize(std::string_view text);
 
 // The video's top left corner on a screen: centred, rounded down, and at the
 // screen's edge where the video is as large as the screen or larger.

@@ -1,6 +1,8 @@
 #include "edit/editoptions.h"
 
-#include <charconv>
+#include "check/placement.h"
+
+#include <optional>
 
 namespace pladeno::edit {
 
@@ -23,24 +25,6 @@ const char kEditUsage[] =
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read or written (the\n"
     "message names it; with --resave no file is changed then), 2 for wrong usage.\n";
-
-namespace {
-
-bool parseScreen(const std::string& text, int& width, int& height)
-{
-    const std::size_t x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    const auto number = [](std::string_view digits, int& value) {
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        return !digits.empty() && digits.front() != '-' && digits.front() != '+' && error == std::errc()
-               && end == digits.data() + digits.size() && value >= 1 && value <= 32767;
-    };
-    const std::string_view all(text);
-    return number(all.substr(0, x), width) && number(all.substr(x + 1), height);
-}
-
-} // namespace
 
 EditOptions readEditOptions(const std::vector<std::string>& arguments)
 {
@@ -76,8 +60,11 @@ EditOptions readEditOptions(const std::vector<std::string>& arguments)
             } else {
                 value = argument.substr(9);
             }
-            if (!parseScreen(value, options.screenWidth, options.screenHeight))
+            const std::optional<Size> screen = check::parseScreenSize(value);
+            if (!screen)
                 return wrong("'" + value + "' is not a screen size such as 1024x768");
+            options.screenWidth = screen->width;
+            options.screenHeight = screen->height;
         } else {
             return wrong("unknown option '" + argument + "'");
         }
