@@ -118,9 +118,10 @@ void InfoWindowItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 
 bool InfoWindowItem::sceneEventFilter(QGraphicsItem*, QEvent* event)
 {
-    auto* mouse = static_cast<QGraphicsSceneMouseEvent*>(event);
     switch (event->type()) {
-    case QEvent::GraphicsSceneMousePress:
+    case QEvent::GraphicsSceneMousePress: {
+        // Hover and other events come through here too: only a press is a mouse event.
+        auto* mouse = static_cast<QGraphicsSceneMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton || !sizeGrip().contains(mapFromScene(mouse->scenePos())))
             return false;
         drag_ = Drag::Size;
@@ -129,6 +130,7 @@ bool InfoWindowItem::sceneEventFilter(QGraphicsItem*, QEvent* event)
         // Later moves and the release come here, not to the editor.
         grabMouse();
         return true;
+    }
     default:
         return false;
     }
