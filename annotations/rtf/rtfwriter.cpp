@@ -51,8 +51,10 @@ void appendHex(std::string& out, unsigned char byte)
 }
 
 // Text as RTF: 8-bit characters of the page as they are or as \'hh, the rest
-// as \uN with "?" for readers that know no Unicode.
-std::string encodeText(const QString& text)
+// as \uN with "?" for readers that know no Unicode. A font name is plain
+// 8-bit text to readers (\u gives its "?", \tab nothing), so there the rest
+// is "?" at once, tabs and line ends go, and the name reads back as written.
+std::string encodeText(const QString& text, bool fontName = false)
 {
     std::string out;
     for (const QChar qc : text) {
@@ -60,19 +62,28 @@ std::string encodeText(const QString& text)
         if (c == '\\' || c == '{' || c == '}') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c == '\t') {
+        } else if (c == '\t' && !fontName) {
             out += "\\tab ";
-        } else if (c == QChar::LineSeparator || c == '\n' || c == QChar::ParagraphSeparator) {
+        } else if ((c == QChar::LineSeparator || c == '\n' || c == QChar::ParagraphSeparator) && !fontName) {
             out += "\\line ";
+        } else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            // A font name holds no line ends (and tabs go with the control codes).
         } else if (c < 0x20 || c == QChar::ObjectReplacementCharacter) {
             // Control codes show nothing; objects are written on their own.
         } else if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (const auto byte = windows1252(c)) {
             appendHex(out, *byte);
-        } else {
+        } else if (!fontName) {
             out += "\\u" + std::to_string(static_cast<std::int16_t>(c)) + "?";
+        } else {
+            out += '?';
         }
+    }
+    if (fontName) {
+        // Readers take the spaces around a name for separators.
+        const std::size_t first = out.find_first_not_of(' ');
+        out = first == std::string::npos ? std::string() : out.substr(first, out.find_last_not_of(' ') - first + 1);
     }
     return out;
 }
@@ -90,7 +101,7 @@ public:
             out += "\\deftab" + std::to_string(tab);
         out += "\r\n{\\fonttbl{\\f0\\fnil ;}";
         for (std::size_t i = 0; i < fonts_.size(); ++i)
-            out += "{\\f" + std::to_string(i + 1) + "\\fnil\\fcharset0 " + encodeText(fonts_[i]) + ";}";
+            out += "{\\f" + std::to_string(i + 1) + "\\fnil\\fcharset0 " + encodeText(fonts_[i], true) + ";}";
         out += "}\r\n{\\colortbl;";
         for (const QColor& c : colors_)
             out += "\\red" + std::to_string(c.red()) + "\\green" + std::to_string(c.green()) + "\\blue"

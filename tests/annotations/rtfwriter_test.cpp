@@ -75,6 +75,20 @@ TEST(RtfWriter, NeverWritesTheParameterBlockKeyword)
     EXPECT_EQ(ReadRtf(rtf)->toPlainText(), doc.toPlainText());
 }
 
+// A font name is 8-bit text to readers: written once, it reads back as
+// written, so a second save is the first one.
+TEST(RtfWriter, FontNamesOutsideThePageReadBackAsWritten)
+{
+    QTextDocument doc;
+    QTextCharFormat format;
+    format.setFontFamilies({QString::fromUtf8("Caf\u00e9 \u0141\u00f3d\u017a")});
+    QTextCursor(&doc).insertText("text", format);
+    const std::string once = WriteRtf(doc);
+    const std::string twice = WriteRtf(*ReadRtf(once));
+    EXPECT_EQ(twice, once);
+    EXPECT_NE(once.find("Caf\\'e9 ?\\'f3d?;"), std::string::npos) << once;
+}
+
 TEST(RtfWriter, WritesImagesAsPictures)
 {
     QTextDocument doc;
