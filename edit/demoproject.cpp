@@ -56,7 +56,8 @@ DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(Q
 QImage DemoProject::frame(std::int32_t index)
 {
     const QImage* image = video_->frame(index);
-    return image ? *image : QImage();
+    // A copy of its own: the reader changes its picture in place at the next fetch.
+    return image ? image->copy() : QImage();
 }
 
 std::optional<QPoint> DemoProject::pointerAt(std::int32_t index) const

@@ -117,34 +117,6 @@ std::pair<std::size_t, std::size_t> differingBytes(const std::uint8_t* a, const 
     return {lo, hi};
 }
 
-// The changed pixels of a picture, one span per row at most, top to bottom;
-// a row with the same span as the row above joins its rectangle, so a changed
-// block is one rectangle (and the rectangles are validly banded for QRegion).
-class RowSpans {
-public:
-    void add(int y, int x0, int x1, int rows = 1)
-    {
-        if (!rects_.empty()) {
-            QRect& last = rects_.back();
-            if (last.left() == x0 && last.right() == x1 - 1 && last.bottom() == y - 1) {
-                last.setBottom(y + rows - 1);
-                return;
-            }
-        }
-        rects_.emplace_back(x0, y, x1 - x0, rows);
-    }
-    QRegion region() const
-    {
-        QRegion r;
-        if (!rects_.empty())
-            r.setRects(rects_.data(), int(rects_.size()));
-        return r;
-    }
-
-private:
-    std::vector<QRect> rects_;
-};
-
 // The first and one past the last pixel where row `y` of a plane differs
 // (a plane's pixels are `bytes` wide); {0, 0} when it does not.
 std::pair<int, int> differingPixels(const AVFrame& a, const AVFrame& b, int plane, int y, int pixels, int bytes)
@@ -157,6 +129,169 @@ std::pair<int, int> differingPixels(const AVFrame& a, const AVFrame& b, int plan
     return {int(lo / std::size_t(bytes)), int((hi + std::size_t(bytes) - 1) / std::size_t(bytes))};
 }
 
+// The first and one past the last pixel where a 32-bit source row, made
+// opaque, differs from the picture's row; {n, n} when they agree. Sixteen
+// pixels at a time first, which the compiler turns into vector compares: a
+// whole row costs about what a memcmp of it does.
+std::pair<std::size_t, std::size_t> differingOpaque(const std::uint32_t* src, const std::uint32_t* shown, std::size_t n)
+{
+    constexpr std::size_t kChunk = 16;
+    const auto chunkDiffers = [&](std::size_t at) {
+        std::uint32_t any = 0;
+        for (std::size_t i = 0; i < kChunk; ++i)
+            any |= (src[at + i] | 0xFF000000u) ^ shown[at + i];
+        return any != 0;
+    };
+    const auto differs = [&](std::size_t at) { return (src[at] | 0xFF000000u) != shown[at]; };
+    std::size_t lo = 0;
+    while (lo + kChunk <= n && !chunkDiffers(lo))
+        lo += kChunk;
+    while (lo < n && !differs(lo))
+        ++lo;
+    if (lo == n)
+        return {n, n};
+    std::size_t hi = n;
+    while (hi >= lo + kChunk && !chunkDiffers(hi - kChunk))
+        hi -= kChunk;
+    while (hi > lo && !differs(hi - 1))
+        --hi;
+    return {lo, hi};
+}
+
+} // namespace
+
+void RowSpans::add(int y, int x0, int x1, int rows)
+{
+    if (!rects_.empty()) {
+        QRect& last = rects_.back();
+        if (last.left() == x0 && last.right() == x1 - 1 && last.bottom() == y - 1) {
+            last.setBottom(y + rows - 1);
+            return;
+        }
+    }
+    rects_.emplace_back(x0, y, x1 - x0, rows);
+}
+
+QRegion RowSpans::region() const
+{
+    QRegion r;
+    if (!rects_.empty())
+        r.setRects(rects_.data(), int(rects_.size()));
+    return r;
+}
+
+void PictureChanges::clear(QSize size)
+{
+    size_ = size;
+    blocks_.clear();
+    used_ = 0;
+    changed_.clear();
+}
+
+std::uint32_t* PictureChanges::append(const QRect& rect, std::size_t limit)
+{
+    const std::size_t count = std::size_t(rect.width()) * std::size_t(rect.height());
+    if (count > limit || used_ > limit - count)
+        return nullptr;
+    if (used_ + count > capacity_) {
+        // Not zeroed: every pixel is written before it is read.
+        const std::size_t capacity = std::max({used_ + count, 2 * capacity_, std::size_t(4096)});
+        auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
+        if (used_)
+            std::memcpy(grown.get(), pixels_.get(), used_ * sizeof(std::uint32_t));
+        pixels_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    // The rows of a block follow each other in pixels_, so the next row of
+    // the same span only makes the block taller.
+    if (!blocks_.empty()) {
+        Block& last = blocks_.back();
+        if (last.rect.left() == rect.left() && last.rect.width() == rect.width() && last.rect.bottom() + 1 == rect.top()
+            && last.offset + std::size_t(last.rect.width()) * std::size_t(last.rect.height()) == used_) {
+            last.rect.setBottom(rect.bottom());
+            std::uint32_t* at = pixels_.get() + used_;
+            used_ += count;
+            return at;
+        }
+    }
+    blocks_.push_back({rect, used_});
+    std::uint32_t* at = pixels_.get() + used_;
+    used_ += count;
+    return at;
+}
+
+void PictureChanges::applyTo(QImage& picture) const
+{
+    Q_ASSERT(picture.size() == size_ && picture.format() == QImage::Format_RGB32);
+    uchar* bits = sharedBits(picture);
+    const qsizetype stride = picture.bytesPerLine();
+    for (const Block& block : blocks_) {
+        const std::size_t width = std::size_t(block.rect.width());
+        const std::uint32_t* from = pixels_.get() + block.offset;
+        uchar* to = bits + block.rect.top() * stride + qsizetype(block.rect.left()) * 4;
+        for (int y = 0; y < block.rect.height(); ++y, from += width, to += stride)
+            std::memcpy(to, from, width * sizeof(std::uint32_t));
+    }
+}
+
+// Where converted pixels go: into the picture itself, or into a list of
+// changes. Each also keeps the region that may differ afterwards.
+class FrameConverter::Target {
+public:
+    explicit Target(RowSpans& changed) : changed_(changed) {}
+    virtual ~Target() = default;
+    // Where pixels [x0, x1) of row y go; nullptr when they may not.
+    virtual std::uint32_t* span(int y, int x0, int x1) = 0;
+    // Where rows [y, y + rows) go whole: their first pixel, with the bytes
+    // from one row to the next in `stride`; nullptr when they may not.
+    virtual std::uint8_t* rows(int y, int rows, int& stride) = 0;
+    void changed(int y, int x0, int x1, int rows = 1) { changed_.add(y, x0, x1, rows); }
+
+private:
+    RowSpans& changed_;
+};
+
+namespace {
+
+class PictureTarget : public FrameConverter::Target {
+public:
+    PictureTarget(QImage& image, RowSpans& changed)
+        : Target(changed), bits_(sharedBits(image)), stride_(image.bytesPerLine())
+    {
+    }
+    std::uint32_t* span(int y, int x0, int) override
+    {
+        return reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + x0;
+    }
+    std::uint8_t* rows(int y, int, int& stride) override
+    {
+        stride = int(stride_);
+        return bits_ + y * stride_;
+    }
+
+private:
+    std::uint8_t* bits_;
+    qsizetype stride_;
+};
+
+class ChangesTarget : public FrameConverter::Target {
+public:
+    ChangesTarget(PictureChanges& changes, std::size_t limit, RowSpans& changed)
+        : Target(changed), changes_(changes), limit_(limit)
+    {
+    }
+    std::uint32_t* span(int y, int x0, int x1) override { return changes_.append(QRect(x0, y, x1 - x0, 1), limit_); }
+    std::uint8_t* rows(int y, int rows, int& stride) override
+    {
+        stride = changes_.size().width() * 4;
+        return reinterpret_cast<std::uint8_t*>(changes_.append(QRect(0, y, changes_.size().width(), rows), limit_));
+    }
+
+private:
+    PictureChanges& changes_;
+    const std::size_t limit_;
+};
+
 } // namespace
 
 FrameConverter::~FrameConverter()
@@ -164,26 +299,51 @@ FrameConverter::~FrameConverter()
     sws_freeContext(sws_);
 }
 
+bool FrameConverter::comparesPicture(int format)
+{
+    return format == AV_PIX_FMT_BGR0 || format == AV_PIX_FMT_BGRA;
+}
+
 bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QImage& image, QRegion* changed)
 {
-    const AVFrame* f = &frame;
-    if (!sizeAcceptable(f->width, f->height) || !f->data[0])
+    if (!sizeAcceptable(frame.width, frame.height) || !frame.data[0])
         return false;
-    if (image.width() != f->width || image.height() != f->height) {
-        image = QImage(f->width, f->height, QImage::Format_RGB32);
+    if (image.width() != frame.width || image.height() != frame.height) {
+        image = QImage(frame.width, frame.height, QImage::Format_RGB32);
         previous = nullptr;
         if (image.isNull())
             return false;
     }
-    const bool sameShape = previous && previous->data[0] && previous->format == f->format
-        && previous->width == f->width && previous->height == f->height;
-    const auto whole = [&] {
-        if (changed)
-            *changed = QRegion(0, 0, f->width, f->height);
-    };
-    std::uint8_t* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    RowSpans spans;
+    PictureTarget target(image, spans);
+    if (!run(frame, previous, &image, target))
+        return false;
+    if (changed)
+        *changed = spans.region();
+    return true;
+}
+
+bool FrameConverter::prepare(const AVFrame& frame, const AVFrame* previous, const QImage& shown, PictureChanges& changes,
+                             std::size_t mostPixels)
+{
+    if (!previous || !sizeAcceptable(frame.width, frame.height) || !frame.data[0] || shown.width() != frame.width
+        || shown.height() != frame.height || shown.format() != QImage::Format_RGB32)
+        return false;
+    changes.clear(shown.size());
+    ChangesTarget target(changes, mostPixels, changes.changed_);
+    return run(frame, previous, &shown, target);
+}
+
+// Converts into `target`. With `previous` (the frame `shown` holds the
+// conversion of) only what differs; without it, or when only a whole
+// conversion will do, everything, for a target that takes it.
+bool FrameConverter::run(const AVFrame& frame, const AVFrame* previous, const QImage* shown, Target& target)
+{
+    const AVFrame* f = &frame;
     const AVPixelFormat format = AVPixelFormat(f->format);
+    const bool picture = comparesPicture(format);
+    const bool sameShape = previous && (picture || previous->data[0]) && previous->format == f->format
+        && previous->width == f->width && previous->height == f->height;
     const int bytes = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? handConvertedBytes(format) : 0;
     if (bytes == 0) {
         sws_ = sws_getCachedContext(sws_, f->width, f->height, format, f->width, f->height, AV_PIX_FMT_RGB32,
@@ -196,7 +356,6 @@ bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QIma
         // converted as pictures of their own, with the pointers moved there.
         if (sameShape && format == AV_PIX_FMT_YUV420P && f->height % 2 == 0 && f->width % 16 == 0 && f->data[1] && f->data[2]
             && previous->data[1] && previous->data[2]) {
-            RowSpans spans;
             int band = -1;
             const auto convertBand = [&](int end) {
                 if (band < 0)
@@ -204,11 +363,12 @@ bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QIma
                 const std::uint8_t* src[4] = {f->data[0] + std::ptrdiff_t(band) * f->linesize[0],
                                               f->data[1] + std::ptrdiff_t(band / 2) * f->linesize[1],
                                               f->data[2] + std::ptrdiff_t(band / 2) * f->linesize[2], nullptr};
-                std::uint8_t* dst[4] = {bits + band * stride, nullptr, nullptr, nullptr};
-                const int dstStride[4] = {int(stride), 0, 0, 0};
                 const int rows = end - band;
+                int stride = 0;
+                std::uint8_t* dst[4] = {target.rows(band, rows, stride), nullptr, nullptr, nullptr};
+                const int dstStride[4] = {stride, 0, 0, 0};
                 band = -1;
-                return sws_scale(sws_, src, f->linesize, 0, rows, dst, dstStride) == rows;
+                return dst[0] && sws_scale(sws_, src, f->linesize, 0, rows, dst, dstStride) == rows;
             };
             const int chromaWidth = (f->width + 1) / 2;
             for (int y = 0; y < f->height; y += 2) {
@@ -231,17 +391,16 @@ bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QIma
                 if (band < 0)
                     band = y;
                 // Two pixels either side, should chroma ever be interpolated.
-                spans.add(y, std::max(0, lo - 2), std::min(f->width, hi + 2), 2);
+                target.changed(y, std::max(0, lo - 2), std::min(f->width, hi + 2), 2);
             }
-            if (!convertBand(f->height))
-                return false;
-            if (changed)
-                *changed = spans.region();
-            return true;
+            return convertBand(f->height);
         }
-        std::uint8_t* dst[4] = {bits, nullptr, nullptr, nullptr};
-        const int dstStride[4] = {int(stride), 0, 0, 0};
-        whole();
+        int stride = 0;
+        std::uint8_t* dst[4] = {target.rows(0, f->height, stride), nullptr, nullptr, nullptr};
+        const int dstStride[4] = {stride, 0, 0, 0};
+        if (!dst[0])
+            return false;
+        target.changed(0, 0, f->width, f->height);
         return sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dstStride) == f->height;
     }
 
@@ -254,30 +413,31 @@ bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QIma
             c |= 0xFF000000u;
     }
     const bool incremental = sameShape
-        && (format != AV_PIX_FMT_PAL8 || (previous->data[1] && std::memcmp(previous->data[1], f->data[1], AVPALETTE_SIZE) == 0));
+        && (picture || format != AV_PIX_FMT_PAL8
+            || (previous->data[1] && std::memcmp(previous->data[1], f->data[1], AVPALETTE_SIZE) == 0));
     const std::size_t rowBytes = std::size_t(f->width) * std::size_t(bytes);
-    RowSpans spans;
     for (int y = 0; y < f->height; ++y) {
         const std::uint8_t* src = f->data[0] + std::ptrdiff_t(y) * f->linesize[0];
-        auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride);
-        std::size_t from = 0, to = rowBytes;
+        std::size_t from = 0, to = std::size_t(f->width);
         if (incremental) {
-            std::tie(from, to) = differingBytes(src, previous->data[0] + std::ptrdiff_t(y) * previous->linesize[0], rowBytes);
+            if (picture) {
+                std::tie(from, to) = differingOpaque(reinterpret_cast<const std::uint32_t*>(src),
+                                                     reinterpret_cast<const std::uint32_t*>(shown->constScanLine(y)),
+                                                     std::size_t(f->width));
+            } else {
+                std::tie(from, to) = differingBytes(src, previous->data[0] + std::ptrdiff_t(y) * previous->linesize[0], rowBytes);
+                from = from / std::size_t(bytes);
+                to = (to + std::size_t(bytes) - 1) / std::size_t(bytes);
+            }
             if (from == to)
                 continue;
-            from = from / std::size_t(bytes);
-            to = (to + std::size_t(bytes) - 1) / std::size_t(bytes);
-            if (changed)
-                spans.add(y, int(from), int(to));
-        } else {
-            to = std::size_t(f->width);
         }
-        convertRow(format, src + from * std::size_t(bytes), palette, dst + from, int(to - from));
+        std::uint32_t* dst = target.span(y, int(from), int(to));
+        if (!dst)
+            return false;
+        target.changed(y, int(from), int(to));
+        convertRow(format, src + from * std::size_t(bytes), palette, dst, int(to - from));
     }
-    if (!incremental)
-        whole();
-    else if (changed)
-        *changed = spans.region();
     return true;
 }
 

@@ -2,11 +2,20 @@
 // screen-recording codecs are converted by hand, and only where a frame
 // differs from the one the picture already shows; so are the rows of planar
 // YUV 4:2:0 (through swscale, a band at a time); others go through swscale
-// whole. Each conversion says which pixels it may have changed.
+// whole. Each conversion says which pixels it may have changed. A conversion
+// can also be prepared on another thread as a list of changes, which the
+// picture's owner applies later at the cost of the changed pixels alone.
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRegion>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 extern "C" {
 struct AVFrame;
@@ -14,6 +23,63 @@ struct SwsContext;
 }
 
 namespace pladeno {
+
+// The pixels of a picture for writing, shared with every copy of it: the
+// video reader changes its picture in place, also where the player window
+// holds it, so that no frame is copied whole (QImage::bits() would).
+inline uchar* sharedBits(QImage& image)
+{
+    return const_cast<uchar*>(std::as_const(image).constBits());
+}
+
+// The changed rows' spans of a picture, top to bottom; a row with the same
+// span as the row above joins its rectangle, so that a changed block is one
+// rectangle (and the rectangles are validly banded for QRegion).
+class RowSpans {
+public:
+    void add(int y, int x0, int x1, int rows = 1);
+    void clear() { rects_.clear(); }
+    QRegion region() const;
+
+private:
+    std::vector<QRect> rects_;
+};
+
+// What converting a frame changes in a picture that shows another: the
+// converted pixels, rectangle by rectangle and row by row, and the region of
+// the picture that may differ afterwards.
+class PictureChanges {
+public:
+    PictureChanges() = default;
+    PictureChanges(PictureChanges&&) = default;
+    PictureChanges& operator=(PictureChanges&&) = default;
+
+    // Writes the pixels into `picture`, which must have the size they were
+    // converted for (its copies see them too: see sharedBits).
+    void applyTo(QImage& picture) const;
+    QRegion region() const { return changed_.region(); }
+    QSize size() const { return size_; }
+    std::size_t pixelCount() const { return used_; }
+    // Empties the list and keeps its memory for the next one.
+    void clear(QSize size);
+    // Room for the pixels of `rect`, row by row; nullptr when the list would
+    // then hold more than `limit` pixels.
+    std::uint32_t* append(const QRect& rect, std::size_t limit);
+
+private:
+    friend class FrameConverter;
+    struct Block {
+        QRect rect;
+        std::size_t offset; // of its first pixel in pixels_
+    };
+
+    QSize size_;
+    std::vector<Block> blocks_;
+    std::unique_ptr<std::uint32_t[]> pixels_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    RowSpans changed_;
+};
 
 class FrameConverter {
 public:
@@ -23,8 +89,10 @@ public:
     ~FrameConverter();
 
     // Converts `frame` into `image`, reallocating it when the size differs.
-    // When `image` holds exactly the conversion of `previous` (its source
-    // buffers unchanged since), only the pixels that differ are converted.
+    // When `image` holds exactly the conversion of `previous`, only the pixels
+    // that differ are converted: the sources are compared, or, for 32-bit RGB
+    // (see comparesPicture), the frame with the picture itself, so that of
+    // `previous` only its format and size are read.
     // `changed`, when given, receives the pixels of `image` that may differ
     // from before: every pixel whose source differs, in rows (for YUV, row
     // pairs widened by two pixels) spanning from the first such pixel to the
@@ -32,7 +100,24 @@ public:
     // False when the frame cannot be converted; `image` is then undefined.
     bool convert(const AVFrame& frame, const AVFrame* previous, QImage& image, QRegion* changed = nullptr);
 
+    // The same conversion as a list of changes to `shown`, which holds
+    // exactly the conversion of `previous` and is only read. False, with
+    // `changes` undefined, where only a whole conversion will do (no known
+    // previous frame, another size or format, a format converted whole) or
+    // where more than `mostPixels` pixels would change.
+    bool prepare(const AVFrame& frame, const AVFrame* previous, const QImage& shown, PictureChanges& changes,
+                 std::size_t mostPixels);
+
+    // Whether frames of this format are compared with the picture they
+    // change rather than with the frame before (which need not be kept).
+    static bool comparesPicture(int format);
+
+    // Where a conversion writes its pixels (frame_convert.cpp).
+    class Target;
+
 private:
+    bool run(const AVFrame& frame, const AVFrame* previous, const QImage* shown, Target& target);
+
     SwsContext* sws_ = nullptr;
 };
 

@@ -1,7 +1,9 @@
 // The demonstration video over FFmpeg: the header values come from the file's
 // own RIFF chunks, frames are decoded on demand (videodecoder.h) and converted
-// straight into the bits of one QImage. Fetches are synchronous; a helper
-// thread decodes the frame after the one fetched (videoprefetch.h).
+// into the bits of one QImage, in place. Fetches are synchronous; a helper
+// thread decodes the frame after the one fetched and prepares what its
+// conversion changes (videoprefetch.h), so that a fetch in playback costs the
+// changed pixels alone.
 #include "platform/avi_header.h"
 #include "platform/errors.h"
 #include "platform/frame_convert.h"
@@ -25,7 +27,24 @@ bool sizeAcceptable(int width, int height)
     return width > 0 && height > 0 && width <= kMaxVideoSide && height <= kMaxVideoSide;
 }
 
-class FfmpegVideoStream : public VideoStream {
+// The most pixels a conversion prepared ahead holds: a full-HD picture, so
+// that full-motion video up to that size converts off the player's thread,
+// while larger changes of larger pictures convert in place, on it, rather
+// than hold a second whole picture.
+constexpr std::size_t kMostPixelsPrepared = std::size_t(1920) * 1088;
+
+// Frees a frame's pixels but keeps its format and size, all that the
+// converter reads of the frame before for formats compared with the picture.
+void keepShapeOnly(AVFrame* f)
+{
+    const int format = f->format, width = f->width, height = f->height;
+    av_frame_unref(f);
+    f->format = format;
+    f->width = width;
+    f->height = height;
+}
+
+class FfmpegVideoStream : public VideoStream, public FramePreparer {
 public:
     FfmpegVideoStream(FormatPtr format, int streamIndex, const AviFileHeader& header, std::int64_t maxPixels)
         : frames_(std::move(format), streamIndex),
@@ -69,7 +88,7 @@ public:
             return false;
         }
         try {
-            prefetch_ = std::make_unique<FramePrefetch>(frames_);
+            prefetch_ = std::make_unique<FramePrefetch>(frames_, this);
         } catch (const std::system_error&) {
             prefetch_.reset(); // decode on the caller's thread alone
         }
@@ -92,23 +111,16 @@ public:
         DecodedFrame* decoded = decoder_->frameAt(index);
         if (!decoded)
             return failed();
-        const bool convertNow = imagePts_ != decoded->pts;
-        // Playback asks for the next frame next: decode it meanwhile.
+        // Playback asks for the next frame next: decode it meanwhile, and
+        // prepare its conversion once the picture is settled.
         if (prefetch_ && decoder_->wantsNextFrame())
             prefetch_->start();
         QRegion changed;
-        if (convertNow) {
-            imagePts_ = kNoTimestamp;
-            const bool converted = converter_.convert(*decoded->picture, shownFrame_.get(), image_, &changed);
-            // Keep the source of the picture for the next comparison.
-            std::swap(decoded->picture, shownFrame_);
-            av_frame_unref(decoded->picture.get());
-            if (!converted) {
-                av_frame_unref(shownFrame_.get());
-                return failed();
-            }
-            imagePts_ = decoded->pts;
-        }
+        const bool converted = show(*decoded, changed);
+        if (prefetch_)
+            prefetch_->allowPreparing();
+        if (!converted)
+            return failed();
         shown_ = index;
         if (changedKnown_)
             changed_ = std::move(changed);
@@ -126,6 +138,7 @@ public:
         prefetch_.reset(); // stopped before the codec goes
         frames_.close();
         shownFrame_.reset();
+        spare_ = PictureChanges();
         image_ = QImage();
         shown_ = -1;
         imagePts_ = kNoTimestamp;
@@ -134,6 +147,53 @@ public:
     }
 
 private:
+    // Makes image_ the picture of `decoded`, with the prepared changes when
+    // they were made for the picture it holds; `changed` receives where it
+    // changed. False when it cannot be converted.
+    bool show(DecodedFrame& decoded, QRegion& changed)
+    {
+        if (imagePts_ == decoded.pts)
+            return true;
+        const std::int64_t base = imagePts_;
+        imagePts_ = kNoTimestamp;
+        bool converted = true;
+        if (decoded.changes && base != kNoTimestamp && decoded.changesBase == base) {
+            decoded.changes->applyTo(image_);
+            changed = decoded.changes->region();
+            spare_ = std::move(*decoded.changes);
+        } else {
+            converted = converter_.convert(*decoded.picture, base != kNoTimestamp ? shownFrame_.get() : nullptr, image_,
+                                           &changed);
+        }
+        decoded.changes.reset();
+        // Keep the source of the picture for the next comparison, or only its
+        // shape where the picture itself is compared.
+        std::swap(decoded.picture, shownFrame_);
+        av_frame_unref(decoded.picture.get());
+        if (FrameConverter::comparesPicture(shownFrame_->format))
+            keepShapeOnly(shownFrame_.get());
+        if (!converted) {
+            av_frame_unref(shownFrame_.get());
+            return false;
+        }
+        imagePts_ = decoded.pts;
+        return true;
+    }
+
+    // On the prefetch thread, while this thread leaves the picture alone.
+    void prepare(DecodedFrame& frame) override
+    {
+        if (frame.atEnd() || !frame.picture || imagePts_ == kNoTimestamp)
+            return;
+        PictureChanges changes = std::move(spare_);
+        if (converter_.prepare(*frame.picture, shownFrame_.get(), image_, changes, kMostPixelsPrepared)) {
+            frame.changes = std::move(changes);
+            frame.changesBase = imagePts_;
+        } else {
+            spare_ = std::move(changes);
+        }
+    }
+
     // A failed fetch leaves the picture unknown: the next one is new everywhere.
     const QImage* failed()
     {
@@ -152,6 +212,7 @@ private:
     std::unique_ptr<VideoDecoder> decoder_;
     FramePtr shownFrame_; // the decoded frame image_ shows
     FrameConverter converter_;
+    PictureChanges spare_; // memory for the next prepared conversion
     QImage image_;
     std::int64_t imagePts_ = kNoTimestamp; // the frame image_ holds
     std::int32_t shown_ = -1;

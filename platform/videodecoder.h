@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/avi_header.h"
+#include "platform/frame_convert.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -38,6 +39,10 @@ struct DecodedFrame {
     // The earliest frame that failed to decode after the previous decoded
     // frame and before this one (or before the end).
     std::int64_t failedBefore = kNoTimestamp;
+    // Made by the prefetch thread (videoprefetch.h): what converting the
+    // picture changes in the picture that shows frame `changesBase`.
+    std::optional<PictureChanges> changes;
+    std::int64_t changesBase = kNoTimestamp;
 
     bool atEnd() const { return pts == kNoTimestamp; }
 };

@@ -5,7 +5,10 @@
 
 namespace pladeno {
 
-FramePrefetch::FramePrefetch(FrameSource& frames) : frames_(frames), thread_([this] { run(); }) {}
+FramePrefetch::FramePrefetch(FrameSource& frames, FramePreparer* preparer)
+    : frames_(frames), preparer_(preparer), thread_([this] { run(); })
+{
+}
 
 FramePrefetch::~FramePrefetch()
 {
@@ -24,6 +27,19 @@ void FramePrefetch::start()
         if (state_ != Slot::Empty)
             return;
         state_ = Slot::Decoding;
+        preparingAllowed_ = false;
+        wanted_ = false;
+    }
+    changed_.notify_all();
+}
+
+void FramePrefetch::allowPreparing()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != Slot::Decoding)
+            return;
+        preparingAllowed_ = true;
     }
     changed_.notify_all();
 }
@@ -31,7 +47,13 @@ void FramePrefetch::start()
 std::unique_lock<std::mutex> FramePrefetch::finished()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return state_ != Slot::Decoding; });
+    if (state_ == Slot::Decoding) {
+        // A frame wanted now is not prepared first: converting it here while
+        // the next one decodes costs less than waiting.
+        wanted_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return state_ != Slot::Decoding; });
+    }
     return lock;
 }
 
@@ -73,6 +95,14 @@ void FramePrefetch::run()
         lock.unlock();
         DecodedFrame frame = frames_.next();
         lock.lock();
+        if (preparer_) {
+            changed_.wait(lock, [this] { return preparingAllowed_ || wanted_ || stop_; });
+            if (preparingAllowed_ && !wanted_ && !stop_) {
+                lock.unlock();
+                preparer_->prepare(frame);
+                lock.lock();
+            }
+        }
         slot_ = std::move(frame);
         state_ = Slot::Ready;
         changed_.notify_all();

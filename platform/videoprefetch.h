@@ -1,6 +1,7 @@
 // The one place where the video is decoded on two threads: a helper thread
 // decodes the frame after the one fetched, since playback asks for it next,
-// while the player's thread converts the fetched one.
+// and prepares its conversion, while the player's thread shows the fetched
+// one.
 #pragma once
 
 #include "platform/videodecoder.h"
@@ -13,27 +14,43 @@
 
 namespace pladeno {
 
+// Work on each frame decoded ahead, done on the prefetch thread before the
+// frame is handed over.
+class FramePreparer {
+public:
+    virtual ~FramePreparer() = default;
+    virtual void prepare(DecodedFrame& frame) = 0;
+};
+
 // A FrameSource that can take its next frame from `frames` a step early, on
 // its own thread.
 //
 // Thread rules. The player's thread makes every call. The prefetch thread
 // does one thing: between start() and the moment the player's thread takes
-// the result, it calls frames.next() and puts the frame in the slot. For that
-// time `frames` (with the demuxer and codec behind it) and the slot belong to
-// the prefetch thread; every call of the player's thread waits for the frame
-// before it touches either. Nothing else is shared: what VideoDecoder holds,
-// the picture being converted and the converter stay on the player's thread.
-// One mutex guards the slot's state; one condition signals each change.
+// the result, it calls frames.next(), passes the frame to the preparer once
+// allowPreparing() was called, unless the player's thread asked for the frame
+// first, and puts it in the slot. For that time `frames` (with the demuxer
+// and codec behind it) and the slot belong to the prefetch thread; every call
+// of the player's thread waits for the frame before it touches either. What
+// the preparer uses belongs to the prefetch thread from allowPreparing()
+// until the player's thread takes the frame; meanwhile the player's thread
+// only reads it (the picture shown, say). What VideoDecoder holds stays on
+// the player's thread. One mutex guards the slot's state; one condition
+// signals each change.
 class FramePrefetch : public FrameSource {
 public:
-    // Throws std::system_error when no thread can be started.
-    explicit FramePrefetch(FrameSource& frames);
+    // Throws std::system_error when no thread can be started. `preparer`,
+    // when given, outlives this.
+    explicit FramePrefetch(FrameSource& frames, FramePreparer* preparer = nullptr);
     ~FramePrefetch() override;
     FramePrefetch(const FramePrefetch&) = delete;
     FramePrefetch& operator=(const FramePrefetch&) = delete;
 
     // Starts decoding the next frame, unless it is decoded or being decoded.
     void start();
+    // Lets the frame being decoded be prepared once decoded: what the
+    // preparer uses is settled until the frame is taken.
+    void allowPreparing();
 
     // The frame decoded ahead, or, when none was started, the next one
     // decoded now.
@@ -50,10 +67,13 @@ private:
     void run();
 
     FrameSource& frames_;
+    FramePreparer* const preparer_;
     std::mutex mutex_;
     std::condition_variable changed_;
     Slot state_ = Slot::Empty;
     DecodedFrame slot_; // holds a frame when Ready
+    bool preparingAllowed_ = false;
+    bool wanted_ = false; // the player's thread waits for the slot
     bool stop_ = false;
     std::thread thread_; // last: starts when the rest is ready
 };

@@ -8,8 +8,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <cstring>
-
 namespace pladeno {
 
 PlayerWindow::PlayerWindow(Desktop& desktop)
@@ -41,18 +39,9 @@ void PlayerWindow::coverScreen(Size screen)
     setWindowState(windowState() | Qt::WindowFullScreen);
 }
 
-void PlayerWindow::keepFrame(const QImage& frame)
-{
-    if (frame_.size() == frame.size() && frame_.format() == frame.format()
-        && frame_.bytesPerLine() == frame.bytesPerLine() && frame_.isDetached())
-        std::memcpy(frame_.bits(), frame.constBits(), std::size_t(frame.sizeInBytes()));
-    else
-        frame_ = frame.copy();
-}
-
 void PlayerWindow::drawFrame(const QImage& frame, Point at)
 {
-    keepFrame(frame);
+    frame_ = frame;
     frameAt_ = QPoint(at.x, at.y);
     overlayTexts_.clear();
     frameOnScreen_ = false;
@@ -66,26 +55,18 @@ void PlayerWindow::drawFrame(const QImage& frame, Point at)
 
 void PlayerWindow::drawFrameChanges(const QImage& frame, Point at, const QRegion& changed)
 {
-    // The whole frame after an expose-free gap (hidden, texts over it, moved,
-    // another size): only what the screen holds can be patched.
-    if (!frameOnScreen_ || !isVisible() || QPoint(at.x, at.y) != frameAt_ || frame.size() != frame_.size()
-        || frame.format() != frame_.format() || frame.bytesPerLine() != frame_.bytesPerLine()) {
+    // Only what the screen holds can be patched: the whole frame after an
+    // expose-free gap (hidden, texts over it, moved) or when the picture is
+    // not the one held, which the reader changed in place.
+    if (!frameOnScreen_ || !isVisible() || QPoint(at.x, at.y) != frameAt_ || frame.constBits() != frame_.constBits()
+        || frame.size() != frame_.size() || frame.format() != frame_.format()
+        || frame.bytesPerLine() != frame_.bytesPerLine()) {
         drawFrame(frame, at);
         return;
     }
     const QRegion inside = changed & frame.rect();
     if (inside.isEmpty())
         return;
-    const qsizetype stride = frame.bytesPerLine();
-    const int depth = frame.depth() / 8;
-    for (const QRect& r : inside) {
-        const std::size_t bytes = std::size_t(r.width()) * std::size_t(depth);
-        const qsizetype offset = r.top() * stride + qsizetype(r.left()) * depth;
-        const uchar* from = frame.constBits() + offset;
-        uchar* to = frame_.bits() + offset;
-        for (int y = 0; y < r.height(); ++y, from += stride, to += stride)
-            std::memcpy(to, from, bytes);
-    }
     // As in drawFrame: on the screen before the loop sleeps.
     repaint(inside.translated(frameAt_));
 }

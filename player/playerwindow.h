@@ -41,9 +41,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Makes frame_ a copy of `frame` that no one else shares.
-    void keepFrame(const QImage& frame);
-
     struct OverlayText {
         QString text;
         QPoint at;
@@ -54,8 +51,9 @@ private:
     Desktop& desktop_;
     Player* player_ = nullptr;
     QTimer promptTimer_;
-    // The window's own copy of the frame: the stream writes its next frame
-    // into its picture in place, which a shared copy would make it copy whole.
+    // The frame drawn, shared with the video reader, which changes it in place
+    // at its next fetch (sharedBits in platform/frame_convert.h): the window
+    // then draws the changes at once, so no frame is copied whole.
     QImage frame_;
     QPoint frameAt_;
     std::vector<OverlayText> overlayTexts_;

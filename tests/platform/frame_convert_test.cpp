@@ -1,6 +1,7 @@
 // The frame converter: every hand-converted format agrees with swscale, the
 // words are opaque, and converting only what changed gives the same picture
-// as converting everything, whatever byte changed, and says where it changed.
+// as converting everything, whatever byte changed, and says where it changed,
+// whether converted in place or prepared as changes and applied later.
 #include "platform/frame_convert.h"
 
 extern "C" {
@@ -13,6 +14,7 @@ extern "C" {
 
 #include <QRegion>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -127,11 +129,26 @@ TEST(FrameConvert, ConvertingWhatChangedEqualsConvertingEverything)
                 for (std::size_t i = at; i < std::min(size, at + random() % 40); ++i)
                     next->data[0][i] = std::uint8_t(random());
             const QImage before = image.copy();
-            ASSERT_TRUE(converter.convert(*next, previous.get(), image, &changed));
+            // Formats compared with the picture need no pixels of the frame before.
+            FramePtr shape = copyOf(*previous);
+            if (FrameConverter::comparesPicture(format)) {
+                av_frame_unref(shape.get());
+                shape->format = format;
+                shape->width = previous->width;
+                shape->height = previous->height;
+            }
+            PictureChanges changes;
+            FrameConverter preparer;
+            ASSERT_TRUE(preparer.prepare(*next, shape.get(), before, changes, SIZE_MAX)) << "edit " << edit;
+            ASSERT_TRUE(converter.convert(*next, shape.get(), image, &changed));
             QImage full;
             FrameConverter fresh;
             ASSERT_TRUE(fresh.convert(*next, nullptr, full));
             ASSERT_TRUE(sameBits(image, full)) << "edit " << edit;
+            QImage applied = before.copy();
+            changes.applyTo(applied);
+            ASSERT_TRUE(sameBits(applied, full)) << "edit " << edit;
+            EXPECT_TRUE((changes.region() ^ changed).isEmpty()) << "edit " << edit;
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) {
                     if (image.pixel(x, y) != before.pixel(x, y)) {
@@ -147,6 +164,28 @@ TEST(FrameConvert, ConvertingWhatChangedEqualsConvertingEverything)
             }
             previous = std::move(next);
         }
+    }
+}
+
+// A prepared conversion is for a picture that is known and for changes that
+// fit its limit; anything else converts in place.
+TEST(FrameConvert, PreparesOnlyChangesWithinTheLimitToAKnownPicture)
+{
+    std::mt19937 random(7);
+    for (AVPixelFormat format : {AV_PIX_FMT_BGR0, AV_PIX_FMT_RGB555LE, AV_PIX_FMT_YUV420P}) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        FramePtr first = makeFrame(format, 32, 8, random);
+        FrameConverter converter;
+        QImage shown;
+        ASSERT_TRUE(converter.convert(*first, nullptr, shown));
+        PictureChanges changes;
+        EXPECT_FALSE(converter.prepare(*first, nullptr, shown, changes, SIZE_MAX)) << "no frame before";
+        EXPECT_TRUE(converter.prepare(*first, first.get(), shown, changes, 0)) << "nothing changes";
+        EXPECT_TRUE(changes.region().isEmpty());
+        FramePtr next = makeFrame(format, 32, 8, random);
+        EXPECT_FALSE(converter.prepare(*next, first.get(), shown, changes, 64)) << "past the limit";
+        EXPECT_TRUE(converter.prepare(*next, first.get(), shown, changes, 32 * 8));
+        EXPECT_FALSE(converter.prepare(*next, first.get(), shown.copy(0, 0, 16, 8), changes, SIZE_MAX)) << "another size";
     }
 }
 

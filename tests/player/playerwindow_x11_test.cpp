@@ -3,6 +3,7 @@
 // the whole frame drawn again, through moves, texts over the frame and
 // changes that do not say everything they touch.
 #include "player/playerwindow.h"
+#include "platform/frame_convert.h"
 #include "tests/support/fakedesktop.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -111,10 +113,12 @@ TEST(PlayerWindowOnXServer, DrawingOnlyTheChangesLeavesTheSamePixelsAsDrawingThe
     window.show();
     std::mt19937 random(5);
     const QSize size(160, 120);
-    QImage shown = noise(size, random);
+    // The reader's picture, which the window shares and the reader changes
+    // in place, as the video reader does.
+    QImage picture = noise(size, random);
     QPoint at(40, 30);
-    window.drawFrame(shown, Point{at.x(), at.y()});
-    ASSERT_TRUE(waitUntil([&] { return differing(windowPixels(window), expectedWindow(window.size(), shown, at)) == 0; }))
+    window.drawFrame(picture, Point{at.x(), at.y()});
+    ASSERT_TRUE(waitUntil([&] { return differing(windowPixels(window), expectedWindow(window.size(), picture, at)) == 0; }))
         << "the first frame never showed";
 
     // Each step draws the next frame as changes; the window must then hold
@@ -124,6 +128,7 @@ TEST(PlayerWindowOnXServer, DrawingOnlyTheChangesLeavesTheSamePixelsAsDrawingThe
         QRegion changes;
         QPoint at;
         bool textBefore = false;
+        bool anotherPicture = false;
     };
     const Step steps[] = {
         {"one block", QRegion(10, 10, 16, 16), at},
@@ -133,19 +138,24 @@ TEST(PlayerWindowOnXServer, DrawingOnlyTheChangesLeavesTheSamePixelsAsDrawingThe
         {"at another place", QRegion(5, 5, 4, 4), QPoint(120, 90)},
         {"a region reaching outside the frame", QRegion(150, 110, 40, 40), QPoint(120, 90)},
         {"the whole frame", QRegion(0, 0, 160, 120), QPoint(120, 90)},
+        {"a picture other than the one held", QRegion(30, 30, 8, 8), QPoint(120, 90), false, true},
+        {"the new picture changed in place", QRegion(60, 20, 10, 30), QPoint(120, 90)},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.textBefore)
             window.drawOverlayText(QStringLiteral("over"), QPoint(60, 60), QFont(), Qt::white);
-        const QImage next = patched(shown, noise(size, random), step.changes);
-        window.drawFrameChanges(next, Point{step.at.x(), step.at.y()}, step.changes);
+        const QImage next = patched(picture, noise(size, random), step.changes);
+        if (step.anotherPicture)
+            picture = next.copy();
+        else
+            std::memcpy(sharedBits(picture), next.constBits(), std::size_t(next.sizeInBytes()));
+        window.drawFrameChanges(picture, Point{step.at.x(), step.at.y()}, step.changes);
         // No events handled in between: the loop sleeps right after a draw.
         const QImage partial = windowPixels(window);
         EXPECT_EQ(differing(partial, expectedWindow(window.size(), next, step.at)), 0);
-        window.drawFrame(next, Point{step.at.x(), step.at.y()});
+        window.drawFrame(picture, Point{step.at.x(), step.at.y()});
         EXPECT_EQ(differing(partial, windowPixels(window)), 0);
-        shown = next;
         at = step.at;
     }
 }
