@@ -168,7 +168,7 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
         for (const ParameterBlock& block : annotation->blocks) {
             placement.background = screenColor(block.editorColor);
             if (block.caption)
-                placement.caption = QString::fromLatin1(*block.caption);
+                placement.caption = captionText(*annotation, *block.caption);
             if (block.top)
                 placement.outer.moveTop(*block.top + origin.y());
             if (block.left)

@@ -7,7 +7,6 @@
 #include "demo/annotationfile.h"
 #include "demo/hitbox.h"
 #include "overlays/builtinbitmaps.h"
-#include "platform/windows1252.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -128,16 +127,6 @@ QPixmap arrowPixmap(const std::string& name)
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskInColor)));
     return pixmap;
-}
-
-// Captions are 8-bit text in code page 1252; characters outside Latin-1
-// become "?".
-std::string captionBytes(const QString& caption)
-{
-    std::string bytes;
-    for (const QChar c : caption)
-        bytes += c.unicode() < 0x100 && c.unicode() != '\r' ? static_cast<char>(c.unicode()) : '?';
-    return bytes;
 }
 
 } // namespace
@@ -723,6 +712,7 @@ void EditorWindow::duplicatePreviousAnnotation()
     copy->message.reset(original->message->clone());
     copy->blocks = original->blocks;
     copy->keptMessage = original->keptMessage;
+    copy->codePage = original->codePage;
     undo_.push(new PresenceCommand(*this, frame_, true, QStringLiteral("Duplicate annotation"), std::move(copy)));
 }
 
@@ -772,8 +762,19 @@ void EditorWindow::setWindowOuter(const QRect& outer)
 
 void EditorWindow::setCaption(const QString& caption)
 {
-    changeLastBlock([&](ParameterBlock& block) { block.caption = captionBytes(caption); },
-                    QStringLiteral("Caption"));
+    if (!project_ || !project_->hasAnnotation(frame_))
+        return;
+    std::string line;
+    try {
+        line = captionLine(project_->annotation(frame_), caption);
+    } catch (const Error& error) {
+        reportError(QString::fromStdString(error.what()));
+        return;
+    }
+    changeLastBlock([&](ParameterBlock& block) { block.caption = line; }, QStringLiteral("Caption"));
+    // What the player will show, "?" where the file's code page has no
+    // character for what was typed.
+    captionEdit_->setText(project_->placementAt(frame_, screen_).caption);
 }
 
 void EditorWindow::showArrow(const InfoPlacement& placement)

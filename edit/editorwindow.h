@@ -83,6 +83,7 @@ public:
     DemoProject* project() { return project_.get(); }
     QUndoStack& undoStack() { return undo_; }
     QTextEdit* messageEditor() { return message_; }
+    QLineEdit* captionEditor() { return captionEdit_; }
     InfoWindowItem* infoWindow() { return info_; }
     QGraphicsView* frameView() { return view_; }
     QAction* boldAction() { return bold_; }

@@ -18,6 +18,7 @@ public:
     void setOuter(const QRect& outer);
     QRect outer() const { return QRect(pos().toPoint(), size_); }
     void setCaption(const QString& caption);
+    const QString& caption() const { return caption_; }
     void setBackground(const QColor& color);
 
     // The corner that sizes the window, in its own coordinates.

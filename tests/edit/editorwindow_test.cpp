@@ -1,6 +1,7 @@
 // Editing flows in the editor window on the offscreen platform: create an
 // annotation, drag and size its window, type formatted text, save, reopen
 // and find everything where it was left; undo, and the question on leaving.
+#include "annotations/rtf/codepages.h"
 #include "annotations/rtf/rtfreader.h"
 #include "demo/annotationfile.h"
 #include "edit/editorwindow.h"
@@ -13,6 +14,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +54,20 @@ protected:
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }
+
+    void writeFile(const QString& name, const std::string& bytes) const
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+
+    std::string readFile(const QString& name) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        return file.readAll().toStdString();
+    }
 
     std::unique_ptr<EditorWindow> openEditor()
     {
@@ -149,6 +165,55 @@ TEST_F(EditorWindowTest, AnAnnotationMadeInTheEditorIsSavedAsThePlayerReadsIt)
     EXPECT_TRUE(sawBold && sawPlain);
     EXPECT_TRUE(again->project()->hasAnnotation(3));
     EXPECT_FALSE(again->project()->hasAnnotation(2));
+}
+
+// The player reads a caption line in the code page the file's message
+// declares; the editor shows it so and writes it so.
+TEST_F(EditorWindowTest, CaptionsAreShownAndWrittenInTheFilesCodePage)
+{
+    const auto block = [](const std::string& caption) {
+        return "EDCOLOR\r\nclWhite\r\nEDTITLE\r\n" + caption + "\r\n";
+    };
+    writeFile("4.rtf", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}\r\n" + block("\xcf\xf0\xe8 \x88"));
+    writeFile("6.rtf", "{\\rtf1\\ansi\\ansicpg1252 x}\r\n" + block("\x80 \x93ok\x94"));
+    const auto playerCaption = [this](const QString& name) {
+        const std::string bytes = readFile(name);
+        std::string line;
+        for (const AnnotationSetting& s : readAnnotationFile(bytes).settings)
+            if (s.kind == SettingKind::Caption)
+                line = s.text;
+        return rtf::decodedText(line, rtf::declaredCodePage(bytes));
+    };
+    auto window = openEditor();
+    struct Case {
+        int frame;
+        QString name;
+        QString caption;
+    } cases[] = {
+        {4, QStringLiteral("4.rtf"), QString::fromUtf8("\u041f\u0440\u0438 \u20ac")},
+        {6, QStringLiteral("6.rtf"), QString::fromUtf8("\u20ac \u201cok\u201d")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        window->showFrame(c.frame);
+        EXPECT_EQ(window->infoWindow()->caption(), c.caption);
+        EXPECT_EQ(window->captionEditor()->text(), c.caption);
+        // The message written anew, the caption typed again with more.
+        window->messageEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->messageEditor(), "x");
+        window->setCaption(c.caption + QStringLiteral("!"));
+    }
+    ASSERT_TRUE(window->save());
+    for (const Case& c : cases)
+        EXPECT_EQ(playerCaption(c.name), c.caption + QStringLiteral("!")) << readFile(c.name);
+    EXPECT_EQ(ReadRtf(readFile(QStringLiteral("4.rtf")))->toPlainText(), QString::fromUtf8("\u041f\u0440\u0438x"));
+
+    // What 1251 cannot hold shows as the player will show it.
+    window->showFrame(4);
+    window->setCaption(QString::fromUtf8("caf\u00e9"));
+    EXPECT_EQ(window->captionEditor()->text(), QStringLiteral("caf?"));
+    EXPECT_EQ(window->infoWindow()->caption(), QStringLiteral("caf?"));
+    window->undoStack().setClean();
 }
 
 TEST_F(EditorWindowTest, EditsAreUndoneAndRedoneInOrder)
