@@ -1,5 +1,6 @@
 #include "edit/demoproject.h"
 
+#include "check/foldercheck.h"
 #include "check/placement.h"
 #include "overlays/systemcolors.h"
 #include "edit/resave.h"
@@ -45,7 +46,8 @@ DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(Q
     videoSize_ = QSize(info.rcFrame.right, info.rcFrame.bottom);
     frameCount_ = static_cast<std::int32_t>(std::min<std::uint32_t>(info.dwLength, 0x7FFFFFFF));
     const std::string scriptPath = localPath(dir.filePath(QStringLiteral("1.dat")));
-    if (fileExists(scriptPath))
+    hasScript_ = fileExists(scriptPath);
+    if (hasScript_)
         script_ = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
     for (const QString& name : dir.entryList(QDir::Files)) {
         if (isAnnotationFileName(name.toStdString()))
@@ -135,7 +137,7 @@ std::unique_ptr<EditableAnnotation> DemoProject::removeAnnotation(std::int32_t f
         taken = std::move(loaded_[frame]);
         loaded_.erase(frame);
         annotated_.erase(frame);
-        changed_.insert(frame);
+        touch(frame);
     }
     return taken;
 }
@@ -144,7 +146,41 @@ void DemoProject::restoreAnnotation(std::int32_t frame, std::unique_ptr<Editable
 {
     loaded_[frame] = std::move(annotation);
     annotated_.insert(frame);
-    changed_.insert(frame);
+    touch(frame);
+}
+
+const check::Playthrough& DemoProject::playthrough(const std::string& programFolder)
+{
+    if (played_ && playedRevision_ == revision_ && playedProgramFolder_ == programFolder)
+        return *played_;
+    check::DemoValues demo;
+    demo.frames = frameCount_;
+    demo.script = hasScript_ ? &script_ : nullptr;
+    demo.scriptFile = localPath(QDir(folder_).filePath(QStringLiteral("1.dat")));
+    for (const std::int32_t frame : annotated_) {
+        check::AnnotationInput input;
+        input.file = localPath(annotationPath(frame));
+        try {
+            // The blocks alone: the message plays no part in what is carried.
+            std::string blocks;
+            for (const ParameterBlock& block : annotation(frame).blocks)
+                blocks += writeParameterBlock(block);
+            input.content = readAnnotationFile(blocks);
+        } catch (const UnreadableAnnotation& unreadable) {
+            input.readError = check::Problem{input.file, unreadable.line(), std::nullopt, check::Severity::Error,
+                                             "number", unreadable.what()};
+        } catch (const Error& error) {
+            input.readError =
+                check::Problem{input.file, 0, std::nullopt, check::Severity::Error, "io", error.what()};
+        }
+        demo.annotations.emplace(frame, std::move(input));
+    }
+    const std::unique_ptr<check::Resources> resources =
+        check::folderResources(programFolder, localPath(folder_) + "/");
+    played_ = check::playThrough(demo, *resources);
+    playedRevision_ = revision_;
+    playedProgramFolder_ = programFolder;
+    return *played_;
 }
 
 InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)

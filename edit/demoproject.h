@@ -4,6 +4,7 @@
 // screen, with the values earlier frames carried over.
 #pragma once
 
+#include "check/playthrough.h"
 #include "demo/framescript.h"
 #include "edit/annotationedit.h"
 #include "platform/video.h"
@@ -78,8 +79,21 @@ public:
     // blocks of every annotation up to this frame applied in frame order.
     InfoPlacement placementAt(std::int32_t frame, QSize screen);
 
+    // The folder as the editor holds it, unsaved edits included, played
+    // through by the checker (pictures looked for in `programFolder`, with
+    // its trailing separator, then in the demo folder): what each frame
+    // shows and waits for, and which frames its settings come from. Played
+    // again only after a change.
+    const check::Playthrough& playthrough(const std::string& programFolder);
+
     // Marks a frame's annotation as changed since the last save.
-    void touch(std::int32_t frame) { changed_.insert(frame); }
+    void touch(std::int32_t frame)
+    {
+        changed_.insert(frame);
+        settingsChanged();
+    }
+    // Says that a block changed without making the file one to write.
+    void settingsChanged() { ++revision_; }
     // Writes every changed annotation file (and removes those taken off).
     // Throws Error naming the file on failure.
     void save();
@@ -95,6 +109,11 @@ private:
     std::set<std::int32_t> annotated_;
     std::map<std::int32_t, std::unique_ptr<EditableAnnotation>> loaded_;
     std::set<std::int32_t> changed_;
+    bool hasScript_ = false;
+    std::uint64_t revision_ = 0;
+    std::optional<check::Playthrough> played_;
+    std::uint64_t playedRevision_ = 0;
+    std::string playedProgramFolder_;
 };
 
 } // namespace pladeno::edit

@@ -3,6 +3,7 @@
 #include "check/foldercheck.h"
 #include "check/output.h"
 #include "edit/infowindowitem.h"
+#include "edit/notelabel.h"
 #include "edit/pictureitem.h"
 #include "demo/annotationfile.h"
 #include "demo/hitbox.h"
@@ -259,6 +260,12 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     arrowItem_ = new ArrowItem([this](QPoint pos) { setArrowPos(pos); });
     arrowItem_->setVisible(false);
     scene_->addItem(arrowItem_);
+    for (QGraphicsRectItem** note : {&arrowNote_, &waitNote_}) {
+        *note = scene_->addRect(QRectF(), QPen(kCarriedColor, 2, Qt::DashLine));
+        (*note)->setZValue(9);
+        (*note)->setVisible(false);
+        new NoteLabel(*note);
+    }
     arrowBox_ = new QComboBox;
     arrowBox_->addItem(QStringLiteral("No arrow"), QString());
     for (const char* direction : kArrowDirections)
@@ -545,6 +552,9 @@ void EditorWindow::refresh()
     picture_->setVisible(false);
     pointerItem_->setVisible(false);
     hitBoxItem_->setVisible(false);
+    arrowNote_->setVisible(false);
+    waitNote_->setVisible(false);
+    notes_ = CarriedNotes{};
     if (open) {
         const std::int32_t last = std::max(0, project_->frameCount() - 1);
         timeline_->setRange(0, last);
@@ -567,9 +577,14 @@ void EditorWindow::refresh()
                 problem = QString::fromStdString(error.what());
             }
         }
+        if (annotation && annotation->blocks.empty()) {
+            annotation->blocks.emplace_back();
+            project_->settingsChanged();
+        }
+        // What the player will do here, by the checker's playthrough of the
+        // folder as it stands in the editor.
+        const check::FrameVisit* visit = check::visitAt(project_->playthrough(programFolder()), frame_);
         if (annotation) {
-            if (annotation->blocks.empty())
-                annotation->blocks.emplace_back();
             const InfoPlacement placement = project_->placementAt(frame_, screen_);
             info_->setOuter(placement.outer);
             info_->setCaption(placement.caption);
@@ -596,15 +611,18 @@ void EditorWindow::refresh()
         message_->setReadOnly(annotation == nullptr);
         QString text = QStringLiteral("Frame %1 of %2").arg(frame_).arg(project_->frameCount());
         const bool interactive = annotation && annotation->blocks.back().interactive;
-        if (const auto pointer = project_->pointerAt(frame_); pointer && interactive) {
+        if (visit && visit->action == check::ViewerAction::Click) {
             // The pixels strictly within the half sizes of the spot.
-            const QPoint spot = origin + *pointer;
+            const QPoint spot = origin + QPoint(visit->spot.x, visit->spot.y);
             hitBoxItem_->setRect(QRectF(spot.x() - kHitBoxHalfWidth + 1, spot.y() - kHitBoxHalfHeight + 1,
                                         2 * kHitBoxHalfWidth - 1, 2 * kHitBoxHalfHeight - 1));
             hitBoxItem_->setVisible(true);
         }
         if (annotation)
             text += interactive ? QStringLiteral(", interactive: ") + waitText() : QStringLiteral(", annotated");
+        showCarried(visit, origin);
+        if (!notes_.interactive.isEmpty())
+            text += QStringLiteral("; ") + notes_.interactive;
         status_->setText(problem.isEmpty() ? text : problem);
         interactive_->setChecked(interactive);
         transparent_->setChecked(annotation && annotation->blocks.back().picture
@@ -620,6 +638,34 @@ void EditorWindow::refresh()
     }
     captionEdit_->setEnabled(open && project_->hasAnnotation(frame_));
     refreshing_ = false;
+}
+
+void EditorWindow::showCarried(const check::FrameVisit* visit, const QPoint& origin)
+{
+    notes_ = visit ? carriedNotes(*visit) : CarriedNotes{};
+    info_->setCarried(notes_.window);
+    const auto place = [](QGraphicsRectItem* note, const QRectF& rect, const QString& text) {
+        note->setRect(rect);
+        auto* label = static_cast<NoteLabel*>(note->childItems().front());
+        label->setText(text);
+        label->setPos(rect.left() + 4, rect.top() - label->boundingRect().height() - 2);
+        note->setVisible(true);
+    };
+    if (!notes_.arrow.isEmpty() && arrowItem_->isVisible())
+        place(arrowNote_, arrowItem_->sceneBoundingRect().adjusted(-2, -2, 2, 2),
+              QStringLiteral("Carried over: ") + notes_.arrow);
+    // Interactive mode left on by an earlier frame holds this one: the whole
+    // video waits, with or without a message.
+    if (!notes_.interactive.isEmpty()) {
+        place(waitNote_, QRectF(origin, QSizeF(project_->videoSize())).adjusted(1, 1, -1, -1),
+              notes_.interactive.left(1).toUpper() + notes_.interactive.mid(1));
+        static_cast<NoteLabel*>(waitNote_->childItems().front())->setPos(origin + QPointF(5, 4));
+    }
+}
+
+std::string EditorWindow::programFolder() const
+{
+    return QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
 }
 
 void EditorWindow::attachMessage()
@@ -965,7 +1011,7 @@ void EditorWindow::runChecker()
     if (!project_)
         return;
     check::CheckOptions options;
-    options.programFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
+    options.programFolder = programFolder();
     options.screens = {Size{screen_.width(), screen_.height()}};
     const check::Report report = check::checkFolder(project_->folder().toStdString() + "/", options);
     for (const check::Problem& problem : report.problems) {

@@ -5,6 +5,7 @@
 // save.
 #pragma once
 
+#include "edit/carriednotes.h"
 #include "edit/demoproject.h"
 
 #include <QMainWindow>
@@ -84,6 +85,8 @@ public:
     QUndoStack& undoStack() { return undo_; }
     QTextEdit* messageEditor() { return message_; }
     QLineEdit* captionEditor() { return captionEdit_; }
+    // What the current frame shows that earlier frames set, as drawn on it.
+    const CarriedNotes& carriedNotesShown() const { return notes_; }
     InfoWindowItem* infoWindow() { return info_; }
     QGraphicsView* frameView() { return view_; }
     QAction* boldAction() { return bold_; }
@@ -118,6 +121,8 @@ private:
     QString waitText() const;
     void showArrow(const InfoPlacement& placement);
     void showPicture(const EditableAnnotation& annotation);
+    void showCarried(const check::FrameVisit* visit, const QPoint& origin);
+    std::string programFolder() const;
 
     QSize screen_;
     std::unique_ptr<VideoOpener> opener_;
@@ -131,6 +136,11 @@ private:
     QGraphicsPathItem* pointerItem_;
     QGraphicsRectItem* hitBoxItem_; // on interactive frames: where a click counts
     QGraphicsPixmapItem* arrowItem_;
+    // Dashed outlines with their notes: the arrow an earlier frame loaded,
+    // and the video while interactive mode from an earlier frame waits.
+    QGraphicsRectItem* arrowNote_;
+    QGraphicsRectItem* waitNote_;
+    CarriedNotes notes_;
     PictureItem* picture_;
     QAction* transparent_ = nullptr;
     QComboBox* arrowBox_;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLineEdit>
@@ -213,6 +214,60 @@ TEST_F(EditorWindowTest, CaptionsAreShownAndWrittenInTheFilesCodePage)
     window->setCaption(QString::fromUtf8("caf\u00e9"));
     EXPECT_EQ(window->captionEditor()->text(), QStringLiteral("caf?"));
     EXPECT_EQ(window->infoWindow()->caption(), QStringLiteral("caf?"));
+    window->undoStack().setClean();
+}
+
+// What earlier frames leave on a frame is drawn there, with the frame it
+// came from; the frame's own settings are not.
+TEST_F(EditorWindowTest, SettingsCarriedFromEarlierFramesAreShownWhereTheyAct)
+{
+    QStringList script;
+    for (int frame = 0; frame < 30; ++frame)
+        script << (frame == 2 ? QStringLiteral("KeyCode=65") : frame == 3 ? QStringLiteral("KeyCode=66")
+                                                                          : QStringLiteral("Mouse X=0010 Y=0020"));
+    writeFile("1.dat", (script.join("\r\n") + "\r\n").toStdString());
+    writeFile("2.rtf", "{\\rtf1 Step}\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\nCarried\r\nTOP\r\n10\r\nLEFT\r\n10\r\n"
+                       "HEIGHT\r\n100\r\nWIDTH\r\n200\r\nGraphicName\r\nANE\r\nGraphicLeft\r\n0\r\nGraphicTop\r\n0\r\n"
+                       "GraphicColor\r\nR\r\nIM\r\n\r\n");
+    auto window = openEditor();
+    const auto notesOnScreen = [&] {
+        QStringList texts;
+        for (QGraphicsItem* item : window->frameView()->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->isVisible())
+                texts << text->text();
+        texts.sort();
+        return texts;
+    };
+
+    window->showFrame(2);
+    EXPECT_TRUE(window->carriedNotesShown().empty());
+    EXPECT_EQ(notesOnScreen(), QStringList());
+
+    // No message, but the key step of interactive mode still on.
+    window->showFrame(3);
+    EXPECT_EQ(notesOnScreen(),
+              QStringList{QStringLiteral("Interactive mode still on from frame 2: waits for the key B")});
+
+    window->showFrame(5);
+    window->createAnnotation();
+    EXPECT_EQ(window->infoWindow()->caption(), QStringLiteral("Carried"));
+    EXPECT_EQ(window->infoWindow()->carried(), QStringLiteral("Carried over: caption from frame 2"));
+    EXPECT_TRUE(window->arrowItem()->isVisible());
+    EXPECT_EQ(notesOnScreen(), (QStringList{QStringLiteral("Carried over: arrow from frame 2"),
+                                            QStringLiteral("Carried over: caption from frame 2")}));
+
+    // Set here, it is the frame's own.
+    window->setCaption(QStringLiteral("Own"));
+    window->setArrow("NE", "G");
+    EXPECT_EQ(notesOnScreen(), QStringList());
+    window->undoStack().undo();
+    EXPECT_EQ(notesOnScreen(), QStringList{QStringLiteral("Carried over: arrow from frame 2")});
+
+    // Frame 2 no longer interactive: frame 3 waits for nothing.
+    window->showFrame(2);
+    window->setInteractive(false);
+    window->showFrame(3);
+    EXPECT_EQ(notesOnScreen(), QStringList());
     window->undoStack().setClean();
 }
 
