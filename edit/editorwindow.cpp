@@ -20,6 +20,7 @@
 #include <QFontComboBox>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QGraphicsPathItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsPixmapItem>
@@ -235,6 +236,20 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
         QMessageBox::warning(this, QStringLiteral("pladeno-edit"), message);
     };
     chooseColor = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
+    chooseSourceFrame = [this](const std::vector<std::int32_t>& frames,
+                               std::int32_t suggested) -> std::optional<std::int32_t> {
+        QStringList items;
+        for (const std::int32_t frame : frames)
+            items << QStringLiteral("Frame %1").arg(frame);
+        const auto at = std::find(frames.begin(), frames.end(), suggested);
+        bool ok = false;
+        const QString item = QInputDialog::getItem(this, QStringLiteral("Duplicate from frame"),
+                                                   QStringLiteral("Copy the annotation of"), items,
+                                                   static_cast<int>(at - frames.begin()), false, &ok);
+        if (!ok || !items.contains(item))
+            return std::nullopt;
+        return frames[static_cast<std::size_t>(items.indexOf(item))];
+    };
     choosePicture = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Picture"), project_ ? project_->folder() : QString(),
                                             QStringLiteral("Pictures (*.bmp *.png *.jpg *.wmf *.emf)"));
@@ -381,6 +396,8 @@ void EditorWindow::buildActions()
     create_ = add(QStringLiteral("New annotation"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { createAnnotation(); });
     duplicate_ = add(QStringLiteral("Duplicate previous"), QKeySequence(Qt::CTRL | Qt::Key_D),
                      [this] { duplicatePreviousAnnotation(); });
+    duplicateFrom_ = add(QStringLiteral("Duplicate from frame..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+                         [this] { duplicateChosenAnnotation(); });
     delete_ = add(QStringLiteral("Delete annotation"), QKeySequence(), [this] { deleteAnnotation(); });
     add(QStringLiteral("Window colour..."), QKeySequence(), [this] {
         const QColor color = chooseColor(info_ ? message_->palette().color(QPalette::Base) : QColor(Qt::white));
@@ -633,6 +650,7 @@ void EditorWindow::refresh()
         duplicate_->setEnabled(!project_->hasAnnotation(frame_)
                                && project_->annotatedFrames().lower_bound(frame_)
                                       != project_->annotatedFrames().begin());
+        duplicateFrom_->setEnabled(!project_->hasAnnotation(frame_) && !project_->annotatedFrames().empty());
         delete_->setEnabled(project_->hasAnnotation(frame_));
         timeline_->update();
     }
@@ -740,26 +758,47 @@ void EditorWindow::createAnnotation()
 
 void EditorWindow::duplicatePreviousAnnotation()
 {
-    if (!project_ || project_->hasAnnotation(frame_))
+    if (!project_)
         return;
     const auto& marks = project_->annotatedFrames();
-    auto source = marks.lower_bound(frame_);
-    if (source == marks.begin())
+    const auto source = marks.lower_bound(frame_);
+    if (source != marks.begin())
+        duplicateAnnotationFrom(*std::prev(source));
+}
+
+void EditorWindow::duplicateChosenAnnotation()
+{
+    if (!project_ || project_->hasAnnotation(frame_) || project_->annotatedFrames().empty())
         return;
-    const std::int32_t from = *std::prev(source);
+    const auto& marks = project_->annotatedFrames();
+    const std::vector<std::int32_t> frames(marks.begin(), marks.end());
+    // The nearest earlier annotation, as Duplicate previous takes; the first
+    // one when none is earlier.
+    const auto earlier = marks.lower_bound(frame_);
+    const std::int32_t suggested = earlier != marks.begin() ? *std::prev(earlier) : frames.front();
+    if (const std::optional<std::int32_t> chosen = chooseSourceFrame(frames, suggested))
+        duplicateAnnotationFrom(*chosen);
+}
+
+bool EditorWindow::duplicateAnnotationFrom(std::int32_t from)
+{
+    if (!project_ || project_->hasAnnotation(frame_) || !project_->hasAnnotation(from))
+        return false;
     EditableAnnotation* original = nullptr;
     try {
         original = &project_->annotation(from);
     } catch (const Error& error) {
         reportError(QString::fromStdString(error.what()));
-        return;
+        return false;
     }
     auto copy = std::make_unique<EditableAnnotation>();
     copy->message.reset(original->message->clone());
     copy->blocks = original->blocks;
     copy->keptMessage = original->keptMessage;
     copy->codePage = original->codePage;
-    undo_.push(new PresenceCommand(*this, frame_, true, QStringLiteral("Duplicate annotation"), std::move(copy)));
+    undo_.push(new PresenceCommand(*this, frame_, true, QStringLiteral("Duplicate frame %1's annotation").arg(from),
+                                   std::move(copy)));
+    return true;
 }
 
 void EditorWindow::alignMessage(Qt::Alignment alignment)

@@ -14,6 +14,8 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <optional>
+#include <vector>
 #include <memory>
 
 class QAction;
@@ -60,6 +62,11 @@ public:
     void deleteAnnotation();
     // A copy of the nearest earlier frame's annotation on this frame.
     void duplicatePreviousAnnotation();
+    // A copy of the annotation of a frame that chooseSourceFrame picks.
+    void duplicateChosenAnnotation();
+    // A copy of frame `from`'s annotation on this frame, which has none;
+    // false when there is nothing to copy.
+    bool duplicateAnnotationFrom(std::int32_t from);
     void alignMessage(Qt::Alignment alignment);
     void toggleBulletList(bool on);
     void setWindowOuter(const QRect& outer);  // screen coordinates
@@ -99,6 +106,10 @@ public:
     std::function<void(const QString&)> reportError;
     std::function<QColor(const QColor&)> chooseColor;
     std::function<QString()> choosePicture;
+    // One of the annotated frames to copy from, `suggested` first; none
+    // when the choice is cancelled.
+    std::function<std::optional<std::int32_t>(const std::vector<std::int32_t>& frames, std::int32_t suggested)>
+        chooseSourceFrame;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -159,6 +170,7 @@ private:
     QAction* create_ = nullptr;
     QAction* delete_ = nullptr;
     QAction* duplicate_ = nullptr;
+    QAction* duplicateFrom_ = nullptr;
     QAction* bullets_ = nullptr;
     QFontComboBox* fontBox_ = nullptr;
     QSpinBox* sizeBox_ = nullptr;

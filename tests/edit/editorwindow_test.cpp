@@ -420,6 +420,56 @@ TEST_F(EditorWindowTest, ListsAlignmentAndDuplicatesReachTheSavedFile)
     window->undoStack().setClean();
 }
 
+TEST_F(EditorWindowTest, DuplicatesTheAnnotationOfAChosenFrame)
+{
+    auto window = openEditor();
+    for (const auto& [frame, text] : {std::pair{2, "two"}, {8, "eight"}}) {
+        window->showFrame(frame);
+        window->createAnnotation();
+        QTest::keyClicks(window->messageEditor(), text);
+        window->setCaption(QString::fromLatin1(text).toUpper());
+    }
+    struct Case {
+        std::int32_t frame;
+        std::vector<std::int32_t> offered;   // every annotated frame, copies made before included
+        std::int32_t suggested;              // the nearest earlier, else the first
+        std::optional<std::int32_t> answer;  // none: cancelled
+    } cases[] = {{5, {2, 8}, 2, 8}, {9, {2, 5, 8}, 8, 2}, {1, {2, 5, 8, 9}, 2, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        window->showFrame(c.frame);
+        std::vector<std::int32_t> offered;
+        std::int32_t suggested = -1;
+        window->chooseSourceFrame = [&](const std::vector<std::int32_t>& frames, std::int32_t first) {
+            offered = frames;
+            suggested = first;
+            return c.answer;
+        };
+        const int steps = window->undoStack().count();
+        window->duplicateChosenAnnotation();
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(suggested, c.suggested);
+        if (!c.answer) {
+            EXPECT_FALSE(window->project()->hasAnnotation(c.frame));
+            EXPECT_EQ(window->undoStack().count(), steps);
+            continue;
+        }
+        const QString text = *c.answer == 2 ? QStringLiteral("two") : QStringLiteral("eight");
+        ASSERT_TRUE(window->project()->hasAnnotation(c.frame));
+        EXPECT_EQ(window->messageEditor()->toPlainText(), text);
+        EXPECT_EQ(window->infoWindow()->caption(), text.toUpper());
+        // One step of the history, undone and redone.
+        window->undoStack().undo();
+        EXPECT_FALSE(window->project()->hasAnnotation(c.frame));
+        window->undoStack().redo();
+        EXPECT_EQ(window->messageEditor()->toPlainText(), text);
+    }
+    ASSERT_TRUE(window->save());
+    EXPECT_EQ(ReadRtf(readFile(QStringLiteral("5.rtf")))->toPlainText(), QStringLiteral("eight"));
+    EXPECT_EQ(ReadRtf(readFile(QStringLiteral("9.rtf")))->toPlainText(), QStringLiteral("two"));
+    EXPECT_FALSE(QFile::exists(path("1.rtf")));
+}
+
 TEST_F(EditorWindowTest, TheCheckersFindingsAreListedAndLeadToTheirFrame)
 {
     QFile bad(path("12.rtf"));
