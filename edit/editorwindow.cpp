@@ -3,6 +3,7 @@
 #include "check/foldercheck.h"
 #include "check/output.h"
 #include "edit/infowindowitem.h"
+#include "edit/messageeditor.h"
 #include "edit/notelabel.h"
 #include "edit/pictureitem.h"
 #include "demo/annotationfile.h"
@@ -299,7 +300,7 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     picture_->setVisible(false);
     scene_->addItem(picture_);
     connect(picture_, &PictureItem::rectChosen, this, &EditorWindow::setPictureRect);
-    message_ = new QTextEdit;
+    message_ = new MessageEditor;
     message_->setAcceptRichText(true);
     QFont infoFont(QStringLiteral("MS Sans Serif"));
     infoFont.setStyleHint(QFont::SansSerif);
