@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -250,6 +251,9 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
         if (!ok || !items.contains(item))
             return std::nullopt;
         return frames[static_cast<std::size_t>(items.indexOf(item))];
+    };
+    startProgram = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
     };
     choosePicture = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Picture"), project_ ? project_->folder() : QString(),
@@ -1015,12 +1019,26 @@ QString EditorWindow::waitText() const
     return ways.isEmpty() ? QStringLiteral("nothing recorded to wait for") : QStringLiteral("waits for ") + ways.join(" or ");
 }
 
+QString EditorWindow::playerIn(const QString& editorFolder)
+{
+    const QFileInfo beside(QDir(editorFolder).filePath(QStringLiteral("pladeno")));
+    if (beside.isFile() && beside.isExecutable())
+        return beside.absoluteFilePath();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("pladeno"));
+    return onPath.isEmpty() ? beside.absoluteFilePath() : onPath;
+}
+
+QString EditorWindow::playerProgram() const
+{
+    return playerProgram_.isEmpty() ? playerIn(QCoreApplication::applicationDirPath()) : playerProgram_;
+}
+
 void EditorWindow::play()
 {
     if (!project_ || !maybeSave())
         return;
-    const QString player = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pladeno"));
-    if (!QProcess::startDetached(player, {project_->folder()}))
+    const QString player = playerProgram();
+    if (!startProgram(player, {project_->folder()}))
         reportError(player + QStringLiteral(" could not be started"));
 }
 

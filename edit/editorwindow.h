@@ -85,8 +85,15 @@ public:
     void setPictureTransparent(bool on);
     void removePicture();
     PictureItem* pictureItem() { return picture_; }
-    // Starts the player, installed beside the editor, on the folder as saved.
+    // Starts the player on the folder as saved.
     void play();
+    // The player Play starts: the one set here, else `pladeno` beside the
+    // editor (where both are installed and built), else the one on the PATH.
+    void setPlayerProgram(const QString& program) { playerProgram_ = program; }
+    QString playerProgram() const;
+    // `pladeno` in `editorFolder` when it is there, else the one on the
+    // PATH, else the name in `editorFolder` (for the error message).
+    static QString playerIn(const QString& editorFolder);
 
     DemoProject* project() { return project_.get(); }
     QUndoStack& undoStack() { return undo_; }
@@ -106,6 +113,9 @@ public:
     std::function<void(const QString&)> reportError;
     std::function<QColor(const QColor&)> chooseColor;
     std::function<QString()> choosePicture;
+    // Starts a program without waiting for it; false when it cannot be
+    // started. Tests record what would be started instead.
+    std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
     // One of the annotated frames to copy from, `suggested` first; none
     // when the choice is cancelled.
     std::function<std::optional<std::int32_t>(const std::vector<std::int32_t>& frames, std::int32_t suggested)>
@@ -136,6 +146,7 @@ private:
     std::string programFolder() const;
 
     QSize screen_;
+    QString playerProgram_;
     std::unique_ptr<VideoOpener> opener_;
     std::unique_ptr<DemoProject> project_;
     std::int32_t frame_ = 0;

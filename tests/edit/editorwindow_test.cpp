@@ -10,7 +10,9 @@
 #include "tests/platform/avifixture.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QGraphicsPixmapItem>
@@ -575,6 +577,41 @@ TEST_F(EditorWindowTest, PastedWordProcessorTextKeepsItsFormattingInTheSavedFile
         EXPECT_EQ(red.foreground().color(), c.red);
         EXPECT_NE(plain.foreground().color(), c.red);
     }
+}
+
+// Play saves first, then starts the player on the folder and does not wait.
+TEST_F(EditorWindowTest, PlayStartsThePlayerOnTheFolderAsSaved)
+{
+    auto window = openEditor();
+    window->showFrame(3);
+    window->createAnnotation();
+    window->askToSave = [] { return QMessageBox::Save; };
+    QStringList started;
+    bool savedBeforeStart = false;
+    window->startProgram = [&](const QString& program, const QStringList& arguments) {
+        started << program << arguments;
+        savedBeforeStart = QFile::exists(path("3.rtf"));
+        return true;
+    };
+    window->setPlayerProgram(QStringLiteral("/opt/pladeno/bin/pladeno"));
+    window->play();
+    EXPECT_EQ(started, (QStringList{QStringLiteral("/opt/pladeno/bin/pladeno"), QDir(dir.path()).absolutePath()}));
+    EXPECT_TRUE(savedBeforeStart);
+
+    // A player that cannot be started is named.
+    QString reported;
+    window->reportError = [&](const QString& message) { reported = message; };
+    window->startProgram = [](const QString&, const QStringList&) { return false; };
+    window->play();
+    EXPECT_EQ(reported, QStringLiteral("/opt/pladeno/bin/pladeno could not be started"));
+
+    // Unset, the player is the one installed beside the editor.
+    QTemporaryDir bin;
+    QFile player(bin.filePath("pladeno"));
+    ASSERT_TRUE(player.open(QIODevice::WriteOnly));
+    player.close();
+    player.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(EditorWindow::playerIn(bin.path()), QFileInfo(player).absoluteFilePath());
 }
 
 TEST_F(EditorWindowTest, TheCheckersFindingsAreListedAndLeadToTheirFrame)
