@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace pladeno::edit {
@@ -95,20 +96,33 @@ QString DemoProject::annotationPath(std::int32_t frame) const
 EditableAnnotation& DemoProject::annotation(std::int32_t frame)
 {
     auto it = loaded_.find(frame);
-    if (it == loaded_.end()) {
-        const QString path = annotationPath(frame);
-        try {
-            auto annotation = std::make_unique<EditableAnnotation>(
-                openAnnotation(readFileBytes(localPath(path), kMaxAnnotationBytes)));
-            it = loaded_.emplace(frame, std::move(annotation)).first;
-        } catch (const UnreadableAnnotation& unreadable) {
-            throw UnreadableAnnotation(unreadable.line(), path.toStdString() + ":" + std::to_string(unreadable.line())
-                                                              + ": " + unreadable.what());
-        } catch (const Error& error) {
-            throw Error(path.toStdString() + ": " + error.what());
+    if (it != loaded_.end())
+        return *it->second;
+    const QString path = annotationPath(frame);
+    const QFileInfo info(path);
+    if (const auto failed = failed_.find(frame); failed != failed_.end()) {
+        const Failure& failure = failed->second;
+        if (info.lastModified() == failure.modified && info.size() == failure.size) {
+            if (failure.line > 0)
+                throw UnreadableAnnotation(failure.line, failure.message);
+            throw Error(failure.message);
         }
+        failed_.erase(failed);
     }
-    return *it->second;
+    try {
+        auto annotation =
+            std::make_unique<EditableAnnotation>(openAnnotation(readFileBytes(localPath(path), kMaxAnnotationBytes)));
+        return *loaded_.emplace(frame, std::move(annotation)).first->second;
+    } catch (const UnreadableAnnotation& unreadable) {
+        const std::string message =
+            path.toStdString() + ":" + std::to_string(unreadable.line()) + ": " + unreadable.what();
+        failed_[frame] = Failure{info.lastModified(), info.size(), unreadable.line(), message};
+        throw UnreadableAnnotation(unreadable.line(), message);
+    } catch (const Error& error) {
+        const std::string message = path.toStdString() + ": " + error.what();
+        failed_[frame] = Failure{info.lastModified(), info.size(), 0, message};
+        throw Error(message);
+    }
 }
 
 EditableAnnotation& DemoProject::createAnnotation(std::int32_t frame, QSize screen)

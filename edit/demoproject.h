@@ -10,6 +10,7 @@
 #include "platform/video.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 
@@ -65,7 +66,8 @@ public:
     const std::set<std::int32_t>& annotatedFrames() const { return annotated_; }
     bool hasAnnotation(std::int32_t frame) const { return annotated_.count(frame) != 0; }
     // The frame's annotation, read on first use. Throws UnreadableAnnotation
-    // or Error with a message naming the file.
+    // or Error with a message naming the file; a file that could not be read
+    // is read again only once it has changed.
     EditableAnnotation& annotation(std::int32_t frame);
     // A new annotation on the frame, with one block that places the window
     // where it would stand anyway.
@@ -109,6 +111,14 @@ private:
     std::set<std::int32_t> annotated_;
     std::map<std::int32_t, std::unique_ptr<EditableAnnotation>> loaded_;
     std::set<std::int32_t> changed_;
+    // Why a file could not be read, with its time and size then.
+    struct Failure {
+        QDateTime modified;
+        qint64 size = 0;
+        int line = 0;  // of the setting the player stops on; 0 for other errors
+        std::string message;
+    };
+    std::map<std::int32_t, Failure> failed_;
     bool hasScript_ = false;
     std::uint64_t revision_ = 0;
     std::optional<check::Playthrough> played_;
