@@ -536,6 +536,7 @@ bool EditorWindow::openFolder(const QString& folder)
     message_->setDocument(&placeholder_);
     undo_.clear();
     project_ = std::move(project);
+    pixmapFrame_ = -1;
     setWindowTitle(QStringLiteral("%1[*] - pladeno-edit").arg(project_->folder()));
     frame_ = -1;
     showFrame(0);
@@ -584,7 +585,11 @@ void EditorWindow::refresh()
         timeline_->setValue(frame_);
         frameBox_->setValue(frame_);
         const QPoint origin = project_->videoOrigin(screen_);
-        videoItem_->setPixmap(QPixmap::fromImage(project_->frame(frame_)));
+        // Edits refresh the frame too; its picture changes only with the frame.
+        if (frame_ != pixmapFrame_) {
+            videoItem_->setPixmap(QPixmap::fromImage(project_->frame(frame_)));
+            pixmapFrame_ = frame_;
+        }
         videoItem_->setPos(origin);
         if (const auto pointer = project_->pointerAt(frame_)) {
             pointerItem_->setPos(origin + *pointer);

@@ -78,6 +78,7 @@ public:
     void setArrow(const std::string& direction, const std::string& colorCode);
     void setArrowPos(const QPoint& screenPos);
     QGraphicsPixmapItem* arrowItem() { return arrowItem_; }
+    QGraphicsPixmapItem* videoItem() { return videoItem_; }
     // A picture file for the frame's last block: copied into the demo folder
     // when it is elsewhere, shown at its own size beside the window.
     bool setPictureFile(const QString& file);
@@ -150,6 +151,7 @@ private:
     std::unique_ptr<VideoOpener> opener_;
     std::unique_ptr<DemoProject> project_;
     std::int32_t frame_ = 0;
+    std::int32_t pixmapFrame_ = -1;  // the frame the video item shows
     QUndoStack undo_;
     QGraphicsScene* scene_;
     QGraphicsView* view_;

@@ -632,6 +632,56 @@ TEST_F(EditorWindowTest, TheCheckersFindingsAreListedAndLeadToTheirFrame)
     EXPECT_EQ(window->currentFrame(), 12);
 }
 
+// Every refresh looks at every annotation up to the frame: a file that could
+// not be read is read again only once it has changed.
+TEST_F(EditorWindowTest, AnUnreadableAnnotationIsReadAgainOnlyOnceItChanges)
+{
+    writeFile("12.rtf", "{\\rtf1 x}\r\nEDCOLOR\r\nclRed\r\nEDTITLE\r\nT\r\nTOP\r\n1O\r\n");
+    auto window = openEditor();
+    const auto readError = [&]() -> std::string {
+        try {
+            window->project()->annotation(12);
+        } catch (const Error& error) {
+            return error.what();
+        }
+        return {};
+    };
+    const std::string first = path("12.rtf").toStdString() + ":7: '1O' is not a valid integer value";
+    EXPECT_EQ(readError(), first);
+    // Other bytes under the same time and size: not read again.
+    const QDateTime modified = QFileInfo(path("12.rtf")).lastModified();
+    writeFile("12.rtf", "{\\rtf1 x}\r\nEDCOLOR\r\nclRed\r\nEDTITLE\r\nT\r\nTOP\r\n1P\r\n");
+    {
+        QFile file(path("12.rtf"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    window->showFrame(12);
+    window->showFrame(13);
+    EXPECT_EQ(readError(), first);
+    // Changed, it is read again: mended, it can be edited.
+    writeFile("12.rtf", "{\\rtf1 x}\r\nEDCOLOR\r\nclRed\r\nEDTITLE\r\nT\r\nTOP\r\n10\r\n");
+    EXPECT_EQ(readError(), "");
+    window->showFrame(12);
+    EXPECT_TRUE(window->infoWindow()->isVisible());
+}
+
+// The frame's picture is made once per frame, not again for every edit.
+TEST_F(EditorWindowTest, EditsLeaveTheFramesPictureAsItWas)
+{
+    auto window = openEditor();
+    window->showFrame(3);
+    const qint64 shown = window->videoItem()->pixmap().cacheKey();
+    window->createAnnotation();
+    window->setWindowOuter(window->infoWindow()->outer().translated(-10, -10));
+    window->setCaption(QStringLiteral("Edited"));
+    EXPECT_EQ(window->videoItem()->pixmap().cacheKey(), shown);
+    window->showFrame(4);
+    EXPECT_NE(window->videoItem()->pixmap().cacheKey(), shown);
+    EXPECT_EQ(pladeno::testing::frameNumberShown(window->videoItem()->pixmap().toImage()), 4);
+    window->undoStack().setClean();
+}
+
 TEST_F(EditorWindowTest, APictureIsCopiedBesideTheDemoPlacedSizedAndWritten)
 {
     QTemporaryDir elsewhere;
