@@ -123,11 +123,7 @@ QColor InfoWindow::background() const
 
 void InfoWindow::setCaption(std::string_view text, int codePage)
 {
-    QString caption;
-    if (codePage == 1252)
-        caption = fromWindows1252(text);
-    else
-        rtf::appendDecoded(caption, text, codePage);
+    const QString caption = rtf::decodedText(text, codePage);
     setWindowTitle(caption);
     if (caption.isEmpty())
         setEmptyX11Title(*this);

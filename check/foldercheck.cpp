@@ -235,6 +235,11 @@ std::vector<Misnamed> misnamedFiles(const std::vector<std::string>& names, const
     return found;
 }
 
+std::unique_ptr<Resources> folderResources(const std::string& programFolder, const std::string& demoPrefix)
+{
+    return std::make_unique<FolderResources>(programFolder, demoPrefix);
+}
+
 Report checkFolder(const std::string& prefix, const CheckOptions& options)
 {
     Report report;

@@ -9,6 +9,7 @@
 #include "platform/avi_header.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,5 +63,10 @@ std::vector<Misnamed> misnamedFiles(const std::vector<std::string>& names, const
 std::optional<std::int32_t> annotationFrame(const std::string& name, const std::string& stem);
 
 Report checkFolder(const std::string& prefix, const CheckOptions& options);
+
+// The built-in arrows and the picture files of a demo folder as checkFolder
+// looks at them: pictures beside the program first, then in the demo folder
+// (`demoPrefix` with its trailing separator); each looked at once.
+std::unique_ptr<Resources> folderResources(const std::string& programFolder, const std::string& demoPrefix);
 
 } // namespace pladeno::check

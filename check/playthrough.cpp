@@ -13,6 +13,11 @@ namespace {
 // windows and fields until a block sets them again.
 struct Carried {
     std::string caption = "Information";
+    std::int32_t captionFrame = -1;
+    std::int32_t infoFrame = -1;
+    std::uint32_t color = 0;
+    std::int32_t colorFrame = -1;
+    std::int32_t arrowFrame = -1;
     WindowPlace info{{kInfoFirstPlace.x, false}, {kInfoFirstPlace.y, false}, kInfoFirstSize.width,
                      kInfoFirstSize.height, {}, 0};
     std::string graphicName;
@@ -95,10 +100,15 @@ private:
         visit.caption = carried_.caption;
         visit.text = annotation.plainText;
         visit.info = carried_.info;
+        visit.captionFrame = carried_.captionFrame;
+        visit.infoFrame = carried_.infoFrame;
+        visit.color = carried_.color;
+        visit.colorFrame = carried_.colorFrame;
         // A colour left by an earlier block shows the arrow again as it was.
         if (!carried_.graphicColor.empty() && carried_.arrow) {
             visit.arrow = carried_.arrow;
             visit.arrowName = carried_.arrowName;
+            visit.arrowFrame = carried_.arrowFrame;
         }
         return true;
     }
@@ -114,12 +124,16 @@ private:
         const auto placed = [&] {
             info.file = file;
             info.line = setting.line;
+            carried_.infoFrame = frame;
         };
         switch (setting.kind) {
         case SettingKind::EditorColor:
+            carried_.color = static_cast<std::uint32_t>(number);
+            carried_.colorFrame = frame;
             break;
         case SettingKind::Caption:
             carried_.caption = setting.text;
+            carried_.captionFrame = frame;
             break;
         case SettingKind::Top:
             info.top = {number, true};
@@ -157,6 +171,7 @@ private:
             carried_.arrow = WindowPlace{carried_.graphicLeft, carried_.graphicTop, shape->size.width,
                                          shape->size.height, file, setting.line};
             carried_.arrowName = name;
+            carried_.arrowFrame = frame;
             break;
         }
         case SettingKind::Interactive:
@@ -217,6 +232,7 @@ private:
         if (!key || *key <= 0)
             return;
         visit.action = ViewerAction::Key;
+        visit.interactiveFrame = carried_.interactiveFrame;
         visit.key = *key;
         const int line = demo_.script->fileLine(frame);
         if (!keyTypable(*key))
@@ -244,6 +260,7 @@ private:
         const std::optional<Point> spot =
             demo_.script && demo_.script->line(frame) ? lookUp([&] { return scriptPosition(frame); }, frame)
                                                       : std::nullopt;
+        visit.interactiveFrame = carried_.interactiveFrame;
         if (spot) {
             visit.action = ViewerAction::Click;
             visit.spot = *spot;
@@ -325,6 +342,13 @@ bool ArrowShape::covers(Point inside) const
 Playthrough playThrough(const DemoValues& demo, Resources& resources)
 {
     return Run(demo, resources).play();
+}
+
+const FrameVisit* visitAt(const Playthrough& run, std::int32_t frame)
+{
+    const auto found = std::lower_bound(run.visits.begin(), run.visits.end(), frame,
+                                        [](const FrameVisit& visit, std::int32_t f) { return visit.frame < f; });
+    return found != run.visits.end() && found->frame == frame ? &*found : nullptr;
 }
 
 bool keyTypable(std::int32_t code)

@@ -103,6 +103,16 @@ struct FrameVisit {
     ViewerAction action = ViewerAction::Watch;
     std::int32_t key = 0;             // for Key
     Point spot;                       // for Click: relative to the video
+    // The frames whose blocks last set what the visit shows, so that a
+    // frame's own settings can be told from those carried over from earlier
+    // frames; -1 where no block has set it yet (the window's designed
+    // caption, place and colour).
+    std::int32_t captionFrame = -1;
+    std::int32_t infoFrame = -1;        // TOP, LEFT, HEIGHT or WIDTH, whichever came last
+    std::int32_t colorFrame = -1;
+    std::uint32_t color = 0;            // the editor's colour value, once a block has set it
+    std::int32_t arrowFrame = -1;       // where the arrow shown was loaded
+    std::int32_t interactiveFrame = -1; // for Key, Click and Quit: where interactive mode was turned on
 };
 
 struct Playthrough {
@@ -121,6 +131,10 @@ inline constexpr Size kInfoFirstSize{219, 117};
 
 // Plays the demo's frames through as the player's loop would.
 Playthrough playThrough(const DemoValues& demo, Resources& resources);
+
+// The visit of a frame in a playthrough, or none when the player shows
+// nothing there and waits for nothing.
+const FrameVisit* visitAt(const Playthrough& run, std::int32_t frame);
 
 // True when some key gives a key code the key handlers accept as this one:
 // a typed character (Ctrl+letter, Backspace, Return, Escape, printable

@@ -1,5 +1,6 @@
 #include "edit/annotationedit.h"
 
+#include "annotations/rtf/codepages.h"
 #include "annotations/rtf/rtfreader.h"
 #include "annotations/rtf/rtfwriter.h"
 #include "demo/annotationfile.h"
@@ -24,6 +25,18 @@ std::unique_ptr<QTextDocument> plainDocument(std::string_view bytes)
 
 } // namespace
 
+QString captionText(const EditableAnnotation& annotation, std::string_view line)
+{
+    return rtf::decodedText(line, annotation.codePage);
+}
+
+std::string captionLine(const EditableAnnotation& annotation, const QString& caption)
+{
+    QString text = caption;
+    text.replace(QLatin1Char('\r'), QLatin1Char('?'));
+    return rtf::encodedText(text, annotation.codePage);
+}
+
 std::size_t rtfGroupEnd(std::string_view bytes)
 {
     int depth = 0;
@@ -47,6 +60,7 @@ EditableAnnotation openAnnotation(const std::string& bytes)
         throw UnreadableAnnotation(failure->line, *failure->error);
     EditableAnnotation annotation;
     annotation.blocks = parameterBlocks(file.settings);
+    annotation.codePage = rtf::declaredCodePage(bytes);
     annotation.message = ReadRtf(bytes);
     if (!annotation.message) {
         annotation.message = plainDocument(bytes);
@@ -64,7 +78,7 @@ EditableAnnotation openAnnotation(const std::string& bytes)
 
 std::string saveAnnotation(const EditableAnnotation& annotation)
 {
-    const std::string message = annotation.keptMessage.empty() ? WriteRtf(*annotation.message)
+    const std::string message = annotation.keptMessage.empty() ? WriteRtf(*annotation.message, annotation.codePage)
                                                                 : annotation.keptMessage;
     return writeAnnotationFile(message, annotation.blocks);
 }

@@ -32,7 +32,17 @@ struct EditableAnnotation {
     // write the document as the player shows it (tables); cleared by the
     // first edit of the message.
     std::string keptMessage;
+    // The code page the message declares, in which the player reads the
+    // caption lines of the blocks; the file is written declaring it again.
+    int codePage = 1252;
 };
+
+// A caption line of the annotation's blocks as the player shows it.
+QString captionText(const EditableAnnotation& annotation, std::string_view line);
+// The caption line that shows `caption`: in the file's code page, where a
+// character the page cannot hold becomes "?" (and a CR, which would end the
+// line, too), so the caption shows "?" there in the player as in the editor.
+std::string captionLine(const EditableAnnotation& annotation, const QString& caption);
 
 // Reads an annotation file's bytes: the message as the information window
 // reads it (RTF, else plain text in code page 1252) and the blocks. Throws

@@ -1,5 +1,6 @@
 #include "edit/demoproject.h"
 
+#include "check/foldercheck.h"
 #include "check/placement.h"
 #include "overlays/systemcolors.h"
 #include "edit/resave.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace pladeno::edit {
@@ -45,7 +47,8 @@ DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(Q
     videoSize_ = QSize(info.rcFrame.right, info.rcFrame.bottom);
     frameCount_ = static_cast<std::int32_t>(std::min<std::uint32_t>(info.dwLength, 0x7FFFFFFF));
     const std::string scriptPath = localPath(dir.filePath(QStringLiteral("1.dat")));
-    if (fileExists(scriptPath))
+    hasScript_ = fileExists(scriptPath);
+    if (hasScript_)
         script_ = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
     for (const QString& name : dir.entryList(QDir::Files)) {
         if (isAnnotationFileName(name.toStdString()))
@@ -94,20 +97,33 @@ QString DemoProject::annotationPath(std::int32_t frame) const
 EditableAnnotation& DemoProject::annotation(std::int32_t frame)
 {
     auto it = loaded_.find(frame);
-    if (it == loaded_.end()) {
-        const QString path = annotationPath(frame);
-        try {
-            auto annotation = std::make_unique<EditableAnnotation>(
-                openAnnotation(readFileBytes(localPath(path), kMaxAnnotationBytes)));
-            it = loaded_.emplace(frame, std::move(annotation)).first;
-        } catch (const UnreadableAnnotation& unreadable) {
-            throw UnreadableAnnotation(unreadable.line(), path.toStdString() + ":" + std::to_string(unreadable.line())
-                                                              + ": " + unreadable.what());
-        } catch (const Error& error) {
-            throw Error(path.toStdString() + ": " + error.what());
+    if (it != loaded_.end())
+        return *it->second;
+    const QString path = annotationPath(frame);
+    const QFileInfo info(path);
+    if (const auto failed = failed_.find(frame); failed != failed_.end()) {
+        const Failure& failure = failed->second;
+        if (info.lastModified() == failure.modified && info.size() == failure.size) {
+            if (failure.line > 0)
+                throw UnreadableAnnotation(failure.line, failure.message);
+            throw Error(failure.message);
         }
+        failed_.erase(failed);
     }
-    return *it->second;
+    try {
+        auto annotation =
+            std::make_unique<EditableAnnotation>(openAnnotation(readFileBytes(localPath(path), kMaxAnnotationBytes)));
+        return *loaded_.emplace(frame, std::move(annotation)).first->second;
+    } catch (const UnreadableAnnotation& unreadable) {
+        const std::string message =
+            path.toStdString() + ":" + std::to_string(unreadable.line()) + ": " + unreadable.what();
+        failed_[frame] = Failure{info.lastModified(), info.size(), unreadable.line(), message};
+        throw UnreadableAnnotation(unreadable.line(), message);
+    } catch (const Error& error) {
+        const std::string message = path.toStdString() + ": " + error.what();
+        failed_[frame] = Failure{info.lastModified(), info.size(), 0, message};
+        throw Error(message);
+    }
 }
 
 EditableAnnotation& DemoProject::createAnnotation(std::int32_t frame, QSize screen)
@@ -136,7 +152,7 @@ std::unique_ptr<EditableAnnotation> DemoProject::removeAnnotation(std::int32_t f
         taken = std::move(loaded_[frame]);
         loaded_.erase(frame);
         annotated_.erase(frame);
-        changed_.insert(frame);
+        touch(frame);
     }
     return taken;
 }
@@ -145,7 +161,41 @@ void DemoProject::restoreAnnotation(std::int32_t frame, std::unique_ptr<Editable
 {
     loaded_[frame] = std::move(annotation);
     annotated_.insert(frame);
-    changed_.insert(frame);
+    touch(frame);
+}
+
+const check::Playthrough& DemoProject::playthrough(const std::string& programFolder)
+{
+    if (played_ && playedRevision_ == revision_ && playedProgramFolder_ == programFolder)
+        return *played_;
+    check::DemoValues demo;
+    demo.frames = frameCount_;
+    demo.script = hasScript_ ? &script_ : nullptr;
+    demo.scriptFile = localPath(QDir(folder_).filePath(QStringLiteral("1.dat")));
+    for (const std::int32_t frame : annotated_) {
+        check::AnnotationInput input;
+        input.file = localPath(annotationPath(frame));
+        try {
+            // The blocks alone: the message plays no part in what is carried.
+            std::string blocks;
+            for (const ParameterBlock& block : annotation(frame).blocks)
+                blocks += writeParameterBlock(block);
+            input.content = readAnnotationFile(blocks);
+        } catch (const UnreadableAnnotation& unreadable) {
+            input.readError = check::Problem{input.file, unreadable.line(), std::nullopt, check::Severity::Error,
+                                             "number", unreadable.what()};
+        } catch (const Error& error) {
+            input.readError =
+                check::Problem{input.file, 0, std::nullopt, check::Severity::Error, "io", error.what()};
+        }
+        demo.annotations.emplace(frame, std::move(input));
+    }
+    const std::unique_ptr<check::Resources> resources =
+        check::folderResources(programFolder, localPath(folder_) + "/");
+    played_ = check::playThrough(demo, *resources);
+    playedRevision_ = revision_;
+    playedProgramFolder_ = programFolder;
+    return *played_;
 }
 
 InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
@@ -169,7 +219,7 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
         for (const ParameterBlock& block : annotation->blocks) {
             placement.background = screenColor(block.editorColor);
             if (block.caption)
-                placement.caption = QString::fromLatin1(*block.caption);
+                placement.caption = captionText(*annotation, *block.caption);
             if (block.top)
                 placement.outer.moveTop(*block.top + origin.y());
             if (block.left)

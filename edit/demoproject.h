@@ -4,11 +4,13 @@
 // screen, with the values earlier frames carried over.
 #pragma once
 
+#include "check/playthrough.h"
 #include "demo/framescript.h"
 #include "edit/annotationedit.h"
 #include "platform/video.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 
@@ -64,7 +66,8 @@ public:
     const std::set<std::int32_t>& annotatedFrames() const { return annotated_; }
     bool hasAnnotation(std::int32_t frame) const { return annotated_.count(frame) != 0; }
     // The frame's annotation, read on first use. Throws UnreadableAnnotation
-    // or Error with a message naming the file.
+    // or Error with a message naming the file; a file that could not be read
+    // is read again only once it has changed.
     EditableAnnotation& annotation(std::int32_t frame);
     // A new annotation on the frame, with one block that places the window
     // where it would stand anyway.
@@ -78,8 +81,21 @@ public:
     // blocks of every annotation up to this frame applied in frame order.
     InfoPlacement placementAt(std::int32_t frame, QSize screen);
 
+    // The folder as the editor holds it, unsaved edits included, played
+    // through by the checker (pictures looked for in `programFolder`, with
+    // its trailing separator, then in the demo folder): what each frame
+    // shows and waits for, and which frames its settings come from. Played
+    // again only after a change.
+    const check::Playthrough& playthrough(const std::string& programFolder);
+
     // Marks a frame's annotation as changed since the last save.
-    void touch(std::int32_t frame) { changed_.insert(frame); }
+    void touch(std::int32_t frame)
+    {
+        changed_.insert(frame);
+        settingsChanged();
+    }
+    // Says that a block changed without making the file one to write.
+    void settingsChanged() { ++revision_; }
     // Writes every changed annotation file (and removes those taken off).
     // Throws Error naming the file on failure.
     void save();
@@ -95,6 +111,19 @@ private:
     std::set<std::int32_t> annotated_;
     std::map<std::int32_t, std::unique_ptr<EditableAnnotation>> loaded_;
     std::set<std::int32_t> changed_;
+    // Why a file could not be read, with its time and size then.
+    struct Failure {
+        QDateTime modified;
+        qint64 size = 0;
+        int line = 0;  // of the setting the player stops on; 0 for other errors
+        std::string message;
+    };
+    std::map<std::int32_t, Failure> failed_;
+    bool hasScript_ = false;
+    std::uint64_t revision_ = 0;
+    std::optional<check::Playthrough> played_;
+    std::uint64_t playedRevision_ = 0;
+    std::string playedProgramFolder_;
 };
 
 } // namespace pladeno::edit

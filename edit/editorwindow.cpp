@@ -3,11 +3,12 @@
 #include "check/foldercheck.h"
 #include "check/output.h"
 #include "edit/infowindowitem.h"
+#include "edit/messageeditor.h"
+#include "edit/notelabel.h"
 #include "edit/pictureitem.h"
 #include "demo/annotationfile.h"
 #include "demo/hitbox.h"
 #include "overlays/builtinbitmaps.h"
-#include "platform/windows1252.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -20,6 +21,7 @@
 #include <QFontComboBox>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QGraphicsPathItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsPixmapItem>
@@ -35,6 +37,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -128,16 +131,6 @@ QPixmap arrowPixmap(const std::string& name)
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskInColor)));
     return pixmap;
-}
-
-// Captions are 8-bit text in code page 1252; characters outside Latin-1
-// become "?".
-std::string captionBytes(const QString& caption)
-{
-    std::string bytes;
-    for (const QChar c : caption)
-        bytes += c.unicode() < 0x100 && c.unicode() != '\r' ? static_cast<char>(c.unicode()) : '?';
-    return bytes;
 }
 
 } // namespace
@@ -245,6 +238,23 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
         QMessageBox::warning(this, QStringLiteral("pladeno-edit"), message);
     };
     chooseColor = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
+    chooseSourceFrame = [this](const std::vector<std::int32_t>& frames,
+                               std::int32_t suggested) -> std::optional<std::int32_t> {
+        QStringList items;
+        for (const std::int32_t frame : frames)
+            items << QStringLiteral("Frame %1").arg(frame);
+        const auto at = std::find(frames.begin(), frames.end(), suggested);
+        bool ok = false;
+        const QString item = QInputDialog::getItem(this, QStringLiteral("Duplicate from frame"),
+                                                   QStringLiteral("Copy the annotation of"), items,
+                                                   static_cast<int>(at - frames.begin()), false, &ok);
+        if (!ok || !items.contains(item))
+            return std::nullopt;
+        return frames[static_cast<std::size_t>(items.indexOf(item))];
+    };
+    startProgram = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
     choosePicture = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Picture"), project_ ? project_->folder() : QString(),
                                             QStringLiteral("Pictures (*.bmp *.png *.jpg *.wmf *.emf)"));
@@ -270,6 +280,12 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     arrowItem_ = new ArrowItem([this](QPoint pos) { setArrowPos(pos); });
     arrowItem_->setVisible(false);
     scene_->addItem(arrowItem_);
+    for (QGraphicsRectItem** note : {&arrowNote_, &waitNote_}) {
+        *note = scene_->addRect(QRectF(), QPen(kCarriedColor, 2, Qt::DashLine));
+        (*note)->setZValue(9);
+        (*note)->setVisible(false);
+        new NoteLabel(*note);
+    }
     arrowBox_ = new QComboBox;
     arrowBox_->addItem(QStringLiteral("No arrow"), QString());
     for (const char* direction : kArrowDirections)
@@ -288,7 +304,7 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     picture_->setVisible(false);
     scene_->addItem(picture_);
     connect(picture_, &PictureItem::rectChosen, this, &EditorWindow::setPictureRect);
-    message_ = new QTextEdit;
+    message_ = new MessageEditor;
     message_->setAcceptRichText(true);
     QFont infoFont(QStringLiteral("MS Sans Serif"));
     infoFont.setStyleHint(QFont::SansSerif);
@@ -385,6 +401,8 @@ void EditorWindow::buildActions()
     create_ = add(QStringLiteral("New annotation"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { createAnnotation(); });
     duplicate_ = add(QStringLiteral("Duplicate previous"), QKeySequence(Qt::CTRL | Qt::Key_D),
                      [this] { duplicatePreviousAnnotation(); });
+    duplicateFrom_ = add(QStringLiteral("Duplicate from frame..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+                         [this] { duplicateChosenAnnotation(); });
     delete_ = add(QStringLiteral("Delete annotation"), QKeySequence(), [this] { deleteAnnotation(); });
     add(QStringLiteral("Window colour..."), QKeySequence(), [this] {
         const QColor color = chooseColor(info_ ? message_->palette().color(QPalette::Base) : QColor(Qt::white));
@@ -518,6 +536,7 @@ bool EditorWindow::openFolder(const QString& folder)
     message_->setDocument(&placeholder_);
     undo_.clear();
     project_ = std::move(project);
+    pixmapFrame_ = -1;
     setWindowTitle(QStringLiteral("%1[*] - pladeno-edit").arg(project_->folder()));
     frame_ = -1;
     showFrame(0);
@@ -556,6 +575,9 @@ void EditorWindow::refresh()
     picture_->setVisible(false);
     pointerItem_->setVisible(false);
     hitBoxItem_->setVisible(false);
+    arrowNote_->setVisible(false);
+    waitNote_->setVisible(false);
+    notes_ = CarriedNotes{};
     if (open) {
         const std::int32_t last = std::max(0, project_->frameCount() - 1);
         timeline_->setRange(0, last);
@@ -563,7 +585,11 @@ void EditorWindow::refresh()
         timeline_->setValue(frame_);
         frameBox_->setValue(frame_);
         const QPoint origin = project_->videoOrigin(screen_);
-        videoItem_->setPixmap(QPixmap::fromImage(project_->frame(frame_)));
+        // Edits refresh the frame too; its picture changes only with the frame.
+        if (frame_ != pixmapFrame_) {
+            videoItem_->setPixmap(QPixmap::fromImage(project_->frame(frame_)));
+            pixmapFrame_ = frame_;
+        }
         videoItem_->setPos(origin);
         if (const auto pointer = project_->pointerAt(frame_)) {
             pointerItem_->setPos(origin + *pointer);
@@ -578,9 +604,14 @@ void EditorWindow::refresh()
                 problem = QString::fromStdString(error.what());
             }
         }
+        if (annotation && annotation->blocks.empty()) {
+            annotation->blocks.emplace_back();
+            project_->settingsChanged();
+        }
+        // What the player will do here, by the checker's playthrough of the
+        // folder as it stands in the editor.
+        const check::FrameVisit* visit = check::visitAt(project_->playthrough(programFolder()), frame_);
         if (annotation) {
-            if (annotation->blocks.empty())
-                annotation->blocks.emplace_back();
             const InfoPlacement placement = project_->placementAt(frame_, screen_);
             info_->setOuter(placement.outer);
             info_->setCaption(placement.caption);
@@ -607,15 +638,18 @@ void EditorWindow::refresh()
         message_->setReadOnly(annotation == nullptr);
         QString text = QStringLiteral("Frame %1 of %2").arg(frame_).arg(project_->frameCount());
         const bool interactive = annotation && annotation->blocks.back().interactive;
-        if (const auto pointer = project_->pointerAt(frame_); pointer && interactive) {
+        if (visit && visit->action == check::ViewerAction::Click) {
             // The pixels strictly within the half sizes of the spot.
-            const QPoint spot = origin + *pointer;
+            const QPoint spot = origin + QPoint(visit->spot.x, visit->spot.y);
             hitBoxItem_->setRect(QRectF(spot.x() - kHitBoxHalfWidth + 1, spot.y() - kHitBoxHalfHeight + 1,
                                         2 * kHitBoxHalfWidth - 1, 2 * kHitBoxHalfHeight - 1));
             hitBoxItem_->setVisible(true);
         }
         if (annotation)
             text += interactive ? QStringLiteral(", interactive: ") + waitText() : QStringLiteral(", annotated");
+        showCarried(visit, origin);
+        if (!notes_.interactive.isEmpty())
+            text += QStringLiteral("; ") + notes_.interactive;
         status_->setText(problem.isEmpty() ? text : problem);
         interactive_->setChecked(interactive);
         transparent_->setChecked(annotation && annotation->blocks.back().picture
@@ -626,11 +660,40 @@ void EditorWindow::refresh()
         duplicate_->setEnabled(!project_->hasAnnotation(frame_)
                                && project_->annotatedFrames().lower_bound(frame_)
                                       != project_->annotatedFrames().begin());
+        duplicateFrom_->setEnabled(!project_->hasAnnotation(frame_) && !project_->annotatedFrames().empty());
         delete_->setEnabled(project_->hasAnnotation(frame_));
         timeline_->update();
     }
     captionEdit_->setEnabled(open && project_->hasAnnotation(frame_));
     refreshing_ = false;
+}
+
+void EditorWindow::showCarried(const check::FrameVisit* visit, const QPoint& origin)
+{
+    notes_ = visit ? carriedNotes(*visit) : CarriedNotes{};
+    info_->setCarried(notes_.window);
+    const auto place = [](QGraphicsRectItem* note, const QRectF& rect, const QString& text) {
+        note->setRect(rect);
+        auto* label = static_cast<NoteLabel*>(note->childItems().front());
+        label->setText(text);
+        label->setPos(rect.left() + 4, rect.top() - label->boundingRect().height() - 2);
+        note->setVisible(true);
+    };
+    if (!notes_.arrow.isEmpty() && arrowItem_->isVisible())
+        place(arrowNote_, arrowItem_->sceneBoundingRect().adjusted(-2, -2, 2, 2),
+              QStringLiteral("Carried over: ") + notes_.arrow);
+    // Interactive mode left on by an earlier frame holds this one: the whole
+    // video waits, with or without a message.
+    if (!notes_.interactive.isEmpty()) {
+        place(waitNote_, QRectF(origin, QSizeF(project_->videoSize())).adjusted(1, 1, -1, -1),
+              notes_.interactive.left(1).toUpper() + notes_.interactive.mid(1));
+        static_cast<NoteLabel*>(waitNote_->childItems().front())->setPos(origin + QPointF(5, 4));
+    }
+}
+
+std::string EditorWindow::programFolder() const
+{
+    return QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
 }
 
 void EditorWindow::attachMessage()
@@ -705,25 +768,47 @@ void EditorWindow::createAnnotation()
 
 void EditorWindow::duplicatePreviousAnnotation()
 {
-    if (!project_ || project_->hasAnnotation(frame_))
+    if (!project_)
         return;
     const auto& marks = project_->annotatedFrames();
-    auto source = marks.lower_bound(frame_);
-    if (source == marks.begin())
+    const auto source = marks.lower_bound(frame_);
+    if (source != marks.begin())
+        duplicateAnnotationFrom(*std::prev(source));
+}
+
+void EditorWindow::duplicateChosenAnnotation()
+{
+    if (!project_ || project_->hasAnnotation(frame_) || project_->annotatedFrames().empty())
         return;
-    const std::int32_t from = *std::prev(source);
+    const auto& marks = project_->annotatedFrames();
+    const std::vector<std::int32_t> frames(marks.begin(), marks.end());
+    // The nearest earlier annotation, as Duplicate previous takes; the first
+    // one when none is earlier.
+    const auto earlier = marks.lower_bound(frame_);
+    const std::int32_t suggested = earlier != marks.begin() ? *std::prev(earlier) : frames.front();
+    if (const std::optional<std::int32_t> chosen = chooseSourceFrame(frames, suggested))
+        duplicateAnnotationFrom(*chosen);
+}
+
+bool EditorWindow::duplicateAnnotationFrom(std::int32_t from)
+{
+    if (!project_ || project_->hasAnnotation(frame_) || !project_->hasAnnotation(from))
+        return false;
     EditableAnnotation* original = nullptr;
     try {
         original = &project_->annotation(from);
     } catch (const Error& error) {
         reportError(QString::fromStdString(error.what()));
-        return;
+        return false;
     }
     auto copy = std::make_unique<EditableAnnotation>();
     copy->message.reset(original->message->clone());
     copy->blocks = original->blocks;
     copy->keptMessage = original->keptMessage;
-    undo_.push(new PresenceCommand(*this, frame_, true, QStringLiteral("Duplicate annotation"), std::move(copy)));
+    copy->codePage = original->codePage;
+    undo_.push(new PresenceCommand(*this, frame_, true, QStringLiteral("Duplicate frame %1's annotation").arg(from),
+                                   std::move(copy)));
+    return true;
 }
 
 void EditorWindow::alignMessage(Qt::Alignment alignment)
@@ -772,8 +857,19 @@ void EditorWindow::setWindowOuter(const QRect& outer)
 
 void EditorWindow::setCaption(const QString& caption)
 {
-    changeLastBlock([&](ParameterBlock& block) { block.caption = captionBytes(caption); },
-                    QStringLiteral("Caption"));
+    if (!project_ || !project_->hasAnnotation(frame_))
+        return;
+    std::string line;
+    try {
+        line = captionLine(project_->annotation(frame_), caption);
+    } catch (const Error& error) {
+        reportError(QString::fromStdString(error.what()));
+        return;
+    }
+    changeLastBlock([&](ParameterBlock& block) { block.caption = line; }, QStringLiteral("Caption"));
+    // What the player will show, "?" where the file's code page has no
+    // character for what was typed.
+    captionEdit_->setText(project_->placementAt(frame_, screen_).caption);
 }
 
 void EditorWindow::showArrow(const InfoPlacement& placement)
@@ -928,12 +1024,26 @@ QString EditorWindow::waitText() const
     return ways.isEmpty() ? QStringLiteral("nothing recorded to wait for") : QStringLiteral("waits for ") + ways.join(" or ");
 }
 
+QString EditorWindow::playerIn(const QString& editorFolder)
+{
+    const QFileInfo beside(QDir(editorFolder).filePath(QStringLiteral("pladeno")));
+    if (beside.isFile() && beside.isExecutable())
+        return beside.absoluteFilePath();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("pladeno"));
+    return onPath.isEmpty() ? beside.absoluteFilePath() : onPath;
+}
+
+QString EditorWindow::playerProgram() const
+{
+    return playerProgram_.isEmpty() ? playerIn(QCoreApplication::applicationDirPath()) : playerProgram_;
+}
+
 void EditorWindow::play()
 {
     if (!project_ || !maybeSave())
         return;
-    const QString player = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pladeno"));
-    if (!QProcess::startDetached(player, {project_->folder()}))
+    const QString player = playerProgram();
+    if (!startProgram(player, {project_->folder()}))
         reportError(player + QStringLiteral(" could not be started"));
 }
 
@@ -964,7 +1074,7 @@ void EditorWindow::runChecker()
     if (!project_)
         return;
     check::CheckOptions options;
-    options.programFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
+    options.programFolder = programFolder();
     options.screens = {Size{screen_.width(), screen_.height()}};
     const check::Report report = check::checkFolder(project_->folder().toStdString() + "/", options);
     for (const check::Problem& problem : report.problems) {

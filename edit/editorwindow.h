@@ -5,6 +5,7 @@
 // save.
 #pragma once
 
+#include "edit/carriednotes.h"
 #include "edit/demoproject.h"
 
 #include <QMainWindow>
@@ -13,6 +14,8 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <optional>
+#include <vector>
 #include <memory>
 
 class QAction;
@@ -59,6 +62,11 @@ public:
     void deleteAnnotation();
     // A copy of the nearest earlier frame's annotation on this frame.
     void duplicatePreviousAnnotation();
+    // A copy of the annotation of a frame that chooseSourceFrame picks.
+    void duplicateChosenAnnotation();
+    // A copy of frame `from`'s annotation on this frame, which has none;
+    // false when there is nothing to copy.
+    bool duplicateAnnotationFrom(std::int32_t from);
     void alignMessage(Qt::Alignment alignment);
     void toggleBulletList(bool on);
     void setWindowOuter(const QRect& outer);  // screen coordinates
@@ -70,6 +78,7 @@ public:
     void setArrow(const std::string& direction, const std::string& colorCode);
     void setArrowPos(const QPoint& screenPos);
     QGraphicsPixmapItem* arrowItem() { return arrowItem_; }
+    QGraphicsPixmapItem* videoItem() { return videoItem_; }
     // A picture file for the frame's last block: copied into the demo folder
     // when it is elsewhere, shown at its own size beside the window.
     bool setPictureFile(const QString& file);
@@ -77,12 +86,22 @@ public:
     void setPictureTransparent(bool on);
     void removePicture();
     PictureItem* pictureItem() { return picture_; }
-    // Starts the player, installed beside the editor, on the folder as saved.
+    // Starts the player on the folder as saved.
     void play();
+    // The player Play starts: the one set here, else `pladeno` beside the
+    // editor (where both are installed and built), else the one on the PATH.
+    void setPlayerProgram(const QString& program) { playerProgram_ = program; }
+    QString playerProgram() const;
+    // `pladeno` in `editorFolder` when it is there, else the one on the
+    // PATH, else the name in `editorFolder` (for the error message).
+    static QString playerIn(const QString& editorFolder);
 
     DemoProject* project() { return project_.get(); }
     QUndoStack& undoStack() { return undo_; }
     QTextEdit* messageEditor() { return message_; }
+    QLineEdit* captionEditor() { return captionEdit_; }
+    // What the current frame shows that earlier frames set, as drawn on it.
+    const CarriedNotes& carriedNotesShown() const { return notes_; }
     InfoWindowItem* infoWindow() { return info_; }
     QGraphicsView* frameView() { return view_; }
     QAction* boldAction() { return bold_; }
@@ -95,6 +114,13 @@ public:
     std::function<void(const QString&)> reportError;
     std::function<QColor(const QColor&)> chooseColor;
     std::function<QString()> choosePicture;
+    // Starts a program without waiting for it; false when it cannot be
+    // started. Tests record what would be started instead.
+    std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
+    // One of the annotated frames to copy from, `suggested` first; none
+    // when the choice is cancelled.
+    std::function<std::optional<std::int32_t>(const std::vector<std::int32_t>& frames, std::int32_t suggested)>
+        chooseSourceFrame;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -117,11 +143,15 @@ private:
     QString waitText() const;
     void showArrow(const InfoPlacement& placement);
     void showPicture(const EditableAnnotation& annotation);
+    void showCarried(const check::FrameVisit* visit, const QPoint& origin);
+    std::string programFolder() const;
 
     QSize screen_;
+    QString playerProgram_;
     std::unique_ptr<VideoOpener> opener_;
     std::unique_ptr<DemoProject> project_;
     std::int32_t frame_ = 0;
+    std::int32_t pixmapFrame_ = -1;  // the frame the video item shows
     QUndoStack undo_;
     QGraphicsScene* scene_;
     QGraphicsView* view_;
@@ -130,6 +160,11 @@ private:
     QGraphicsPathItem* pointerItem_;
     QGraphicsRectItem* hitBoxItem_; // on interactive frames: where a click counts
     QGraphicsPixmapItem* arrowItem_;
+    // Dashed outlines with their notes: the arrow an earlier frame loaded,
+    // and the video while interactive mode from an earlier frame waits.
+    QGraphicsRectItem* arrowNote_;
+    QGraphicsRectItem* waitNote_;
+    CarriedNotes notes_;
     PictureItem* picture_;
     QAction* transparent_ = nullptr;
     QComboBox* arrowBox_;
@@ -148,6 +183,7 @@ private:
     QAction* create_ = nullptr;
     QAction* delete_ = nullptr;
     QAction* duplicate_ = nullptr;
+    QAction* duplicateFrom_ = nullptr;
     QAction* bullets_ = nullptr;
     QFontComboBox* fontBox_ = nullptr;
     QSpinBox* sizeBox_ = nullptr;

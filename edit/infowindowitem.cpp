@@ -1,6 +1,7 @@
 #include "edit/infowindowitem.h"
 
 #include "edit/demoproject.h"
+#include "edit/notelabel.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -14,8 +15,10 @@ constexpr int kMinSide = 40;
 
 } // namespace
 
-InfoWindowItem::InfoWindowItem(QTextEdit* editor) : proxy_(new QGraphicsProxyWidget(this)), editor_(editor)
+InfoWindowItem::InfoWindowItem(QTextEdit* editor)
+    : proxy_(new QGraphicsProxyWidget(this)), note_(new NoteLabel(this)), editor_(editor)
 {
+    note_->setVisible(false);
     editor_->setFrameShape(QFrame::NoFrame);
     proxy_->setWidget(editor_);
     setZValue(10);
@@ -36,6 +39,19 @@ void InfoWindowItem::setCaption(const QString& caption)
 {
     caption_ = caption;
     update();
+}
+
+void InfoWindowItem::setCarried(const QString& note)
+{
+    note_->setText(QStringLiteral("Carried over: ") + note);
+    note_->setVisible(!note.isEmpty());
+    note_->setPos(0, -note_->boundingRect().height() - 2);
+    update();
+}
+
+QString InfoWindowItem::carried() const
+{
+    return note_->isVisible() ? note_->text() : QString();
 }
 
 void InfoWindowItem::setBackground(const QColor& color)
@@ -69,8 +85,10 @@ void InfoWindowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     painter->setPen(Qt::white);
     painter->drawText(titleBar().adjusted(kFrameSide + 4, kFrameSide, -kFrameSide, 0),
                       Qt::AlignVCenter | Qt::AlignLeft, caption_);
-    painter->setPen(QColor(64, 64, 64));
+    // Dashed where the window stands as earlier frames left it.
+    painter->setPen(note_->isVisible() ? QPen(kCarriedColor, 2, Qt::DashLine) : QPen(QColor(64, 64, 64)));
     painter->drawRect(boundingRect().adjusted(0, 0, -1, -1));
+    painter->setPen(QColor(64, 64, 64));
     const QRectF grip = sizeGrip();
     painter->drawLine(grip.bottomLeft(), grip.topRight());
 }

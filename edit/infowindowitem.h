@@ -9,6 +9,8 @@
 
 namespace pladeno::edit {
 
+class NoteLabel;
+
 class InfoWindowItem : public QGraphicsObject {
     Q_OBJECT
 public:
@@ -18,6 +20,11 @@ public:
     void setOuter(const QRect& outer);
     QRect outer() const { return QRect(pos().toPoint(), size_); }
     void setCaption(const QString& caption);
+    const QString& caption() const { return caption_; }
+    // What of the window an earlier frame set ("caption from frame 3"):
+    // shown above the window, which is then outlined dashed; empty for none.
+    void setCarried(const QString& note);
+    QString carried() const;
     void setBackground(const QColor& color);
 
     // The corner that sizes the window, in its own coordinates.
@@ -43,6 +50,7 @@ private:
 
     enum class Drag { None, Move, Size };
     QGraphicsProxyWidget* proxy_;
+    NoteLabel* note_;
     QTextEdit* editor_;
     QSize size_{225, 142};
     QString caption_;

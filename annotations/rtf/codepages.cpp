@@ -1,5 +1,7 @@
 #include "annotations/rtf/codepages.h"
 
+#include "platform/windows1252.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -76,6 +78,7 @@ public:
     Decoder& operator=(const Decoder&) = delete;
 
     bool usable() const { return conv_ != reinterpret_cast<iconv_t>(-1); }
+    bool doubleByte() const { return doubleByte_; }
 
     void append(QString& out, std::string_view bytes)
     {
@@ -186,6 +189,91 @@ void appendDecoded(QString& out, std::string_view bytes, int codePage)
     if (bytes.empty())
         return;
     decoderFor(codePage).append(out, bytes);
+}
+
+QString decodedText(std::string_view bytes, int codePage)
+{
+    if (codePage == 1252)
+        return fromWindows1252(bytes);
+    QString text;
+    appendDecoded(text, bytes, codePage);
+    return text;
+}
+
+namespace {
+
+// The byte of every character a single-byte page holds, taken from the
+// decoder so that encoding is its exact inverse; the lowest byte where two
+// decode alike.
+const std::map<char16_t, char>& singleByteInverse(int codePage)
+{
+    static std::mutex mutex;
+    static std::map<int, std::map<char16_t, char>> inverses;
+    std::lock_guard lock(mutex);
+    auto it = inverses.find(codePage);
+    if (it == inverses.end()) {
+        std::map<char16_t, char> inverse;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            const QString decoded = decodedText(std::string_view(&byte, 1), codePage);
+            if (decoded.size() == 1)
+                inverse.emplace(decoded.front().unicode(), byte);
+        }
+        it = inverses.emplace(codePage, std::move(inverse)).first;
+    }
+    return it->second;
+}
+
+// One character (one or two UTF-16 units) through iconv; empty when the page
+// has no bytes for it.
+std::string multiByteOf(iconv_t conv, QStringView character)
+{
+    iconv(conv, nullptr, nullptr, nullptr, nullptr);
+    char* inPtr = const_cast<char*>(reinterpret_cast<const char*>(character.utf16()));
+    std::size_t inLeft = static_cast<std::size_t>(character.size()) * 2;
+    std::array<char, 16> buffer{};
+    char* outPtr = buffer.data();
+    std::size_t outLeft = buffer.size();
+    if (iconv(conv, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)
+        || iconv(conv, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+        return {};
+    return std::string(buffer.data(), buffer.size() - outLeft);
+}
+
+} // namespace
+
+std::string encodedText(const QString& text, int codePage)
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    if (!decoderFor(codePage).doubleByte()) {
+        const std::map<char16_t, char>& inverse = singleByteInverse(codePage);
+        for (const QChar c : text) {
+            const auto found = inverse.find(c.unicode());
+            out += found != inverse.end() ? found->second : '?';
+        }
+        return out;
+    }
+    iconv_t conv = iconv_open(iconvName(codePage).c_str(), "UTF-16LE");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView character = QStringView(text).mid(i, length);
+        i += length - 1;
+        std::string bytes = conv != reinterpret_cast<iconv_t>(-1) ? multiByteOf(conv, character) : std::string();
+        // Only bytes that read back as the same character count.
+        out += !bytes.empty() && decodedText(bytes, codePage) == character ? bytes : std::string("?");
+    }
+    if (conv != reinterpret_cast<iconv_t>(-1))
+        iconv_close(conv);
+    return out;
+}
+
+int charsetForCodePage(int codePage)
+{
+    for (const int charset : {77, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222, 238, 254, 255})
+        if (codePageForCharset(charset, 1252) == codePage)
+            return charset;
+    return 0;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 namespace pladeno::rtf {
@@ -24,6 +25,18 @@ int declaredCodePage(std::string_view rtfBytes);
 // double-byte pages and as the same code point (as Windows does) in the
 // single-byte ones.
 void appendDecoded(QString& out, std::string_view bytes, int codePage);
+
+// 8-bit text such as a caption line as the player shows it: decoded through
+// `codePage` as appendDecoded does, with 1252 as the platform's Windows-1252.
+QString decodedText(std::string_view bytes, int codePage);
+
+// The bytes that decodedText turns back into `text` through `codePage`; a
+// character the page cannot hold becomes "?", which is what then shows.
+std::string encodedText(const QString& text, int codePage);
+
+// The RTF \fcharset value whose code page is `codePage`: 0 (ANSI) for 1252
+// and for pages no character set stands for.
+int charsetForCodePage(int codePage);
 
 // The symbol fonts whose glyphs the reader knows by their Unicode look-alikes.
 enum class SymbolFont { None, Symbol, Wingdings };

@@ -1,5 +1,7 @@
 #include "annotations/rtf/rtfwriter.h"
 
+#include "annotations/rtf/codepages.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPixmap>
@@ -50,11 +52,28 @@ void appendHex(std::string& out, unsigned char byte)
     out += kDigits[byte & 15];
 }
 
-// Text as RTF: 8-bit characters of the page as they are or as \'hh, the rest
-// as \uN with "?" for readers that know no Unicode. A font name is plain
-// 8-bit text to readers (\u gives its "?", \tab nothing), so there the rest
-// is "?" at once, tabs and line ends go, and the name reads back as written.
-std::string encodeText(const QString& text, bool fontName = false)
+// The bytes a character is written as in a document of `codePage`, or none
+// for \u. In 1252 every character of the page is written as its byte; in
+// other pages the text is all \u, which needs no reader to know the page,
+// and only font names, which know no \u, are written as the page's bytes.
+std::optional<std::string> pageBytes(QChar c, int codePage, bool fontName)
+{
+    if (codePage == 1252) {
+        if (const auto byte = windows1252(c.unicode()))
+            return std::string(1, static_cast<char>(*byte));
+        return std::nullopt;
+    }
+    if (!fontName)
+        return std::nullopt;
+    const std::string bytes = rtf::encodedText(QString(c), codePage);
+    return bytes == "?" ? std::nullopt : std::optional<std::string>(bytes);
+}
+
+// Text as RTF: 8-bit characters of the page as \'hh, the rest as \uN with
+// "?" for readers that know no Unicode. A font name is plain 8-bit text to
+// readers (\u gives its "?", \tab nothing), so there the rest is "?" at
+// once, tabs and line ends go, and the name reads back as written.
+std::string encodeText(const QString& text, int codePage, bool fontName = false)
 {
     std::string out;
     for (const QChar qc : text) {
@@ -72,8 +91,9 @@ std::string encodeText(const QString& text, bool fontName = false)
             // Control codes show nothing; objects are written on their own.
         } else if (c < 0x80) {
             out += static_cast<char>(c);
-        } else if (const auto byte = windows1252(c)) {
-            appendHex(out, *byte);
+        } else if (const auto bytes = pageBytes(qc, codePage, fontName)) {
+            for (const char byte : *bytes)
+                appendHex(out, static_cast<unsigned char>(byte));
         } else if (!fontName) {
             out += "\\u" + std::to_string(static_cast<std::int16_t>(c)) + "?";
         } else {
@@ -90,18 +110,20 @@ std::string encodeText(const QString& text, bool fontName = false)
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument& document) : document_(document) {}
+    Writer(const QTextDocument& document, int codePage) : document_(document), codePage_(codePage) {}
 
     std::string write()
     {
         writeFrame(*document_.rootFrame());
-        std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
+        std::string out = "{\\rtf1\\ansi\\ansicpg" + std::to_string(codePage_) + "\\deff0\\uc1";
         const int tab = twips(document_.defaultTextOption().tabStopDistance());
         if (tab > 0)
             out += "\\deftab" + std::to_string(tab);
         out += "\r\n{\\fonttbl{\\f0\\fnil ;}";
+        const int charset = rtf::charsetForCodePage(codePage_);
         for (std::size_t i = 0; i < fonts_.size(); ++i)
-            out += "{\\f" + std::to_string(i + 1) + "\\fnil\\fcharset0 " + encodeText(fonts_[i], true) + ";}";
+            out += "{\\f" + std::to_string(i + 1) + "\\fnil\\fcharset" + std::to_string(charset)
+                   + " " + encodeText(fonts_[i], codePage_, true) + ";}";
         out += "}\r\n{\\colortbl;";
         for (const QColor& c : colors_)
             out += "\\red" + std::to_string(c.red()) + "\\green" + std::to_string(c.green()) + "\\blue"
@@ -212,14 +234,14 @@ private:
         case QTextListFormat::ListCircle:
         case QTextListFormat::ListSquare:
             label = QString(QChar(0x2022));
-            pn = "\\pnlvlblt{\\pntxtb " + encodeText(label) + "}";
+            pn = "\\pnlvlblt{\\pntxtb " + encodeText(label, codePage_) + "}";
             break;
         default:
             label = list.itemText(block);
             pn = "\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}";
             break;
         }
-        body_ += "{\\pntext " + encodeText(label) + "\\tab}{\\*\\pn" + pn + "}";
+        body_ += "{\\pntext " + encodeText(label, codePage_) + "\\tab}{\\*\\pn" + pn + "}";
     }
 
     void writeFragment(const QTextFragment& fragment)
@@ -234,7 +256,7 @@ private:
             return;
         }
         const std::string controls = charControls(f);
-        const std::string text = encodeText(fragment.text());
+        const std::string text = encodeText(fragment.text(), codePage_);
         if (text.empty())
             return;
         body_ += "{" + controls;
@@ -332,6 +354,7 @@ private:
     }
 
     const QTextDocument& document_;
+    int codePage_;
     std::vector<QString> fonts_;
     std::vector<QColor> colors_;
     std::string body_;
@@ -347,9 +370,9 @@ bool frameHasTables(const QTextFrame& frame)
 
 } // namespace
 
-std::string WriteRtf(const QTextDocument& document)
+std::string WriteRtf(const QTextDocument& document, int codePage)
 {
-    return Writer(document).write();
+    return Writer(document, codePage).write();
 }
 
 bool RtfHasTables(const QTextDocument& document)

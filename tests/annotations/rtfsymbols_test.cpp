@@ -196,4 +196,41 @@ TEST(DeclaredCodePage, TheHeadersAnsicpgOr1252)
         EXPECT_EQ(pladeno::rtf::declaredCodePage(c.bytes), c.codePage) << c.bytes;
 }
 
+// A caption line is written in the page it is read in: what encodedText
+// makes of a text reads back as that text, "?" standing for what the page
+// does not hold.
+TEST(CodePageText, EncodedTextReadsBackAsTheText)
+{
+    struct Case {
+        int codePage;
+        const char* text;   // UTF-8
+        const char* bytes;  // in the page
+        const char* shown;  // UTF-8, as decodedText reads the bytes
+    } cases[] = {
+        {1252, "caf\u00e9 \u20ac5 \u201cok\u201d", "caf\xe9 \x80" "5 \x93ok\x94", "caf\u00e9 \u20ac5 \u201cok\u201d"},
+        {1252, "\u0416 \U0001F600", "? ??", "? ??"},
+        // The bytes 1252 leaves undefined read as their own code points, and back.
+        {1252, "\u0081\u009d", "\x81\x9d", "\u0081\u009d"},
+        {1251, "\u041f\u0440\u0438 \u20ac", "\xcf\xf0\xe8 \x88", "\u041f\u0440\u0438 \u20ac"},
+        {1251, "caf\u00e9", "caf?", "caf?"},
+        {1253, "\u03a9 x", "\xd9 x", "\u03a9 x"},
+        {932, "\u30a2 a \u65e5", "\x83\x41 a \x93\xfa", "\u30a2 a \u65e5"},
+        {932, "\u0416\u00e9", "\x84\x47?", "\u0416?"},
+        // A page nobody knows reads, and so is written, as 1252.
+        {4242, "\u20ac", "\x80", "\u20ac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + " " + c.text);
+        const std::string bytes = pladeno::rtf::encodedText(QString::fromUtf8(c.text), c.codePage);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(pladeno::rtf::decodedText(bytes, c.codePage), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(CodePageText, CharsetForCodePage)
+{
+    for (const auto& [codePage, charset] : {std::pair{1252, 0}, {1251, 204}, {1250, 238}, {932, 128}, {4242, 0}})
+        EXPECT_EQ(pladeno::rtf::charsetForCodePage(codePage), charset) << codePage;
+}
+
 } // namespace

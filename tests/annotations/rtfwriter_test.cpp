@@ -1,5 +1,6 @@
 // The RTF writer against the project's reader: what the writer makes of a
 // formatted document reads back as the same text with the same formatting.
+#include "annotations/rtf/codepages.h"
 #include "annotations/rtf/rtfreader.h"
 #include "annotations/rtf/rtfwriter.h"
 #include "tests/support/documentlook.h"
@@ -27,16 +28,22 @@ struct Case {
 
 class RtfWriterTest : public ::testing::TestWithParam<Case> {};
 
+// In every page a document may declare: an annotation file is written again
+// in the page its caption is read in.
 TEST_P(RtfWriterTest, ReadsBackAsWritten)
 {
     QTextDocument doc;
     doc.setHtml(QString::fromUtf8(GetParam().html));
-    const std::string rtf = WriteRtf(doc);
-    const auto back = ReadRtf(rtf);
-    ASSERT_TRUE(back) << rtf;
-    EXPECT_EQ(pladeno::testing::documentLook(*back), pladeno::testing::documentLook(doc)) << rtf;
-    for (unsigned char c : rtf)
-        ASSERT_LT(c, 0x80) << "the bytes are ASCII";
+    for (const int codePage : {1252, 1251, 1253, 932}) {
+        SCOPED_TRACE(codePage);
+        const std::string rtf = WriteRtf(doc, codePage);
+        EXPECT_EQ(pladeno::rtf::declaredCodePage(rtf), codePage);
+        const auto back = ReadRtf(rtf);
+        ASSERT_TRUE(back) << rtf;
+        EXPECT_EQ(pladeno::testing::documentLook(*back), pladeno::testing::documentLook(doc)) << rtf;
+        for (unsigned char c : rtf)
+            ASSERT_LT(c, 0x80) << "the bytes are ASCII";
+    }
 }
 
 const Case kCases[] = {
@@ -87,6 +94,10 @@ TEST(RtfWriter, FontNamesOutsideThePageReadBackAsWritten)
     const std::string twice = WriteRtf(*ReadRtf(once));
     EXPECT_EQ(twice, once);
     EXPECT_NE(once.find("Caf\\'e9 ?\\'f3d?;"), std::string::npos) << once;
+    // In 1250 the page holds every letter of the name.
+    const std::string central = WriteRtf(doc, 1250);
+    EXPECT_EQ(WriteRtf(*ReadRtf(central), 1250), central);
+    EXPECT_NE(central.find("\\fcharset238 Caf\\'e9 \\'a3\\'f3d\\'9f;"), std::string::npos) << central;
 }
 
 TEST(RtfWriter, WritesImagesAsPictures)

@@ -231,6 +231,69 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, blockText(interactiveBlock())}}, {}, {}, {"0:C1,2"}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
+// The player keeps a value until a block sets it again: each visit names the
+// frame whose block set what it shows, so a tool can tell carried values
+// from the frame's own.
+TEST(PlayThroughOrigins, EachVisitNamesTheFramesItsSettingsCameFrom)
+{
+    const FrameScript script =
+        FrameScript::fromBytes(crlf({"KeyCode=65", kMouse, "KeyCode=67", "KeyCode=68", kMouse}));
+    DemoValues demo;
+    demo.frames = 5;
+    demo.script = &script;
+    demo.scriptFile = "1.dat";
+    const std::map<std::int32_t, std::string> files{
+        {0, blockWith([](Block& b) {
+             b = interactiveBlock();
+             b.title = "T";
+             b.top = b.left = "10";
+             b.height = b.width = "100";
+             b.arrowName = "AR";
+             b.arrowColour = "R";
+         })},
+        {1, "Just a message.\r\n"},
+        {2, blockWith([](Block& b) {
+             b = interactiveBlock();
+             b.top = "20";
+             b.colour = "clRed";
+         })},
+    };
+    for (const auto& [frame, text] : files) {
+        AnnotationInput input;
+        input.file = std::to_string(frame) + ".rtf";
+        input.content = readAnnotationFile(text);
+        demo.annotations.emplace(frame, std::move(input));
+    }
+    FakeResources resources;
+    const Playthrough run = playThrough(demo, resources);
+    struct Expected {
+        const char* visit;
+        std::int32_t caption, info, color, arrow, interactive;
+    } expected[] = {
+        {"0:K65", 0, 0, 0, 0, 0},
+        // No block: everything from frame 0, interactive mode too, with its wait.
+        {"1:C100,50", 0, 0, 0, 0, 0},
+        {"2:K67", 0, 2, 2, 0, 2},
+        // No message at all: only interactive mode, still on from frame 2.
+        {"3:K68", -1, -1, -1, -1, 2},
+    };
+    ASSERT_EQ(run.visits.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const FrameVisit& v = run.visits[i];
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.visit);
+        EXPECT_EQ(describe(v), e.visit);
+        EXPECT_EQ(v.captionFrame, e.caption);
+        EXPECT_EQ(v.infoFrame, e.info);
+        EXPECT_EQ(v.colorFrame, e.color);
+        EXPECT_EQ(v.arrowFrame, e.arrow);
+        EXPECT_EQ(v.interactiveFrame, e.interactive);
+        EXPECT_EQ(visitAt(run, v.frame), &v);
+    }
+    EXPECT_EQ(run.visits[2].color, 0x000000FFu);
+    EXPECT_EQ(visitAt(run, 4), nullptr) << "interactive, but nothing to wait for and nothing shown";
+}
+
 struct KeyCase {
     std::int32_t code;
     bool typable;

@@ -22,6 +22,13 @@ for f in "$root"/samples/*.rtf "$root"/tests/annotations/data/*.rtf; do
   cp "$f" "$after/$n.rtf"
   n=$((n + 1))
 done
+# A message in code page 1251 (Cyrillic, as its \ansicpg and font declare):
+# written again in that page, its text is all \u.
+printf '%s\r\n' '{\rtf1\ansi\ansicpg1251\deff0{\fonttbl{\f0\fswiss\fcharset204 Arial;}}' \
+  "\\f0\\fs24 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2, \\b \\'ec\\'e8\\'f0\\b0  \\'88\\par}" \
+  EDCOLOR clWhite EDTITLE $'\xcf\xf0\xe8' >"$before/$n.rtf"
+cp "$before/$n.rtf" "$after/$n.rtf"
+n=$((n + 1))
 "$editor" --resave "$after" >/dev/null || fail "--resave failed"
 
 # LibreOffice's text of each file, in its own profile so that a running

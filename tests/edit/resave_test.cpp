@@ -1,6 +1,7 @@
 // Saving an annotation without edits, and rewriting a folder with --resave,
 // change nothing the player shows: the same text with the same formatting,
 // the same settings. And the editor's command line.
+#include "annotations/rtf/codepages.h"
 #include "demo/annotationfile.h"
 #include "edit/annotationedit.h"
 #include "edit/editoptions.h"
@@ -8,6 +9,7 @@
 #include "tests/support/documentlook.h"
 
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -86,6 +88,72 @@ TEST(Resave, PlainTextMessagesKeepTheirText)
     const EditableAnnotation after = openAnnotation(saved);
     EXPECT_EQ(after.message->toPlainText(), QStringLiteral("Hello\nEDCOLOR\nclRed\nEDTITLE\nTitle\n"));
     EXPECT_EQ(settingsWithoutLines(saved), settingsWithoutLines(original));
+}
+
+// The caption the player shows for a file: its last caption line, read in the
+// code page the file's message declares.
+QString playerCaption(const std::string& bytes)
+{
+    std::string line;
+    for (const AnnotationSetting& s : readAnnotationFile(bytes).settings)
+        if (s.kind == SettingKind::Caption)
+            line = s.text;
+    return rtf::decodedText(line, rtf::declaredCodePage(bytes));
+}
+
+// A caption in 8 bits is read in the page the message declares, so writing
+// the message again must not change what the caption's bytes mean.
+TEST(Resave, TheCaptionShowsTheSameInThePlayer)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* caption;  // UTF-8, as the player shows it
+    } cases[] = {
+        {"Cyrillic1251",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}\r\n"
+         "EDCOLOR\r\nclWhite\r\nEDTITLE\r\n\xcf\xf0\xe8\xe2\xe5\xf2 \x88\r\n",
+         "\u041f\u0440\u0438\u0432\u0435\u0442 \u20ac"},
+        {"Euro1252", "{\\rtf1\\ansi\\ansicpg1252 Price \\'80}\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\n\x80 5 \x93ok\x94\r\n",
+         "\u20ac 5 \u201cok\u201d"},
+        {"Undeclared", "{\\rtf1 caf\\'e9}\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\ncaf\xe9\r\n", "caf\u00e9"},
+        {"Japanese932", "{\\rtf1\\ansi\\ansicpg932 x}\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\n\x83\x41\x83\x43\r\n",
+         "\u30a2\u30a4"},
+        {"PlainText", "Price\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\n\x80\r\n", "\u20ac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString caption = QString::fromUtf8(c.caption);
+        ASSERT_EQ(playerCaption(c.file), caption);
+
+        // --resave, twice.
+        const std::string resaved = saveAnnotation(openAnnotation(c.file));
+        EXPECT_EQ(playerCaption(resaved), caption) << resaved;
+        EXPECT_EQ(saveAnnotation(openAnnotation(resaved)), resaved);
+
+        // The editor: the caption shown as the player shows it, typed again,
+        // and the message edited so that it is written anew.
+        EditableAnnotation edited = openAnnotation(c.file);
+        EXPECT_EQ(captionText(edited, *edited.blocks.back().caption), caption);
+        const QString message = QString::fromUtf8("\u0416\u00e9\u20ac ") + edited.message->toPlainText();
+        QTextCursor(edited.message.get()).insertText(QString::fromUtf8("\u0416\u00e9\u20ac "));
+        edited.keptMessage.clear();
+        edited.blocks.back().caption = captionLine(edited, caption);
+        const std::string saved = saveAnnotation(edited);
+        EXPECT_EQ(playerCaption(saved), caption) << saved;
+        EXPECT_EQ(openAnnotation(saved).message->toPlainText(), message);
+    }
+}
+
+// A caption character the file's page cannot hold is written as "?", and the
+// editor shows the "?" the player will show.
+TEST(Resave, ACaptionCharacterThePageCannotHoldShowsAsAQuestionMark)
+{
+    EditableAnnotation annotation =
+        openAnnotation("{\\rtf1\\ansi\\ansicpg1251 x}\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\nT\r\n");
+    annotation.blocks.back().caption = captionLine(annotation, QString::fromUtf8("\u0416 caf\u00e9\r"));
+    EXPECT_EQ(captionText(annotation, *annotation.blocks.back().caption), QString::fromUtf8("\u0416 caf??"));
+    EXPECT_EQ(playerCaption(saveAnnotation(annotation)), QString::fromUtf8("\u0416 caf??"));
 }
 
 TEST(Resave, RewritesEveryAnnotationFileOfAFolder)

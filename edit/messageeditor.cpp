@@ -1,0 +1,61 @@
+#include "edit/messageeditor.h"
+
+#include "annotations/rtf/rtfreader.h"
+
+#include <QMimeData>
+#include <QTextDocumentFragment>
+
+namespace pladeno::edit {
+
+namespace {
+
+// The first RTF document among the formats, as bytes.
+QByteArray rtfOf(const QMimeData& source)
+{
+    for (const QString& format : MessageEditor::rtfFormats()) {
+        if (!source.hasFormat(format))
+            continue;
+        const QByteArray bytes = source.data(format);
+        if (LooksLikeRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+            return bytes;
+    }
+    return {};
+}
+
+} // namespace
+
+const QStringList& MessageEditor::rtfFormats()
+{
+    static const QStringList formats{
+        QStringLiteral("text/rtf"),
+        QStringLiteral("text/richtext"),
+        QStringLiteral("application/rtf"),
+        QStringLiteral("application/x-qt-windows-mime;value=\"Rich Text Format\""),
+    };
+    return formats;
+}
+
+bool MessageEditor::canInsertFromMimeData(const QMimeData* source) const
+{
+    return !rtfOf(*source).isEmpty() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void MessageEditor::insertFromMimeData(const QMimeData* source)
+{
+    const QByteArray rtf = rtfOf(*source);
+    if (rtf.isEmpty()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // What the player's reader makes of it is what the saved file shows.
+    const std::unique_ptr<QTextDocument> document =
+        ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())));
+    if (!document) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    textCursor().insertFragment(QTextDocumentFragment(document.get()));
+    ensureCursorVisible();
+}
+
+} // namespace pladeno::edit
