@@ -324,21 +324,24 @@ bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QIma
 }
 
 bool FrameConverter::prepare(const AVFrame& frame, const AVFrame* previous, const QImage& shown, PictureChanges& changes,
-                             std::size_t mostPixels)
+                             std::size_t mostPixels, const std::atomic<bool>* cancelled)
 {
     if (!previous || !sizeAcceptable(frame.width, frame.height) || !frame.data[0] || shown.width() != frame.width
         || shown.height() != frame.height || shown.format() != QImage::Format_RGB32)
         return false;
     changes.clear(shown.size());
     ChangesTarget target(changes, mostPixels, changes.changed_);
-    return run(frame, previous, &shown, target);
+    return run(frame, previous, &shown, target, cancelled);
 }
 
 // Converts into `target`. With `previous` (the frame `shown` holds the
 // conversion of) only what differs; without it, or when only a whole
 // conversion will do, everything, for a target that takes it.
-bool FrameConverter::run(const AVFrame& frame, const AVFrame* previous, const QImage* shown, Target& target)
+bool FrameConverter::run(const AVFrame& frame, const AVFrame* previous, const QImage* shown, Target& target,
+                         const std::atomic<bool>* cancelled)
 {
+    // Looked at once a row: a cancelled preparation ends within a row.
+    const auto cancel = [cancelled] { return cancelled && cancelled->load(std::memory_order_relaxed); };
     const AVFrame* f = &frame;
     const AVPixelFormat format = AVPixelFormat(f->format);
     const bool picture = comparesPicture(format);
@@ -372,6 +375,8 @@ bool FrameConverter::run(const AVFrame& frame, const AVFrame* previous, const QI
             };
             const int chromaWidth = (f->width + 1) / 2;
             for (int y = 0; y < f->height; y += 2) {
+                if (cancel())
+                    return false;
                 int lo = INT_MAX, hi = 0;
                 const auto widen = [&](std::pair<int, int> span, int scale) {
                     if (span.first != span.second) {
@@ -417,6 +422,8 @@ bool FrameConverter::run(const AVFrame& frame, const AVFrame* previous, const QI
             || (previous->data[1] && std::memcmp(previous->data[1], f->data[1], AVPALETTE_SIZE) == 0));
     const std::size_t rowBytes = std::size_t(f->width) * std::size_t(bytes);
     for (int y = 0; y < f->height; ++y) {
+        if (cancel())
+            return false;
         const std::uint8_t* src = f->data[0] + std::ptrdiff_t(y) * f->linesize[0];
         std::size_t from = 0, to = std::size_t(f->width);
         if (incremental) {

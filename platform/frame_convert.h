@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -104,9 +105,10 @@ public:
     // exactly the conversion of `previous` and is only read. False, with
     // `changes` undefined, where only a whole conversion will do (no known
     // previous frame, another size or format, a format converted whole) or
-    // where more than `mostPixels` pixels would change.
+    // where more than `mostPixels` pixels would change; false too as soon as
+    // `cancelled`, when given, turns true (another thread wants the frame).
     bool prepare(const AVFrame& frame, const AVFrame* previous, const QImage& shown, PictureChanges& changes,
-                 std::size_t mostPixels);
+                 std::size_t mostPixels, const std::atomic<bool>* cancelled = nullptr);
 
     // Whether frames of this format are compared with the picture they
     // change rather than with the frame before (which need not be kept).
@@ -116,7 +118,8 @@ public:
     class Target;
 
 private:
-    bool run(const AVFrame& frame, const AVFrame* previous, const QImage* shown, Target& target);
+    bool run(const AVFrame& frame, const AVFrame* previous, const QImage* shown, Target& target,
+             const std::atomic<bool>* cancelled = nullptr);
 
     SwsContext* sws_ = nullptr;
 };

@@ -181,12 +181,12 @@ private:
     }
 
     // On the prefetch thread, while this thread leaves the picture alone.
-    void prepare(DecodedFrame& frame) override
+    void prepare(DecodedFrame& frame, const std::atomic<bool>& wanted) override
     {
         if (frame.atEnd() || !frame.picture || imagePts_ == kNoTimestamp)
             return;
         PictureChanges changes = std::move(spare_);
-        if (converter_.prepare(*frame.picture, shownFrame_.get(), image_, changes, kMostPixelsPrepared)) {
+        if (converter_.prepare(*frame.picture, shownFrame_.get(), image_, changes, kMostPixelsPrepared, &wanted)) {
             frame.changes = std::move(changes);
             frame.changesBase = imagePts_;
         } else {

@@ -48,8 +48,8 @@ std::unique_lock<std::mutex> FramePrefetch::finished()
 {
     std::unique_lock lock(mutex_);
     if (state_ == Slot::Decoding) {
-        // A frame wanted now is not prepared first: converting it here while
-        // the next one decodes costs less than waiting.
+        // A frame wanted now is not prepared first, nor further: converting
+        // it here while the next one decodes costs less than waiting.
         wanted_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return state_ != Slot::Decoding; });
@@ -99,7 +99,7 @@ void FramePrefetch::run()
             changed_.wait(lock, [this] { return preparingAllowed_ || wanted_ || stop_; });
             if (preparingAllowed_ && !wanted_ && !stop_) {
                 lock.unlock();
-                preparer_->prepare(frame);
+                preparer_->prepare(frame, wanted_);
                 lock.lock();
             }
         }

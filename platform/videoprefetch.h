@@ -6,6 +6,7 @@
 
 #include "platform/videodecoder.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -19,7 +20,8 @@ namespace pladeno {
 class FramePreparer {
 public:
     virtual ~FramePreparer() = default;
-    virtual void prepare(DecodedFrame& frame) = 0;
+    // Ends early, leaving the frame unprepared, once `wanted` turns true.
+    virtual void prepare(DecodedFrame& frame, const std::atomic<bool>& wanted) = 0;
 };
 
 // A FrameSource that can take its next frame from `frames` a step early, on
@@ -73,7 +75,7 @@ private:
     Slot state_ = Slot::Empty;
     DecodedFrame slot_; // holds a frame when Ready
     bool preparingAllowed_ = false;
-    bool wanted_ = false; // the player's thread waits for the slot
+    std::atomic<bool> wanted_ = false; // the player's thread waits for the slot
     bool stop_ = false;
     std::thread thread_; // last: starts when the rest is ready
 };
