@@ -15,10 +15,12 @@ extern "C" {
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace pladeno {
 namespace {
@@ -143,46 +145,52 @@ TEST_F(VideoFiles, EveryFrameShowsItsPictureInOrderBackwardsAndByJumps)
 
 // The player sends the X server only what changed since the frame drawn
 // before: what the reader says changed must hold every pixel that did, after
-// seeks, drop frames, repeats and failed fetches alike.
+// seeks, drop frames, repeats and failed fetches alike, and whether a frame
+// was converted at the fetch or prepared meanwhile (fetches paced like
+// playback leave the prefetch thread the time to prepare most of them).
 TEST_F(VideoFiles, TheChangedRegionHoldsEveryPixelThatDiffersFromTheFetchBefore)
 {
-    for (const Sample& s : samples()) {
-        SCOPED_TRACE(s.name);
-        std::unique_ptr<VideoStream> video = openReady(pathOf(s.name));
-        std::vector<int> order;
-        for (int n = 0; n < s.recipe.frames; ++n)
-            order.push_back(n);
-        // -1 and the length fail; the fetch after a failure knows nothing.
-        for (int n : {4, 4, 25, 3, -1, 7, 12, s.recipe.frames, 13, 18, 16, 0, 1})
-            order.push_back(n);
-        QImage before;
-        bool known = false;
-        int partial = 0;
-        for (int n : order) {
-            const QImage* image = video->frame(n);
-            if (!image) {
-                ASSERT_TRUE(n < 0 || n >= s.recipe.frames) << "frame " << n;
-                known = false;
-                continue;
-            }
-            const std::optional<QRegion> changed = video->changedByLastFetch();
-            ASSERT_TRUE(changed) << "frame " << n;
-            if (!known) {
-                EXPECT_TRUE((*changed ^ QRegion(image->rect())).isEmpty()) << "frame " << n << ": not the whole picture";
-            } else {
-                partial += changed->boundingRect() != image->rect();
-                for (int y = 0; y < image->height(); ++y)
-                    for (int x = 0; x < image->width(); ++x) {
-                        if (image->pixel(x, y) != before.pixel(x, y)) {
-                            ASSERT_TRUE(changed->contains(QPoint(x, y))) << "frame " << n << " at " << x << "," << y;
+    for (const bool paced : {false, true}) {
+        for (const Sample& s : samples()) {
+            SCOPED_TRACE(std::string(s.name) + (paced ? ", paced" : ""));
+            std::unique_ptr<VideoStream> video = openReady(pathOf(s.name));
+            std::vector<int> order;
+            for (int n = 0; n < s.recipe.frames; ++n)
+                order.push_back(n);
+            // -1 and the length fail; the fetch after a failure knows nothing.
+            for (int n : {4, 4, 25, 3, -1, 7, 12, s.recipe.frames, 13, 18, 16, 0, 1})
+                order.push_back(n);
+            QImage before;
+            bool known = false;
+            int partial = 0;
+            for (int n : order) {
+                if (paced)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                const QImage* image = video->frame(n);
+                if (!image) {
+                    ASSERT_TRUE(n < 0 || n >= s.recipe.frames) << "frame " << n;
+                    known = false;
+                    continue;
+                }
+                const std::optional<QRegion> changed = video->changedByLastFetch();
+                ASSERT_TRUE(changed) << "frame " << n;
+                if (!known) {
+                    EXPECT_TRUE((*changed ^ QRegion(image->rect())).isEmpty()) << "frame " << n << ": not the whole picture";
+                } else {
+                    partial += changed->boundingRect() != image->rect();
+                    for (int y = 0; y < image->height(); ++y)
+                        for (int x = 0; x < image->width(); ++x) {
+                            if (image->pixel(x, y) != before.pixel(x, y)) {
+                                ASSERT_TRUE(changed->contains(QPoint(x, y))) << "frame " << n << " at " << x << "," << y;
+                            }
                         }
-                    }
+                }
+                before = image->copy();
+                known = true;
             }
-            before = image->copy();
-            known = true;
+            // Only a few pixels change from one numbered frame to the next.
+            EXPECT_GT(partial, 0);
         }
-        // Only a few pixels change from one numbered frame to the next.
-        EXPECT_GT(partial, 0);
     }
 }
 

@@ -1,6 +1,7 @@
 // The single-threaded video decoding below the reader: which decoded frame a
 // frame number lands on, how much a fetch decodes and where it seeks, and the
-// prefetch giving the same frames as decoding in place.
+// prefetch giving the same frames as decoding in place, and preparing them
+// only when allowed and not yet wanted.
 #include "platform/avi_header.h"
 #include "platform/frame_convert.h"
 #include "platform/videodecoder.h"
@@ -14,7 +15,10 @@ extern "C" {
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pladeno {
@@ -232,6 +236,92 @@ TEST_F(VideoDecoderTest, PrefetchGivesTheFramesOfDecodingInPlace)
             av_frame_unref(got->picture.get());
         }
     }
+}
+
+// Frames numbered 0, 1, 2 ... without pictures worth decoding.
+class NumberedSource : public FrameSource {
+public:
+    DecodedFrame next() override
+    {
+        DecodedFrame frame;
+        frame.picture.reset(av_frame_alloc());
+        frame.pts = next_++;
+        return frame;
+    }
+    std::optional<std::int64_t> seek(std::int64_t) override { return next_ = 0; }
+    std::int64_t keyframeAtOrBefore(std::int64_t) override { return 0; }
+
+private:
+    std::int64_t next_ = 0;
+};
+
+// Marks each frame it prepares; when told to, holds the preparation until
+// the frame is wanted, and then leaves it unmarked.
+class MarkingPreparer : public FramePreparer {
+public:
+    void prepare(DecodedFrame& frame, const std::atomic<bool>& wanted) override
+    {
+        std::unique_lock lock(mutex_);
+        ++entered_;
+        changed_.notify_all();
+        if (holdUntilWanted) {
+            // Polls the flag as a conversion does between rows.
+            while (!wanted)
+                changed_.wait_for(lock, std::chrono::milliseconds(1));
+            return;
+        }
+        frame.changesBase = frame.pts;
+    }
+    // Whether a preparation began within a generous time.
+    bool waitEntered(int count)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return entered_ >= count; });
+    }
+    int entered()
+    {
+        std::lock_guard lock(mutex_);
+        return entered_;
+    }
+
+    bool holdUntilWanted = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int entered_ = 0;
+};
+
+TEST(FramePrefetchTest, AFrameIsPreparedOnlyWhenAllowedAndNotYetWanted)
+{
+    NumberedSource source;
+    MarkingPreparer preparer;
+    FramePrefetch prefetch(source, &preparer);
+
+    // Allowed, and taken once prepared: the frame carries its preparation.
+    prefetch.start();
+    prefetch.allowPreparing();
+    ASSERT_TRUE(preparer.waitEntered(1));
+    DecodedFrame frame = prefetch.next();
+    EXPECT_EQ(frame.pts, 0);
+    EXPECT_EQ(frame.changesBase, 0);
+
+    // Never allowed: the frame comes as decoded, unprepared.
+    prefetch.start();
+    frame = prefetch.next();
+    EXPECT_EQ(frame.pts, 1);
+    EXPECT_EQ(frame.changesBase, kNoTimestamp);
+    EXPECT_EQ(preparer.entered(), 1);
+
+    // Wanted while being prepared: the preparation ends and the frame comes
+    // unprepared rather than late.
+    preparer.holdUntilWanted = true;
+    prefetch.start();
+    prefetch.allowPreparing();
+    ASSERT_TRUE(preparer.waitEntered(2));
+    frame = prefetch.next();
+    EXPECT_EQ(frame.pts, 2);
+    EXPECT_EQ(frame.changesBase, kNoTimestamp);
 }
 
 } // namespace
