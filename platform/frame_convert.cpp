@@ -130,12 +130,13 @@ std::pair<int, int> differingPixels(const AVFrame& a, const AVFrame& b, int plan
 }
 
 // The first and one past the last pixel where a 32-bit source row, made
-// opaque, differs from the picture's row; {n, n} when they agree. Sixteen
-// pixels at a time first, which the compiler turns into vector compares: a
-// whole row costs about what a memcmp of it does.
+// opaque, differs from the picture's row; {n, n} when they agree. 64 pixels
+// at a time first, which the compiler turns into vector compares with one
+// branch a chunk: a whole row then costs about what a memcmp of it does
+// (16 at a time took twice as long at 1920 pixels a row).
 std::pair<std::size_t, std::size_t> differingOpaque(const std::uint32_t* src, const std::uint32_t* shown, std::size_t n)
 {
-    constexpr std::size_t kChunk = 16;
+    constexpr std::size_t kChunk = 64;
     const auto chunkDiffers = [&](std::size_t at) {
         std::uint32_t any = 0;
         for (std::size_t i = 0; i < kChunk; ++i)

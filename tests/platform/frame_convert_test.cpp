@@ -107,7 +107,8 @@ TEST(FrameConvert, ConvertingWhatChangedEqualsConvertingEverything)
     for (AVPixelFormat format : kFormats) {
         SCOPED_TRACE(av_get_pix_fmt_name(format));
         const bool yuv = format == AV_PIX_FMT_YUV420P;
-        FramePtr previous = makeFrame(format, 64, 12, random);
+        // 80 pixels: a row is not a whole number of the comparisons' chunks.
+        FramePtr previous = makeFrame(format, 80, 12, random);
         FrameConverter converter;
         QImage image;
         QRegion changed;
