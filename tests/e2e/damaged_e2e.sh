@@ -188,7 +188,9 @@ rtf() { printf '{\\rtf1\\ansi %s\\par}\r\n' "$1"; }
 # launcher stand-in leaves. Reading is allowed in the demo folder, the
 # program's folder, the system's libraries, data and settings (/usr, /lib*,
 # /etc/fonts, the loader's /etc/ld.so.*, /etc/localtime, the machine id that
-# the toolkit's D-Bus client reads), /proc, /sys, /dev, the fontconfig caches,
+# the toolkit's D-Bus client reads, the settings GnuTLS reads when FFmpeg's
+# libraries load it, where a machine has them), /proc, /sys, /dev, the
+# fontconfig caches,
 # the toolkit's folders and the launcher stand-in (and, in a sanitizer build,
 # the sanitizer's suppression file); everything else, and /etc/passwd above
 # all, is a failure.
@@ -201,7 +203,7 @@ log, demo, app, runtime, home, marker, launcher = sys.argv[1:]
 demo = os.path.realpath(demo); app = os.path.realpath(app)
 write_ok = ["/dev/", "/proc/", runtime + "/", home + "/.cache/", marker]
 read_ok = [demo + "/", app + "/", "/usr/", "/lib/", "/lib64/", "/etc/fonts/",
-           "/etc/ld.so.", "/etc/localtime", "/proc/", "/sys/", "/dev/",
+           "/etc/ld.so.", "/etc/localtime", "/etc/gnutls/", "/proc/", "/sys/", "/dev/",
            "/var/cache/fontconfig/", "/etc/machine-id", "/var/lib/dbus/machine-id",
            runtime + "/", home + "/", launcher, marker]
 read_ok += re.findall(r'suppressions=([^:]+)', os.environ.get("LSAN_OPTIONS", ""))
