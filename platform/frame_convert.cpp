@@ -183,10 +183,17 @@ QRegion RowSpans::region() const
 
 void PictureChanges::clear(QSize size)
 {
+    if (size.width() != size_.width())
+        pixels_ = QImage();
     size_ = size;
     blocks_.clear();
     used_ = 0;
     changed_.clear();
+}
+
+std::size_t PictureChanges::capacity() const
+{
+    return std::size_t(pixels_.width()) * std::size_t(pixels_.height());
 }
 
 std::uint32_t* PictureChanges::append(const QRect& rect, std::size_t limit)
@@ -194,29 +201,32 @@ std::uint32_t* PictureChanges::append(const QRect& rect, std::size_t limit)
     const std::size_t count = std::size_t(rect.width()) * std::size_t(rect.height());
     if (count > limit || used_ > limit - count)
         return nullptr;
-    if (used_ + count > capacity_) {
-        // Not zeroed: every pixel is written before it is read.
-        const std::size_t capacity = std::max({used_ + count, 2 * capacity_, std::size_t(4096)});
-        auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
+    if (used_ + count > capacity()) {
+        // Whole rows of the picture's width, at most the whole picture (no
+        // pixel is changed twice): changes of every pixel then fill exactly a
+        // picture, which takeWholeInto can hand over as it is.
+        const std::size_t width = std::size_t(size_.width());
+        const std::size_t whole = width * std::size_t(size_.height());
+        if (used_ + count > whole)
+            return nullptr;
+        const std::size_t wanted = std::clamp(std::max(2 * capacity(), std::size_t(4096)), used_ + count, whole);
+        QImage grown(int(width), int((wanted + width - 1) / width), QImage::Format_RGB32);
+        if (grown.isNull() || std::size_t(grown.bytesPerLine()) != width * 4)
+            return nullptr;
         if (used_)
-            std::memcpy(grown.get(), pixels_.get(), used_ * sizeof(std::uint32_t));
+            std::memcpy(sharedBits(grown), pixels_.constBits(), used_ * sizeof(std::uint32_t));
         pixels_ = std::move(grown);
-        capacity_ = capacity;
     }
-    // The rows of a block follow each other in pixels_, so the next row of
+    std::uint32_t* at = reinterpret_cast<std::uint32_t*>(sharedBits(pixels_)) + used_;
+    // The rows of a block follow each other in the pixels, so the next row of
     // the same span only makes the block taller.
-    if (!blocks_.empty()) {
-        Block& last = blocks_.back();
-        if (last.rect.left() == rect.left() && last.rect.width() == rect.width() && last.rect.bottom() + 1 == rect.top()
-            && last.offset + std::size_t(last.rect.width()) * std::size_t(last.rect.height()) == used_) {
-            last.rect.setBottom(rect.bottom());
-            std::uint32_t* at = pixels_.get() + used_;
-            used_ += count;
-            return at;
-        }
-    }
-    blocks_.push_back({rect, used_});
-    std::uint32_t* at = pixels_.get() + used_;
+    Block* last = blocks_.empty() ? nullptr : &blocks_.back();
+    if (last && last->rect.left() == rect.left() && last->rect.width() == rect.width()
+        && last->rect.bottom() + 1 == rect.top()
+        && last->offset + std::size_t(last->rect.width()) * std::size_t(last->rect.height()) == used_)
+        last->rect.setBottom(rect.bottom());
+    else
+        blocks_.push_back({rect, used_});
     used_ += count;
     return at;
 }
@@ -226,13 +236,24 @@ void PictureChanges::applyTo(QImage& picture) const
     Q_ASSERT(picture.size() == size_ && picture.format() == QImage::Format_RGB32);
     uchar* bits = sharedBits(picture);
     const qsizetype stride = picture.bytesPerLine();
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(pixels_.constBits());
     for (const Block& block : blocks_) {
         const std::size_t width = std::size_t(block.rect.width());
-        const std::uint32_t* from = pixels_.get() + block.offset;
+        const std::uint32_t* from = pixels + block.offset;
         uchar* to = bits + block.rect.top() * stride + qsizetype(block.rect.left()) * 4;
         for (int y = 0; y < block.rect.height(); ++y, from += width, to += stride)
             std::memcpy(to, from, width * sizeof(std::uint32_t));
     }
+}
+
+bool PictureChanges::takeWholeInto(QImage& picture)
+{
+    if (blocks_.size() != 1 || blocks_.front().rect != QRect(QPoint(0, 0), size_) || pixels_.size() != size_
+        || picture.size() != size_ || picture.format() != QImage::Format_RGB32
+        || picture.bytesPerLine() != pixels_.bytesPerLine())
+        return false;
+    std::swap(picture, pixels_);
+    return true;
 }
 
 // Where converted pixels go: into the picture itself, or into a list of

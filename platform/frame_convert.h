@@ -58,6 +58,12 @@ public:
     // Writes the pixels into `picture`, which must have the size they were
     // converted for (its copies see them too: see sharedBits).
     void applyTo(QImage& picture) const;
+    // When the changes are every pixel of the picture: swaps them with
+    // `picture`, which is then a picture of its own holding them, while its
+    // old memory is kept for the next changes (copies of the old picture,
+    // such as a window's, see that memory change from then on). False, with
+    // nothing done, otherwise.
+    bool takeWholeInto(QImage& picture);
     QRegion region() const { return changed_.region(); }
     QSize size() const { return size_; }
     std::size_t pixelCount() const { return used_; }
@@ -74,10 +80,13 @@ private:
         std::size_t offset; // of its first pixel in pixels_
     };
 
+    std::size_t capacity() const;
+
     QSize size_;
     std::vector<Block> blocks_;
-    std::unique_ptr<std::uint32_t[]> pixels_;
-    std::size_t capacity_ = 0;
+    // Rows of the picture's width holding one run of pixels; a list of every
+    // pixel is a whole picture (takeWholeInto).
+    QImage pixels_;
     std::size_t used_ = 0;
     RowSpans changed_;
 };

@@ -112,11 +112,20 @@ public:
         if (!decoded)
             return failed();
         // Playback asks for the next frame next: decode it meanwhile, and
-        // prepare its conversion once the picture is settled.
-        if (prefetch_ && decoder_->wantsNextFrame())
+        // prepare its conversion once the picture is settled. A frame
+        // converted here lets the next one decode beside its conversion,
+        // which holds two decoded pictures for the time: for pictures up to
+        // full HD, so that fetching back to back keeps near the decoder's
+        // pace; larger ones convert first.
+        const bool startFirst = !quickToShow(*decoded) && decoded->picture
+            && std::size_t(decoded->picture->width) * std::size_t(decoded->picture->height) <= kMostPixelsPrepared;
+        const bool startNext = prefetch_ && decoder_->wantsNextFrame();
+        if (startNext && startFirst)
             prefetch_->start();
         QRegion changed;
         const bool converted = show(*decoded, changed);
+        if (startNext && !startFirst)
+            prefetch_->start();
         if (prefetch_)
             prefetch_->allowPreparing();
         if (!converted)
@@ -147,6 +156,14 @@ public:
     }
 
 private:
+    // Whether `decoded` is the picture shown already, or comes with its
+    // changes prepared for it.
+    bool quickToShow(const DecodedFrame& decoded) const
+    {
+        return imagePts_ == decoded.pts
+            || (decoded.changes && imagePts_ != kNoTimestamp && decoded.changesBase == imagePts_);
+    }
+
     // Makes image_ the picture of `decoded`, with the prepared changes when
     // they were made for the picture it holds; `changed` receives where it
     // changed. False when it cannot be converted.
@@ -155,10 +172,14 @@ private:
         if (imagePts_ == decoded.pts)
             return true;
         const std::int64_t base = imagePts_;
+        const bool prepared = quickToShow(decoded);
         imagePts_ = kNoTimestamp;
         bool converted = true;
-        if (decoded.changes && base != kNoTimestamp && decoded.changesBase == base) {
-            decoded.changes->applyTo(image_);
+        if (prepared) {
+            // A picture changed everywhere (full motion) is taken as it is,
+            // not copied; the window then draws it whole.
+            if (!decoded.changes->takeWholeInto(image_))
+                decoded.changes->applyTo(image_);
             changed = decoded.changes->region();
             spare_ = std::move(*decoded.changes);
         } else {

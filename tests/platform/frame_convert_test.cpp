@@ -185,8 +185,22 @@ TEST(FrameConvert, PreparesOnlyChangesWithinTheLimitToAKnownPicture)
         EXPECT_TRUE(changes.region().isEmpty());
         FramePtr next = makeFrame(format, 32, 8, random);
         EXPECT_FALSE(converter.prepare(*next, first.get(), shown, changes, 64)) << "past the limit";
-        EXPECT_TRUE(converter.prepare(*next, first.get(), shown, changes, 32 * 8));
+        ASSERT_TRUE(converter.prepare(*next, first.get(), shown, changes, 32 * 8));
+        // Every pixel changed: the changes are a picture of their own, taken
+        // as it is.
+        QImage whole;
+        ASSERT_TRUE(FrameConverter().convert(*next, nullptr, whole));
+        QImage taken = shown.copy();
+        ASSERT_TRUE(changes.takeWholeInto(taken));
+        EXPECT_TRUE(sameBits(taken, whole));
         EXPECT_FALSE(converter.prepare(*next, first.get(), shown.copy(0, 0, 16, 8), changes, SIZE_MAX)) << "another size";
+        // Changes of a part are not a picture.
+        FramePtr part = copyOf(*first);
+        part->data[0][0] ^= 0x5A;
+        ASSERT_TRUE(converter.prepare(*part, first.get(), shown, changes, SIZE_MAX));
+        QImage untouched = shown.copy();
+        EXPECT_FALSE(changes.takeWholeInto(untouched));
+        EXPECT_TRUE(sameBits(untouched, shown));
     }
 }
 
