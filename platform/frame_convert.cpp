@@ -237,12 +237,23 @@ void PictureChanges::applyTo(QImage& picture) const
     uchar* bits = sharedBits(picture);
     const qsizetype stride = picture.bytesPerLine();
     const auto* pixels = reinterpret_cast<const std::uint32_t*>(pixels_.constBits());
-    for (const Block& block : blocks_) {
+    // Only what changed, out of the blocks holding it: a band of YUV rows is
+    // converted whole but may have changed in a narrow stretch. Both lists
+    // run top to bottom, and each changed rectangle lies in one block.
+    std::size_t b = 0;
+    for (const QRect& r : changed_.rects()) {
+        while (b < blocks_.size() && !blocks_[b].rect.contains(r))
+            ++b;
+        if (b == blocks_.size())
+            break;
+        const Block& block = blocks_[b];
         const std::size_t width = std::size_t(block.rect.width());
-        const std::uint32_t* from = pixels + block.offset;
-        uchar* to = bits + block.rect.top() * stride + qsizetype(block.rect.left()) * 4;
-        for (int y = 0; y < block.rect.height(); ++y, from += width, to += stride)
-            std::memcpy(to, from, width * sizeof(std::uint32_t));
+        const std::uint32_t* from = pixels + block.offset + std::size_t(r.top() - block.rect.top()) * width
+            + std::size_t(r.left() - block.rect.left());
+        uchar* to = bits + r.top() * stride + qsizetype(r.left()) * 4;
+        const std::size_t bytes = std::size_t(r.width()) * sizeof(std::uint32_t);
+        for (int y = 0; y < r.height(); ++y, from += width, to += stride)
+            std::memcpy(to, from, bytes);
     }
 }
 

@@ -41,6 +41,7 @@ public:
     void add(int y, int x0, int x1, int rows = 1);
     void clear() { rects_.clear(); }
     QRegion region() const;
+    const std::vector<QRect>& rects() const { return rects_; }
 
 private:
     std::vector<QRect> rects_;
