@@ -835,8 +835,19 @@ void EditorWindow::toggleBulletList(bool on)
 
 void EditorWindow::deleteAnnotation()
 {
-    if (project_ && project_->hasAnnotation(frame_))
-        undo_.push(new PresenceCommand(*this, frame_, false, QStringLiteral("Delete annotation")));
+    if (!project_ || !project_->hasAnnotation(frame_))
+        return;
+    // Deleting keeps the annotation for undo, so it must be read first; a
+    // file that cannot be read stays as it is, and the author is told why.
+    try {
+        project_->annotation(frame_);
+    } catch (const Error& error) {
+        reportError(QStringLiteral("The annotation of frame %1 cannot be read, so it is not deleted: %2")
+                        .arg(frame_)
+                        .arg(QString::fromStdString(error.what())));
+        return;
+    }
+    undo_.push(new PresenceCommand(*this, frame_, false, QStringLiteral("Delete annotation")));
 }
 
 void EditorWindow::setWindowOuter(const QRect& outer)

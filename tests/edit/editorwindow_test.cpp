@@ -666,6 +666,25 @@ TEST_F(EditorWindowTest, AnUnreadableAnnotationIsReadAgainOnlyOnceItChanges)
     EXPECT_TRUE(window->infoWindow()->isVisible());
 }
 
+// Deleting an annotation that cannot be read says so and leaves its file,
+// rather than failing inside the undo history.
+TEST_F(EditorWindowTest, AnUnreadableAnnotationIsNotDeletedAndTheAuthorIsTold)
+{
+    const std::string bytes = "{\\rtf1 x}\r\nEDCOLOR\r\nclRed\r\nEDTITLE\r\nT\r\nTOP\r\n1O\r\n";
+    writeFile("12.rtf", bytes);
+    auto window = openEditor();
+    QString reported;
+    window->reportError = [&](const QString& message) { reported = message; };
+    window->showFrame(12);
+    window->deleteAnnotation();
+    EXPECT_TRUE(reported.contains(QStringLiteral("cannot be read, so it is not deleted"))) << reported.toStdString();
+    EXPECT_TRUE(reported.contains(QStringLiteral("'1O' is not a valid integer value"))) << reported.toStdString();
+    EXPECT_TRUE(window->project()->hasAnnotation(12));
+    window->reportError = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
+    ASSERT_TRUE(window->save());
+    EXPECT_EQ(readFile("12.rtf"), bytes);
+}
+
 // The frame's picture is made once per frame, not again for every edit.
 TEST_F(EditorWindowTest, EditsLeaveTheFramesPictureAsItWas)
 {
