@@ -218,12 +218,12 @@ std::uint32_t* PictureChanges::append(const QRect& rect, std::size_t limit)
         pixels_ = std::move(grown);
     }
     std::uint32_t* at = reinterpret_cast<std::uint32_t*>(sharedBits(pixels_)) + used_;
-    // The rows of a block follow each other in the pixels, so the next row of
-    // the same span only makes the block taller.
+    // The rows of a block follow each other in the pixels, and each block's
+    // end is where the next one begins, so the next row of the same span only
+    // makes the last block taller.
     Block* last = blocks_.empty() ? nullptr : &blocks_.back();
     if (last && last->rect.left() == rect.left() && last->rect.width() == rect.width()
-        && last->rect.bottom() + 1 == rect.top()
-        && last->offset + std::size_t(last->rect.width()) * std::size_t(last->rect.height()) == used_)
+        && last->rect.bottom() + 1 == rect.top())
         last->rect.setBottom(rect.bottom());
     else
         blocks_.push_back({rect, used_});

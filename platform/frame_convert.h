@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -67,7 +66,6 @@ public:
     bool takeWholeInto(QImage& picture);
     QRegion region() const { return changed_.region(); }
     QSize size() const { return size_; }
-    std::size_t pixelCount() const { return used_; }
     // Empties the list and keeps its memory for the next one.
     void clear(QSize size);
     // Room for the pixels of `rect`, row by row; nullptr when the list would

@@ -19,9 +19,10 @@ namespace pladeno {
 // the text reads the same whatever page is declared; the page matters to
 // what else the file holds in 8 bits (an annotation file's caption is read
 // in the page its message declares). Tables are written as their cells'
-// paragraphs, one after the other (see rtfHasTables). The bytes are plain ASCII with CR LF line ends
-// and never contain the text "EDCOLOR", so the parameter block that may
-// follow them in an annotation file is the only one a reader finds.
+// paragraphs, one after the other (see rtfHasTables). The bytes are plain
+// ASCII with CR LF line ends and never contain the text "EDCOLOR", so the
+// parameter block that may follow them in an annotation file is the only one
+// a reader finds.
 std::string WriteRtf(const QTextDocument& document, int codePage = 1252);
 
 // True when the document holds a table, which WriteRtf flattens.
