@@ -42,11 +42,8 @@ bool convertRow(AVPixelFormat format, const std::uint8_t* src, const std::uint32
     }
     case AV_PIX_FMT_RGB555LE: {
         const auto* p = reinterpret_cast<const std::uint16_t*>(src);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t v = p[x];
-            const std::uint32_t c = (v & 0x7C00) << 9 | (v & 0x03E0) << 6 | (v & 0x001F) << 3;
-            dst[x] = 0xFF000000u | c | (c >> 5 & 0x070707);
-        }
+        for (int x = 0; x < width; ++x)
+            dst[x] = rgb555ToRgb32(p[x]);
         return true;
     }
     case AV_PIX_FMT_RGB565LE: {

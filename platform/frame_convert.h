@@ -32,6 +32,14 @@ inline uchar* sharedBits(QImage& image)
     return const_cast<uchar*>(std::as_const(image).constBits());
 }
 
+// A 15-bit pixel (the top bit ignored) as an opaque 0xffRRGGBB word, each
+// channel's top bits repeated below, as swscale widens them.
+inline std::uint32_t rgb555ToRgb32(std::uint32_t v)
+{
+    const std::uint32_t c = (v & 0x7C00) << 9 | (v & 0x03E0) << 6 | (v & 0x001F) << 3;
+    return 0xFF000000u | c | (c >> 5 & 0x070707);
+}
+
 // The changed rows' spans of a picture, top to bottom; a row with the same
 // span as the row above joins its rectangle, so that a changed block is one
 // rectangle (and the rectangles are validly banded for QRegion).

@@ -32,6 +32,7 @@ const Target kTargets[] = {
     {"picture", pladeno::fuzz::Picture},
     {"regions", pladeno::fuzz::Regions},
     {"video", pladeno::fuzz::Video},
+    {"msvideo1", pladeno::fuzz::Msvideo1},
 };
 
 std::vector<fs::path> inputsOf(const char* target)

@@ -1,0 +1,89 @@
+// Fuzz entry for the MS Video 1 packet writer: any packets, for any small
+// picture, applied to the converted picture must give what FFmpeg's decoder
+// gives, converted whole, and the changed region must hold every pixel they
+// changed.
+#include "tests/fuzz/entries.h"
+
+#include "platform/frame_convert.h"
+#include "platform/msvideo1.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <QImage>
+#include <QRegion>
+
+#include <memory>
+
+namespace pladeno::fuzz {
+
+namespace {
+
+struct Decoder {
+    AVCodecContext* context = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    ~Decoder()
+    {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&context);
+    }
+};
+
+} // namespace
+
+// The input: the picture's width and height less one, a byte each, then
+// packets, each a length byte and that many bytes (the last one what is left).
+int Msvideo1(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const int width = 1 + data[0] % 32, height = 1 + data[1] % 32;
+    std::size_t at = 2;
+    Decoder d;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MSVIDEO1);
+    d.context = avcodec_alloc_context3(codec);
+    FUZZ_CHECK(d.context && d.packet && d.frame);
+    d.context->width = width;
+    d.context->height = height;
+    d.context->bits_per_coded_sample = 16;
+    if (avcodec_open2(d.context, codec, nullptr) != 0)
+        return 0; // a size the decoder refuses (under 4 x 4)
+    FrameConverter converter;
+    QImage picture;
+    for (bool first = true; at < size; first = false) {
+        const std::size_t length = std::min<std::size_t>(data[at], size - at - 1);
+        const std::uint8_t* bytes = data + at + 1;
+        at += 1 + length;
+        FUZZ_CHECK(av_new_packet(d.packet, int(length)) == 0);
+        std::copy(bytes, bytes + length, d.packet->data);
+        const bool decoded = avcodec_send_packet(d.context, d.packet) == 0
+            && avcodec_receive_frame(d.context, d.frame) == 0;
+        av_packet_unref(d.packet);
+        if (!decoded) {
+            if (first)
+                return 0;
+            continue; // the player shows no frame, and applies nothing
+        }
+        QImage expected;
+        FUZZ_CHECK(converter.convert(*d.frame, nullptr, expected));
+        av_frame_unref(d.frame);
+        if (first) {
+            picture = expected;
+            continue;
+        }
+        const QImage before = picture.copy();
+        RowSpans changed;
+        applyMsvideo1Packet(bytes, length, picture, changed);
+        FUZZ_CHECK(picture == expected);
+        const QRegion region = changed.region();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                FUZZ_CHECK(picture.pixel(x, y) == before.pixel(x, y) || region.contains(QPoint(x, y)));
+    }
+    return 0;
+}
+
+} // namespace pladeno::fuzz
