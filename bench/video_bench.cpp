@@ -77,13 +77,15 @@ void bench(const std::string& path)
 
     int decoded = 0;
     double decodeMs = decodeOnlyMs(path, decoded);
-    for (int i = 0; i < 2; ++i) { // best of three: the first run also warms the file cache
+    for (int i = 0; i < 4; ++i) { // best of five: the first run also warms the file cache
         int again = 0;
         decodeMs = std::min(decodeMs, decodeOnlyMs(path, again));
     }
 
+    // Best of five as well: a run of a small recording lasts tens of
+    // milliseconds, which any other process on the machine can stretch.
     double fetchMs = 1e300;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         video->closeDecompressor();
         video->openDecompressor();
         const Clock::time_point start = Clock::now();

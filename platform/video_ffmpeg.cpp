@@ -3,10 +3,12 @@
 // into the bits of one QImage, in place. Fetches are synchronous; a helper
 // thread decodes the frame after the one fetched and prepares what its
 // conversion changes (videoprefetch.h), so that a fetch in playback costs the
-// changed pixels alone.
+// changed pixels alone. MS Video 1 frames are written into the picture from
+// their packets instead (msvideo1.h).
 #include "platform/avi_header.h"
 #include "platform/errors.h"
 #include "platform/frame_convert.h"
+#include "platform/msvideo1.h"
 #include "platform/video.h"
 #include "platform/videodecoder.h"
 #include "platform/videoprefetch.h"
@@ -116,14 +118,22 @@ public:
         // converted here lets the next one decode beside its conversion,
         // which holds two decoded pictures for the time: for pictures up to
         // full HD, so that fetching back to back keeps near the decoder's
-        // pace; larger ones convert first.
-        const bool startFirst = !quickToShow(*decoded) && decoded->picture
-            && std::size_t(decoded->picture->width) * std::size_t(decoded->picture->height) <= kMostPixelsPrepared;
+        // pace; larger ones convert first. A frame whose packet applies to
+        // the picture needs none of its decoded pixels, which go first, so
+        // that the decoder writes the next frame into the picture it keeps
+        // rather than copy it whole.
+        const bool fromPacket = appliesToPicture(*decoded);
+        if (fromPacket)
+            keepShapeOnly(decoded->picture.get());
+        const bool startFirst = fromPacket
+            || (!quickToShow(*decoded) && !decoded->packet && decoded->picture
+                && std::size_t(decoded->picture->width) * std::size_t(decoded->picture->height)
+                    <= kMostPixelsPrepared);
         const bool startNext = prefetch_ && decoder_->wantsNextFrame();
         if (startNext && startFirst)
             prefetch_->start();
         QRegion changed;
-        const bool converted = show(*decoded, changed);
+        const bool converted = show(*decoded, fromPacket, changed);
         if (startNext && !startFirst)
             prefetch_->start();
         if (prefetch_)
@@ -164,10 +174,18 @@ private:
             || (decoded.changes && imagePts_ != kNoTimestamp && decoded.changesBase == imagePts_);
     }
 
-    // Makes image_ the picture of `decoded`, with the prepared changes when
-    // they were made for the picture it holds; `changed` receives where it
-    // changed. False when it cannot be converted.
-    bool show(DecodedFrame& decoded, QRegion& changed)
+    // Whether the packet of `decoded` applies to the picture image_ holds.
+    bool appliesToPicture(const DecodedFrame& decoded) const
+    {
+        return decoded.packet && imagePts_ != kNoTimestamp && decoded.over == imagePts_ && decoded.picture
+            && decoded.picture->width == image_.width() && decoded.picture->height == image_.height();
+    }
+
+    // Makes image_ the picture of `decoded`: from its packet, when
+    // `fromPacket`; with the prepared changes when they were made for the
+    // picture it holds; else converted. `changed` receives where it changed.
+    // False when it cannot be converted.
+    bool show(DecodedFrame& decoded, bool fromPacket, QRegion& changed)
     {
         if (imagePts_ == decoded.pts)
             return true;
@@ -175,7 +193,11 @@ private:
         const bool prepared = quickToShow(decoded);
         imagePts_ = kNoTimestamp;
         bool converted = true;
-        if (prepared) {
+        if (fromPacket) {
+            RowSpans spans;
+            applyMsvideo1Packet(decoded.packet->data, std::size_t(decoded.packet->size), image_, spans);
+            changed = spans.region();
+        } else if (prepared) {
             // A picture changed everywhere (full motion) is taken as it is,
             // not copied; the window then draws it whole.
             if (!decoded.changes->takeWholeInto(image_))
@@ -188,11 +210,13 @@ private:
         }
         decoded.changes.reset();
         // Keep the source of the picture for the next comparison, or only its
-        // shape where the picture itself is compared.
+        // shape where the picture itself is compared or the next frame's
+        // packet applies to it.
         std::swap(decoded.picture, shownFrame_);
         av_frame_unref(decoded.picture.get());
-        if (FrameConverter::comparesPicture(shownFrame_->format))
+        if (FrameConverter::comparesPicture(shownFrame_->format) || decoded.packet)
             keepShapeOnly(shownFrame_.get());
+        decoded.packet.reset();
         if (!converted) {
             av_frame_unref(shownFrame_.get());
             return false;
@@ -201,10 +225,18 @@ private:
         return true;
     }
 
+    // On the prefetch thread. A frame whose packet applies to the frame
+    // before will most likely be shown from it, at less cost than a
+    // preparation.
+    bool canPrepare(const DecodedFrame& frame) const override
+    {
+        return !frame.atEnd() && frame.picture && !(frame.packet && frame.over != kNoTimestamp);
+    }
+
     // On the prefetch thread, while this thread leaves the picture alone.
     void prepare(DecodedFrame& frame, const std::atomic<bool>& wanted) override
     {
-        if (frame.atEnd() || !frame.picture || imagePts_ == kNoTimestamp)
+        if (imagePts_ == kNoTimestamp)
             return;
         PictureChanges changes = std::move(spare_);
         if (converter_.prepare(*frame.picture, shownFrame_.get(), image_, changes, kMostPixelsPrepared, &wanted)) {

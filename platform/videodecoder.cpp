@@ -104,6 +104,8 @@ bool FrameDecoder::open(std::int64_t maxPixels)
     codec_ = context;
     packet_ = packet;
     timing_ = {};
+    packetsApply_ = par->codec_id == AV_CODEC_ID_MSVIDEO1 && context->bits_per_coded_sample != 8
+        && context->pix_fmt == AV_PIX_FMT_RGB555LE;
     positioned_ = seek(kNoTimestamp).has_value();
     if (!positioned_)
         return true; // the fetches report the failure
@@ -138,6 +140,8 @@ std::optional<std::int64_t> FrameDecoder::seek(std::int64_t key)
     lastPts_ = startOf(key) - 1;
     drained_ = sentFlush_ = false;
     attachPalette_ = everRead_;
+    keptPicture_ = kNoTimestamp;
+    pendingPacket_.reset();
     return startOf(key);
 }
 
@@ -177,6 +181,15 @@ void FrameDecoder::decodeInto(DecodedFrame& out)
             out.pts = lastPts_ = ts;
             out.failedBefore = failedSince_;
             failedSince_ = kNoTimestamp;
+            if (packetsApply_) {
+                // One frame comes out for each packet taken, at once.
+                if (pendingPacket_ && pendingOver_ != kNoTimestamp) {
+                    out.packet = std::move(pendingPacket_);
+                    out.over = pendingOver_;
+                }
+                pendingPacket_.reset();
+                keptPicture_ = ts;
+            }
             return;
         }
         if (got == AVERROR_EOF || sentFlush_) {
@@ -222,6 +235,10 @@ void FrameDecoder::sendNextPacket()
             }
         }
         const int sent = avcodec_send_packet(codec_, packet_);
+        if (packetsApply_ && sent >= 0) {
+            pendingPacket_.reset(av_packet_clone(packet_));
+            pendingOver_ = keptPicture_;
+        }
         av_packet_unref(packet_);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             // The frame of this packet will not come out.

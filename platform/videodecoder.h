@@ -30,7 +30,11 @@ struct FrameFreer {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 
 // One step of decoding in file order: a picture, or the end of the stream.
 struct DecodedFrame {
@@ -43,6 +47,10 @@ struct DecodedFrame {
     // picture changes in the picture that shows frame `changesBase`.
     std::optional<PictureChanges> changes;
     std::int64_t changesBase = kNoTimestamp;
+    // For codecs whose packets apply to the picture of the frame before
+    // (msvideo1.h): this frame's packet, which applies over frame `over`.
+    PacketPtr packet;
+    std::int64_t over = kNoTimestamp;
 
     bool atEnd() const { return pts == kNoTimestamp; }
 };
@@ -123,6 +131,14 @@ private:
     std::int64_t lastPts_ = kNoTimestamp;     // of the newest frame, or where decoding starts - 1
     std::int64_t lastSentPts_ = kNoTimestamp; // of the packet the codec got last
     std::int64_t failedSince_ = kNoTimestamp; // the earliest failure since the newest frame
+
+    // The codec writes only the blocks a packet codes over the picture it
+    // keeps (16-bit MS Video 1), and a packet it refuses leaves that picture
+    // alone: each frame's packet applies over the frame before.
+    bool packetsApply_ = false;
+    std::int64_t keptPicture_ = kNoTimestamp; // the frame the codec's picture shows, since the last seek
+    PacketPtr pendingPacket_;                 // the packet the codec took last
+    std::int64_t pendingOver_ = kNoTimestamp; // the frame it applies over
 };
 
 // Which decoded frame each frame number shows: frame N is the last decoded

@@ -7,6 +7,7 @@
 #include "platform/videodecoder.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -20,6 +21,9 @@ namespace pladeno {
 class FramePreparer {
 public:
     virtual ~FramePreparer() = default;
+    // Whether `frame` can be prepared at all, from the frame alone: when not,
+    // it is handed over as soon as it is decoded.
+    virtual bool canPrepare(const DecodedFrame& frame) const = 0;
     // Ends early, leaving the frame unprepared, once `wanted` turns true.
     virtual void prepare(DecodedFrame& frame, const std::atomic<bool>& wanted) = 0;
 };
@@ -31,14 +35,16 @@ public:
 // does one thing: between start() and the moment the player's thread takes
 // the result, it calls frames.next(), passes the frame to the preparer once
 // allowPreparing() was called, unless the player's thread asked for the frame
-// first, and puts it in the slot. For that time `frames` (with the demuxer
-// and codec behind it) and the slot belong to the prefetch thread; every call
-// of the player's thread waits for the frame before it touches either. What
-// the preparer uses belongs to the prefetch thread from allowPreparing()
-// until the player's thread takes the frame; meanwhile the player's thread
-// only reads it (the picture shown, say). What VideoDecoder holds stays on
-// the player's thread. One mutex guards the slot's state; one condition
-// signals each change.
+// first or the preparer cannot prepare it, and puts it in the slot. For that
+// time `frames` (with the demuxer and codec behind it) and the slot belong to
+// the prefetch thread; every call of the player's thread waits for the frame
+// before it touches either. What the preparer uses belongs to the prefetch
+// thread from allowPreparing() until the player's thread takes the frame;
+// meanwhile the player's thread only reads it (the picture shown, say). What
+// VideoDecoder holds stays on the player's thread. One mutex guards the slot's state; one condition
+// signals each change. An atomic copy of the state lets each thread watch
+// for the other a moment before it sleeps; both act on the state only under
+// the mutex.
 class FramePrefetch : public FrameSource {
 public:
     // Throws std::system_error when no thread can be started. `preparer`,
@@ -67,12 +73,18 @@ private:
     // Waits until `frames_` and slot_ are the player's thread's again.
     std::unique_lock<std::mutex> finished();
     void run();
+    // Sets state_ and its mirror; the caller holds the mutex.
+    void setState(Slot state);
+    // Waits at most `most`, without the mutex and without sleeping, while
+    // state_ is `state` (`equal`) or is not (!`equal`).
+    void spinWhile(Slot state, bool equal, std::chrono::microseconds most) const;
 
     FrameSource& frames_;
     FramePreparer* const preparer_;
     std::mutex mutex_;
     std::condition_variable changed_;
     Slot state_ = Slot::Empty;
+    std::atomic<Slot> stateSeen_ = Slot::Empty; // state_, for spinning without the mutex
     DecodedFrame slot_; // holds a frame when Ready
     bool preparingAllowed_ = false;
     std::atomic<bool> wanted_ = false; // the player's thread waits for the slot

@@ -256,9 +256,11 @@ private:
 };
 
 // Marks each frame it prepares; when told to, holds the preparation until
-// the frame is wanted, and then leaves it unmarked.
+// the frame is wanted, and then leaves it unmarked. It cannot prepare frame
+// `refused`.
 class MarkingPreparer : public FramePreparer {
 public:
+    bool canPrepare(const DecodedFrame& frame) const override { return frame.pts != refused; }
     void prepare(DecodedFrame& frame, const std::atomic<bool>& wanted) override
     {
         std::unique_lock lock(mutex_);
@@ -285,6 +287,7 @@ public:
     }
 
     bool holdUntilWanted = false;
+    std::int64_t refused = -1;
 
 private:
     std::mutex mutex_;
@@ -322,6 +325,16 @@ TEST(FramePrefetchTest, AFrameIsPreparedOnlyWhenAllowedAndNotYetWanted)
     frame = prefetch.next();
     EXPECT_EQ(frame.pts, 2);
     EXPECT_EQ(frame.changesBase, kNoTimestamp);
+
+    // Allowed, but one the preparer cannot prepare: it comes as decoded.
+    preparer.holdUntilWanted = false;
+    preparer.refused = 3;
+    prefetch.start();
+    prefetch.allowPreparing();
+    frame = prefetch.next();
+    EXPECT_EQ(frame.pts, 3);
+    EXPECT_EQ(frame.changesBase, kNoTimestamp);
+    EXPECT_EQ(preparer.entered(), 2);
 }
 
 } // namespace
