@@ -25,8 +25,8 @@ void applyMsvideo1Packet(const std::uint8_t* data, std::size_t size, QImage& pic
         return;
     uchar* bits = sharedBits(picture);
     const qsizetype stride = picture.bytesPerLine();
-    // Each band's written stretch in blocks; the stream codes the bottom band
-    // first, each band left to right.
+    // Each band's written stretch, in pixels; the stream codes the bottom
+    // band first, each band left to right.
     std::vector<std::pair<int, int>> stretch(std::size_t(blocksHigh), {INT_MAX, INT_MIN});
     std::size_t at = 0;
     long row = 0, column = 0; // of `block`, bands counted from the bottom
