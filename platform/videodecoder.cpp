@@ -104,8 +104,8 @@ bool FrameDecoder::open(std::int64_t maxPixels)
     codec_ = context;
     packet_ = packet;
     timing_ = {};
-    packetsApply_ = par->codec_id == AV_CODEC_ID_MSVIDEO1 && context->bits_per_coded_sample != 8
-        && context->pix_fmt == AV_PIX_FMT_RGB555LE;
+    // 8-bit MS Video 1 comes out as PAL8.
+    packetsApply_ = par->codec_id == AV_CODEC_ID_MSVIDEO1 && context->pix_fmt == AV_PIX_FMT_RGB555LE;
     positioned_ = seek(kNoTimestamp).has_value();
     if (!positioned_)
         return true; // the fetches report the failure

@@ -72,10 +72,10 @@ void FramePrefetch::setState(Slot state)
     stateSeen_.store(state, std::memory_order_release);
 }
 
-void FramePrefetch::spinWhile(Slot state, bool equal, std::chrono::microseconds most) const
+void FramePrefetch::spinUntil(bool (*done)(Slot), std::chrono::microseconds most) const
 {
     const auto until = std::chrono::steady_clock::now() + most;
-    for (int i = 1; (stateSeen_.load(std::memory_order_acquire) == state) == equal; ++i) {
+    for (int i = 1; !done(stateSeen_.load(std::memory_order_acquire)); ++i) {
         relaxCpu();
         if (i % 64 == 0 && std::chrono::steady_clock::now() >= until)
             return;
@@ -91,7 +91,7 @@ std::unique_lock<std::mutex> FramePrefetch::finished()
         wanted_ = true;
         changed_.notify_all();
         lock.unlock();
-        spinWhile(Slot::Decoding, true, kFrameSpin);
+        spinUntil([](Slot s) { return s != Slot::Decoding; }, kFrameSpin);
         lock.lock();
         changed_.wait(lock, [this] { return state_ != Slot::Decoding; });
     }
@@ -132,7 +132,7 @@ void FramePrefetch::run()
     for (;;) {
         if (state_ != Slot::Decoding && !stop_) {
             lock.unlock();
-            spinWhile(Slot::Decoding, false, kStartSpin);
+            spinUntil([](Slot s) { return s == Slot::Decoding; }, kStartSpin);
             lock.lock();
         }
         changed_.wait(lock, [this] { return state_ == Slot::Decoding || stop_; });

@@ -75,9 +75,9 @@ private:
     void run();
     // Sets state_ and its mirror; the caller holds the mutex.
     void setState(Slot state);
-    // Waits at most `most`, without the mutex and without sleeping, while
-    // state_ is `state` (`equal`) or is not (!`equal`).
-    void spinWhile(Slot state, bool equal, std::chrono::microseconds most) const;
+    // Waits at most `most`, without the mutex and without sleeping, until
+    // `done` holds for the state.
+    void spinUntil(bool (*done)(Slot), std::chrono::microseconds most) const;
 
     FrameSource& frames_;
     FramePreparer* const preparer_;
