@@ -329,6 +329,33 @@ FrameConverter::~FrameConverter()
     sws_freeContext(sws_);
 }
 
+bool convertRectsInto(const AVFrame& frame, const std::vector<QRect>& rects, QImage& picture)
+{
+    const AVPixelFormat format = AVPixelFormat(frame.format);
+    const int bytes = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? handConvertedBytes(format) : 0;
+    if (bytes == 0 || !frame.data[0] || (format == AV_PIX_FMT_PAL8 && !frame.data[1]) || picture.width() != frame.width
+        || picture.height() != frame.height || picture.format() != QImage::Format_RGB32)
+        return false;
+    std::uint32_t palette[256];
+    if (format == AV_PIX_FMT_PAL8) {
+        std::memcpy(palette, frame.data[1], sizeof palette);
+        for (std::uint32_t& c : palette)
+            c |= 0xFF000000u;
+    }
+    const QRect inside(0, 0, frame.width, frame.height);
+    uchar* bits = sharedBits(picture);
+    const qsizetype stride = picture.bytesPerLine();
+    for (const QRect& rect : rects) {
+        const QRect r = rect & inside;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::uint8_t* src = frame.data[0] + std::ptrdiff_t(y) * frame.linesize[0] + std::ptrdiff_t(r.left()) * bytes;
+            auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride) + r.left();
+            convertRow(format, src, palette, dst, r.width());
+        }
+    }
+    return true;
+}
+
 bool FrameConverter::comparesPicture(int format)
 {
     return format == AV_PIX_FMT_BGR0 || format == AV_PIX_FMT_BGRA;

@@ -98,6 +98,12 @@ private:
     RowSpans changed_;
 };
 
+// Converts only the pixels inside `rects` of `frame` into `picture`, which
+// has the frame's size and shows an earlier frame of the same stream: for a
+// decoder that knows which blocks it wrote. False, with nothing written, for
+// another size or a format not converted by hand.
+bool convertRectsInto(const AVFrame& frame, const std::vector<QRect>& rects, QImage& picture);
+
 class FrameConverter {
 public:
     FrameConverter() = default;

@@ -4,7 +4,8 @@
 // thread decodes the frame after the one fetched and prepares what its
 // conversion changes (videoprefetch.h), so that a fetch in playback costs the
 // changed pixels alone. MS Video 1 frames are written into the picture from
-// their packets instead (msvideo1.h).
+// their packets instead (msvideo1.h), and ZMBV frames, decoded here, convert
+// the blocks their decoder wrote (zmbv.h).
 #include "platform/avi_header.h"
 #include "platform/errors.h"
 #include "platform/frame_convert.h"
@@ -125,7 +126,7 @@ public:
         const bool fromPacket = appliesToPicture(*decoded);
         if (fromPacket)
             keepShapeOnly(decoded->picture.get());
-        const bool startFirst = fromPacket
+        const bool startFirst = fromPacket || decoded->blocks
             || (!quickToShow(*decoded) && !decoded->packet && decoded->picture
                 && std::size_t(decoded->picture->width) * std::size_t(decoded->picture->height)
                     <= kMostPixelsPrepared);
@@ -161,6 +162,7 @@ public:
         image_ = QImage();
         shown_ = -1;
         imagePts_ = kNoTimestamp;
+        imageBlocks_.reset();
         changedKnown_ = false;
         changed_.reset();
     }
@@ -197,6 +199,14 @@ private:
             RowSpans spans;
             applyMsvideo1Packet(decoded.packet->data, std::size_t(decoded.packet->size), image_, spans);
             changed = spans.region();
+        } else if (decoded.blocks) {
+            const ZmbvPicture& blocks = *decoded.blocks;
+            if (base != kNoTimestamp && imageBlocks_ && *imageBlocks_ + 1 == blocks.number && !blocks.whole
+                && convertRectsInto(*decoded.picture, blocks.changed.rects(), image_))
+                changed = blocks.changed.region();
+            else
+                converted = converter_.convert(*decoded.picture, nullptr, image_, &changed);
+            imageBlocks_ = blocks.number;
         } else if (prepared) {
             // A picture changed everywhere (full motion) is taken as it is,
             // not copied; the window then draws it whole.
@@ -214,9 +224,10 @@ private:
         // packet applies to it.
         std::swap(decoded.picture, shownFrame_);
         av_frame_unref(decoded.picture.get());
-        if (FrameConverter::comparesPicture(shownFrame_->format) || decoded.packet)
+        if (FrameConverter::comparesPicture(shownFrame_->format) || decoded.packet || decoded.blocks)
             keepShapeOnly(shownFrame_.get());
         decoded.packet.reset();
+        decoded.blocks.reset(); // its memory is the decoder's again
         if (!converted) {
             av_frame_unref(shownFrame_.get());
             return false;
@@ -227,10 +238,10 @@ private:
 
     // On the prefetch thread. A frame whose packet applies to the frame
     // before will most likely be shown from it, at less cost than a
-    // preparation.
+    // preparation, as will a ZMBV frame from the blocks it changed.
     bool canPrepare(const DecodedFrame& frame) const override
     {
-        return !frame.atEnd() && frame.picture && !(frame.packet && frame.over != kNoTimestamp);
+        return !frame.atEnd() && frame.picture && !(frame.packet && frame.over != kNoTimestamp) && !frame.blocks;
     }
 
     // On the prefetch thread, while this thread leaves the picture alone.
@@ -268,6 +279,7 @@ private:
     PictureChanges spare_; // memory for the next prepared conversion
     QImage image_;
     std::int64_t imagePts_ = kNoTimestamp; // the frame image_ holds
+    std::optional<std::uint64_t> imageBlocks_; // the number of the ZMBV picture it shows
     std::int32_t shown_ = -1;
     // Whether image_ holds what the last successful fetch gave, and where
     // that differed from the fetch before it.

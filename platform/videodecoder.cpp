@@ -73,6 +73,22 @@ bool FrameDecoder::open(std::int64_t maxPixels)
     const std::int64_t declared = std::int64_t(par->width) * par->height;
     if (par->width > kMaxVideoSide || par->height > kMaxVideoSide || declared > maxPixels)
         return false;
+    if (par->codec_id == AV_CODEC_ID_ZMBV && par->width > 0 && par->height > 0) {
+        // Decoded here, block by block (zmbv.h); the frames come out in
+        // packet order, at the packets' timestamps.
+        auto zmbv = std::make_unique<ZmbvDecoder>(par->width, par->height);
+        packet_ = av_packet_alloc();
+        if (!zmbv->ready() || !packet_) {
+            av_packet_free(&packet_);
+            return false;
+        }
+        zmbv_ = std::move(zmbv);
+        timing_ = {};
+        positioned_ = seek(kNoTimestamp).has_value();
+        if (positioned_)
+            first_ = next();
+        return true;
+    }
     AVCodecContext* context = avcodec_alloc_context3(codec);
     AVPacket* packet = av_packet_alloc();
     if (!context || !packet || avcodec_parameters_to_context(context, par) < 0) {
@@ -121,6 +137,7 @@ void FrameDecoder::close()
 {
     first_.reset();
     avcodec_free_context(&codec_);
+    zmbv_.reset();
     av_packet_free(&packet_);
 }
 
@@ -134,7 +151,10 @@ std::optional<std::int64_t> FrameDecoder::seek(std::int64_t key)
     const std::int64_t ts = key == kNoTimestamp ? (firstPts_ != kNoTimestamp ? firstPts_ : 0) : key;
     if (everRead_ && av_seek_frame(format_.get(), streamIndex_, ts, AVSEEK_FLAG_BACKWARD) < 0)
         return std::nullopt;
-    avcodec_flush_buffers(codec_);
+    // ZMBV keeps its picture over a seek, as FFmpeg's decoder does: seeks
+    // land on keyframes, which start it afresh.
+    if (codec_)
+        avcodec_flush_buffers(codec_);
     first_.reset();
     failedSince_ = lastSentPts_ = kNoTimestamp;
     lastPts_ = startOf(key) - 1;
@@ -165,9 +185,56 @@ DecodedFrame FrameDecoder::next()
     }
     DecodedFrame out;
     out.picture.reset(av_frame_alloc());
-    if (out.picture)
-        decodeInto(out);
+    if (out.picture) {
+        if (zmbv_)
+            decodeZmbvInto(out);
+        else
+            decodeInto(out);
+    }
     return out;
+}
+
+// The next packet that decodes, its picture shown in place by out.picture.
+void FrameDecoder::decodeZmbvInto(DecodedFrame& out)
+{
+    while (!drained_) {
+        if (av_read_frame(format_.get(), packet_) < 0) {
+            drained_ = true;
+            break;
+        }
+        everRead_ = true;
+        if (packet_->stream_index != streamIndex_ || packet_->size <= 0) {
+            av_packet_unref(packet_); // an empty packet repeats the picture, as a drop frame does
+            continue;
+        }
+        std::int64_t ts = timestampOf(packet_);
+        if (firstPts_ == kNoTimestamp)
+            firstPts_ = ts;
+        std::shared_ptr<const ZmbvPicture> picture = zmbv_->decode(packet_->data, std::size_t(packet_->size));
+        av_packet_unref(packet_);
+        if (ts == AV_NOPTS_VALUE)
+            ts = lastPts_ + 1;
+        if (!picture) {
+            noteFailure(ts);
+            continue;
+        }
+        AVFrame* f = out.picture.get();
+        f->format = picture->format;
+        f->width = picture->width;
+        f->height = picture->height;
+        f->data[0] = const_cast<std::uint8_t*>(picture->pixels.data());
+        f->linesize[0] = picture->stride();
+        if (picture->format == AV_PIX_FMT_PAL8) {
+            f->data[1] = reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(picture->palette.data()));
+            f->linesize[1] = 4;
+        }
+        out.blocks = std::move(picture);
+        out.pts = lastPts_ = ts;
+        out.failedBefore = failedSince_;
+        failedSince_ = kNoTimestamp;
+        return;
+    }
+    out.failedBefore = failedSince_;
 }
 
 void FrameDecoder::decodeInto(DecodedFrame& out)

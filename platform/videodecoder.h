@@ -7,6 +7,7 @@
 
 #include "platform/avi_header.h"
 #include "platform/frame_convert.h"
+#include "platform/zmbv.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -51,6 +52,9 @@ struct DecodedFrame {
     // (msvideo1.h): this frame's packet, which applies over frame `over`.
     PacketPtr packet;
     std::int64_t over = kNoTimestamp;
+    // For ZMBV, decoded here (zmbv.h): the picture, which `picture` shows
+    // in place, valid while this holds it.
+    std::shared_ptr<const ZmbvPicture> blocks;
 
     bool atEnd() const { return pts == kNoTimestamp; }
 };
@@ -93,7 +97,7 @@ public:
     // frame, which next() gives first. False when no decoder can be opened.
     bool open(std::int64_t maxPixels);
     void close();
-    bool isOpen() const { return codec_ != nullptr; }
+    bool isOpen() const { return codec_ != nullptr || zmbv_ != nullptr; }
     // Fixed from open() to close().
     FrameTiming timing() const { return timing_; }
     // False when open() could not go back to the first frame (a codec opened
@@ -107,6 +111,7 @@ public:
 
 private:
     void decodeInto(DecodedFrame& out);
+    void decodeZmbvInto(DecodedFrame& out);
     void sendNextPacket();
     void noteFailure(std::int64_t pts);
     std::int64_t startOf(std::int64_t key) const;
@@ -116,6 +121,7 @@ private:
     AVStream* stream_;
     std::vector<std::uint8_t> palette_; // empty unless the video is palettised
     AVCodecContext* codec_ = nullptr;
+    std::unique_ptr<ZmbvDecoder> zmbv_; // in place of codec_ for ZMBV
     AVPacket* packet_ = nullptr;
     FrameTiming timing_;
     bool positioned_ = false;

@@ -19,6 +19,7 @@ int Picture(const std::uint8_t* data, std::size_t size);
 int Regions(const std::uint8_t* data, std::size_t size);
 int Video(const std::uint8_t* data, std::size_t size);
 int Msvideo1(const std::uint8_t* data, std::size_t size);
+int Zmbv(const std::uint8_t* data, std::size_t size);
 
 // Aborts with the failed condition: an input broke a promise of the code.
 [[noreturn]] void checkFailed(const char* condition, const char* file, int line);

@@ -33,6 +33,7 @@ const Target kTargets[] = {
     {"regions", pladeno::fuzz::Regions},
     {"video", pladeno::fuzz::Video},
     {"msvideo1", pladeno::fuzz::Msvideo1},
+    {"zmbv", pladeno::fuzz::Zmbv},
 };
 
 std::vector<fs::path> inputsOf(const char* target)

@@ -1,0 +1,294 @@
+// ZMBV decoding block by block, into pictures reused once let go.
+#include "platform/zmbv.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace pladeno {
+namespace {
+
+constexpr std::uint8_t kKeyframe = 1;
+constexpr std::uint8_t kPaletteChange = 2;
+
+// The block table: two bytes a block, padded to four.
+std::size_t blockTableBytes(int blocks)
+{
+    return (std::size_t(blocks) * 2 + 3) & ~std::size_t(3);
+}
+
+} // namespace
+
+struct ZmbvDecoder::ZStream {
+    z_stream stream{};
+};
+
+ZmbvDecoder::ZmbvDecoder(int width, int height)
+    : width_(width),
+      height_(height),
+      unpackLimit_((std::size_t(width) + 255) * 4 * (std::size_t(height) + 64)),
+      zlib_(std::make_unique<ZStream>())
+{
+    unpacked_.resize(unpackLimit_);
+    zlibReady_ = inflateInit(&zlib_->stream) == Z_OK;
+}
+
+ZmbvDecoder::~ZmbvDecoder()
+{
+    if (zlibReady_)
+        inflateEnd(&zlib_->stream);
+}
+
+std::shared_ptr<const ZmbvPicture> ZmbvDecoder::decode(const std::uint8_t* data, std::size_t size)
+{
+    if (!zlibReady_ || size < 1)
+        return nullptr;
+    const std::uint8_t flags = data[0];
+    ++data;
+    --size;
+    const bool key = flags & kKeyframe;
+    if (key && !readKeyframeHeader(data, size))
+        return nullptr;
+    if (!gotKeyframe_)
+        return nullptr;
+    const std::size_t pixelBytes = std::size_t(width_) * std::size_t(height_) * std::size_t(bytesPerPixel_);
+    std::size_t expected = key ? pixelBytes : blockTableBytes(blocksAcross_ * blocksDown_);
+    if (format_ == AV_PIX_FMT_PAL8 && (flags & (kPaletteChange | kKeyframe)))
+        expected += 768;
+    if (!unpack(data, size))
+        return nullptr;
+    if (expected > unpackedLength_ || (key && expected < unpackedLength_))
+        return nullptr;
+
+    std::shared_ptr<ZmbvPicture> picture;
+    if (key) {
+        // The header made a cleared picture of the new format, given out to
+        // no one yet: the keyframe fills it.
+        picture = state_;
+        const std::uint8_t* src = unpacked_.data();
+        if (format_ == AV_PIX_FMT_PAL8) {
+            std::memcpy(palette_.data(), src, palette_.size());
+            src += palette_.size();
+        }
+        std::memcpy(picture->pixels.data(), src, pixelBytes);
+        picture->whole = true;
+    } else {
+        picture = freePicture();
+        bringUpTo(*picture, *state_);
+        if (!applyBlocks(*picture, *state_, flags)) {
+            picture->number = 0; // half written: no state to bring up to date
+            return nullptr;
+        }
+        picture->number = ++numbers_;
+    }
+    for (int i = 0; i < 256; ++i)
+        picture->palette[std::size_t(i)] = 0xFF000000u | std::uint32_t(palette_[std::size_t(3 * i)]) << 16
+            | std::uint32_t(palette_[std::size_t(3 * i + 1)]) << 8 | palette_[std::size_t(3 * i + 2)];
+    // A changed colour changes every pixel of it; a refused packet may have
+    // changed the palette too.
+    if (!key && format_ == AV_PIX_FMT_PAL8 && picture->palette != state_->palette)
+        picture->whole = true;
+    state_ = picture;
+    return picture;
+}
+
+// Takes the keyframe header off the data. The picture is cleared once the
+// header is accepted, whatever becomes of the rest of the packet.
+bool ZmbvDecoder::readKeyframeHeader(const std::uint8_t*& data, std::size_t& size)
+{
+    gotKeyframe_ = false;
+    if (size < 6)
+        return false;
+    const int major = data[0], minor = data[1], compression = data[2], format = data[3];
+    const int blockWidth = data[4], blockHeight = data[5];
+    data += 6;
+    size -= 6;
+    if (major != 0 || minor != 1 || blockWidth == 0 || blockHeight == 0 || (compression != 0 && compression != 1))
+        return false;
+    switch (format) {
+    case 4:
+        format_ = AV_PIX_FMT_PAL8;
+        bytesPerPixel_ = 1;
+        break;
+    case 5:
+        format_ = AV_PIX_FMT_RGB555LE;
+        bytesPerPixel_ = 2;
+        break;
+    case 6:
+        format_ = AV_PIX_FMT_RGB565LE;
+        bytesPerPixel_ = 2;
+        break;
+    case 8:
+        format_ = AV_PIX_FMT_BGR0;
+        bytesPerPixel_ = 4;
+        break;
+    default:
+        return false; // FFmpeg leaves out 24-bit and the formats under 8 bits
+    }
+    if (inflateReset(&zlib_->stream) != Z_OK)
+        return false;
+    compression_ = compression;
+    blockWidth_ = blockWidth;
+    blockHeight_ = blockHeight;
+    blocksAcross_ = (width_ + blockWidth - 1) / blockWidth;
+    blocksDown_ = (height_ + blockHeight - 1) / blockHeight;
+
+    std::shared_ptr<ZmbvPicture> cleared = freePicture();
+    cleared->format = format_;
+    cleared->width = width_;
+    cleared->height = height_;
+    cleared->bytesPerPixel = bytesPerPixel_;
+    cleared->pixels.assign(std::size_t(width_) * std::size_t(height_) * std::size_t(bytesPerPixel_), 0);
+    cleared->number = ++numbers_;
+    cleared->whole = true;
+    cleared->changed.clear();
+    state_ = std::move(cleared);
+    gotKeyframe_ = true;
+    return true;
+}
+
+// Stored or zlib data into unpacked_, as far as FFmpeg's buffer reaches.
+bool ZmbvDecoder::unpack(const std::uint8_t* data, std::size_t size)
+{
+    if (compression_ == 0) {
+        if (size > unpackLimit_)
+            return false;
+        std::memcpy(unpacked_.data(), data, size);
+        unpackedLength_ = size;
+        return true;
+    }
+    z_stream& z = zlib_->stream;
+    z.total_in = z.total_out = 0;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(std::min<std::size_t>(size, 0xFFFFFFFFu));
+    z.next_out = unpacked_.data();
+    z.avail_out = uInt(unpackLimit_);
+    const int result = inflate(&z, Z_SYNC_FLUSH);
+    if (result != Z_OK && result != Z_STREAM_END)
+        return false;
+    unpackedLength_ = z.total_out;
+    return true;
+}
+
+// A picture no one holds, for the next state.
+std::shared_ptr<ZmbvPicture> ZmbvDecoder::freePicture()
+{
+    for (const std::shared_ptr<ZmbvPicture>& p : pictures_) {
+        // Held by the list alone: the other thread let go of it, and its
+        // reads of the pixels happened before (the count's decrement
+        // releases them).
+        if (p != state_ && p.use_count() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return p;
+        }
+    }
+    pictures_.push_back(std::make_shared<ZmbvPicture>());
+    return pictures_.back();
+}
+
+// Makes `picture` a copy of `state`: from the blocks that changed last when
+// it holds the state before, else whole.
+void ZmbvDecoder::bringUpTo(ZmbvPicture& picture, const ZmbvPicture& state) const
+{
+    const bool oneBehind = picture.number + 1 == state.number && !state.whole && picture.format == state.format
+        && picture.pixels.size() == state.pixels.size();
+    picture.format = state.format;
+    picture.width = state.width;
+    picture.height = state.height;
+    picture.bytesPerPixel = state.bytesPerPixel;
+    if (!oneBehind) {
+        picture.pixels = state.pixels;
+        return;
+    }
+    const std::size_t stride = std::size_t(state.stride());
+    const std::size_t bytes = std::size_t(state.bytesPerPixel);
+    for (const QRect& r : state.changed.rects()) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::size_t at = std::size_t(y) * stride + std::size_t(r.left()) * bytes;
+            std::memcpy(picture.pixels.data() + at, state.pixels.data() + at, std::size_t(r.width()) * bytes);
+        }
+    }
+}
+
+// Writes every block the frame moves or XORs into `picture`, a copy of
+// `before`, reading the moved pixels from `before`; outside the picture they
+// are black. Blocks that stay as they are are not touched. False where the
+// XOR data runs out: FFmpeg then refuses the packet, with the palette
+// change made.
+bool ZmbvDecoder::applyBlocks(ZmbvPicture& picture, const ZmbvPicture& before, std::uint8_t flags)
+{
+    const std::uint8_t* src = unpacked_.data();
+    const std::uint8_t* const end = src + unpackedLength_;
+    picture.changed.clear();
+    picture.whole = false;
+    if (format_ == AV_PIX_FMT_PAL8 && (flags & kPaletteChange)) {
+        for (std::size_t i = 0; i < palette_.size(); ++i)
+            palette_[i] ^= src[i];
+        src += palette_.size();
+    }
+    const std::uint8_t* table = src;
+    src += blockTableBytes(blocksAcross_ * blocksDown_);
+    const std::size_t bytes = std::size_t(bytesPerPixel_);
+    const std::size_t stride = std::size_t(width_) * bytes;
+    std::size_t block = 0;
+    for (int y = 0; y < height_; y += blockHeight_) {
+        const int rows = std::min(blockHeight_, height_ - y);
+        int run = -1; // where the written blocks of this band start
+        for (int x = 0; x < width_; x += blockWidth_, block += 2) {
+            const int first = std::int8_t(table[block]), second = std::int8_t(table[block + 1]);
+            const bool xored = first & 1;
+            const int dx = first >> 1, dy = second >> 1;
+            if (dx == 0 && dy == 0 && !xored) {
+                if (run >= 0)
+                    picture.changed.add(y, run, x, rows);
+                run = -1;
+                continue;
+            }
+            if (run < 0)
+                run = x;
+            const int columns = std::min(blockWidth_, width_ - x);
+            const std::size_t rowBytes = std::size_t(columns) * bytes;
+            std::uint8_t* out = picture.pixels.data() + std::size_t(y) * stride + std::size_t(x) * bytes;
+            const int mx = x + dx, my = y + dy;
+            for (int j = 0; j < rows; ++j) {
+                std::uint8_t* row = out + std::size_t(j) * stride;
+                if (my + j < 0 || my + j >= height_) {
+                    std::memset(row, 0, rowBytes);
+                    continue;
+                }
+                const std::uint8_t* from = before.pixels.data() + std::size_t(my + j) * stride;
+                if (mx >= 0 && mx + columns <= width_) {
+                    std::memcpy(row, from + std::size_t(mx) * bytes, rowBytes);
+                    continue;
+                }
+                for (int i = 0; i < columns; ++i) {
+                    std::uint8_t* pixel = row + std::size_t(i) * bytes;
+                    if (mx + i < 0 || mx + i >= width_)
+                        std::memset(pixel, 0, bytes);
+                    else
+                        std::memcpy(pixel, from + std::size_t(mx + i) * bytes, bytes);
+                }
+            }
+            if (xored) {
+                if (std::size_t(end - src) < rowBytes * std::size_t(rows))
+                    return false;
+                for (int j = 0; j < rows; ++j, src += rowBytes) {
+                    std::uint8_t* row = out + std::size_t(j) * stride;
+                    for (std::size_t i = 0; i < rowBytes; ++i)
+                        row[i] ^= src[i];
+                }
+            }
+        }
+        if (run >= 0)
+            picture.changed.add(y, run, width_, rows);
+    }
+    return true;
+}
+
+} // namespace pladeno
