@@ -162,8 +162,8 @@ void RowSpans::add(int y, int x0, int x1, int rows)
 {
     if (!rects_.empty()) {
         QRect& last = rects_.back();
-        if (last.left() == x0 && last.right() == x1 - 1 && last.bottom() == y - 1) {
-            last.setBottom(y + rows - 1);
+        if (last.top() == y && last.height() == rows && last.right() + 1 == x0) {
+            last.setRight(x1 - 1);
             return;
         }
     }
@@ -172,9 +172,33 @@ void RowSpans::add(int y, int x0, int x1, int rows)
 
 QRegion RowSpans::region() const
 {
+    // QRegion takes its rectangles banded: a band whose spans are those of
+    // the band right above joins it.
+    std::vector<QRect> banded;
+    banded.reserve(rects_.size());
+    std::size_t lastBand = 0; // where the last band starts in `banded`
+    for (std::size_t i = 0; i < rects_.size();) {
+        std::size_t end = i + 1;
+        while (end < rects_.size() && rects_[end].top() == rects_[i].top())
+            ++end;
+        const std::size_t count = end - i;
+        bool joins = !banded.empty() && banded.size() - lastBand == count
+            && banded[lastBand].bottom() + 1 == rects_[i].top();
+        for (std::size_t k = 0; joins && k < count; ++k)
+            joins = banded[lastBand + k].left() == rects_[i + k].left()
+                && banded[lastBand + k].right() == rects_[i + k].right();
+        if (joins) {
+            for (std::size_t k = 0; k < count; ++k)
+                banded[lastBand + k].setBottom(rects_[i + k].bottom());
+        } else {
+            lastBand = banded.size();
+            banded.insert(banded.end(), rects_.begin() + std::ptrdiff_t(i), rects_.begin() + std::ptrdiff_t(end));
+        }
+        i = end;
+    }
     QRegion r;
-    if (!rects_.empty())
-        r.setRects(rects_.data(), int(rects_.size()));
+    if (!banded.empty())
+        r.setRects(banded.data(), int(banded.size()));
     return r;
 }
 

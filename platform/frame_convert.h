@@ -40,9 +40,11 @@ inline std::uint32_t rgb555ToRgb32(std::uint32_t v)
     return 0xFF000000u | c | (c >> 5 & 0x070707);
 }
 
-// The changed rows' spans of a picture, top to bottom; a row with the same
-// span as the row above joins its rectangle, so that a changed block is one
-// rectangle (and the rectangles are validly banded for QRegion).
+// The changed spans of a picture, in bands of rows top to bottom, each
+// band's spans left to right with the band's top and height. A span that
+// meets the one before in its band joins it; in the region, a band with the
+// spans of the band right above joins that band, so that a changed block is
+// one rectangle and the rectangles are banded as QRegion wants them.
 class RowSpans {
 public:
     void add(int y, int x0, int x1, int rows = 1);

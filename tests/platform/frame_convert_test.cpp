@@ -204,6 +204,49 @@ TEST(FrameConvert, PreparesOnlyChangesWithinTheLimitToAKnownPicture)
     }
 }
 
+// Spans as the block decoders and the converter add them; the region must
+// cover what they cover, banded as QRegion wants its rectangles.
+TEST(FrameConvert, ChangedSpansMakeTheRegionQRegionMakes)
+{
+    struct Span {
+        int y, x0, x1, rows;
+    };
+    const std::vector<std::vector<Span>> cases = {
+        {{0, 2, 6, 1}, {1, 2, 6, 1}, {2, 3, 6, 1}},
+        {{0, 0, 4, 4}, {0, 8, 12, 4}, {4, 8, 12, 4}},
+        {{0, 0, 4, 4}, {0, 8, 12, 4}, {4, 0, 4, 4}, {4, 8, 12, 4}, {8, 0, 12, 4}},
+        {{0, 0, 4, 4}, {0, 4, 8, 4}, {4, 0, 8, 4}},
+        {{0, 0, 4, 2}, {4, 0, 4, 2}},
+        {{3, 5, 9, 3}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        RowSpans spans;
+        QRegion expected;
+        for (const Span& s : cases[i]) {
+            spans.add(s.y, s.x0, s.x1, s.rows);
+            expected += QRect(s.x0, s.y, s.x1 - s.x0, s.rows);
+        }
+        const QRegion region = spans.region();
+        EXPECT_TRUE((region ^ expected).isEmpty());
+        // Banded: top to bottom, left to right, one height a band, and
+        // spans in a band neither meeting nor overlapping.
+        const std::vector<QRect> rects(region.begin(), region.end());
+        for (std::size_t k = 1; k < rects.size(); ++k) {
+            const QRect& a = rects[k - 1];
+            const QRect& b = rects[k];
+            if (a.top() == b.top()) {
+                EXPECT_EQ(a.height(), b.height()) << k;
+                EXPECT_LT(a.right() + 1, b.left()) << k;
+            } else {
+                EXPECT_GT(b.top(), a.bottom()) << k;
+            }
+        }
+        // Equal bands one above the other are one band.
+        EXPECT_LE(rects.size(), std::size_t(expected.rectCount()));
+    }
+}
+
 TEST(FrameConvert, RefusesWhatItCannotHold)
 {
     std::mt19937 random(3);
