@@ -3,9 +3,9 @@
 // into the bits of one QImage, in place. Fetches are synchronous; a helper
 // thread decodes the frame after the one fetched and prepares what its
 // conversion changes (videoprefetch.h), so that a fetch in playback costs the
-// changed pixels alone. MS Video 1 frames are written into the picture from
-// their packets instead (msvideo1.h), and ZMBV frames, decoded here, convert
-// the blocks their decoder wrote (zmbv.h).
+// changed pixels alone. Frames of the block codecs decoded here convert the
+// blocks their decoder wrote instead (blockpicture.h), and 16-bit MS Video 1
+// packets are written into the picture (msvideo1.h).
 #include "platform/avi_header.h"
 #include "platform/errors.h"
 #include "platform/frame_convert.h"
@@ -119,22 +119,18 @@ public:
         // converted here lets the next one decode beside its conversion,
         // which holds two decoded pictures for the time: for pictures up to
         // full HD, so that fetching back to back keeps near the decoder's
-        // pace; larger ones convert first. A frame whose packet applies to
-        // the picture needs none of its decoded pixels, which go first, so
-        // that the decoder writes the next frame into the picture it keeps
-        // rather than copy it whole.
-        const bool fromPacket = appliesToPicture(*decoded);
-        if (fromPacket)
-            keepShapeOnly(decoded->picture.get());
-        const bool startFirst = fromPacket || decoded->blocks
-            || (!quickToShow(*decoded) && !decoded->packet && decoded->picture
+        // pace; larger ones convert first. A block codec's decoder writes
+        // into pictures no one holds, and converting its blocks costs little;
+        // MS Video 1 packets are only read there.
+        const bool startFirst = decoded->blocks || !decoded->packets.empty()
+            || (!quickToShow(*decoded) && decoded->picture
                 && std::size_t(decoded->picture->width) * std::size_t(decoded->picture->height)
                     <= kMostPixelsPrepared);
         const bool startNext = prefetch_ && decoder_->wantsNextFrame();
         if (startNext && startFirst)
             prefetch_->start();
         QRegion changed;
-        const bool converted = show(*decoded, fromPacket, changed);
+        const bool converted = show(*decoded, changed);
         if (startNext && !startFirst)
             prefetch_->start();
         if (prefetch_)
@@ -176,33 +172,42 @@ private:
             || (decoded.changes && imagePts_ != kNoTimestamp && decoded.changesBase == imagePts_);
     }
 
-    // Whether the packet of `decoded` applies to the picture image_ holds.
-    bool appliesToPicture(const DecodedFrame& decoded) const
+    // Makes image_ the picture of `decoded`: from its MS Video 1 packets; from
+    // the blocks its decoder wrote, when image_ holds the picture before;
+    // with the prepared changes when they were made for the picture it holds;
+    // else converted.
+    // `changed` receives where it changed. False when it cannot be converted.
+    bool show(DecodedFrame& decoded, QRegion& changed)
     {
-        return decoded.packet && imagePts_ != kNoTimestamp && decoded.over == imagePts_ && decoded.picture
-            && decoded.picture->width == image_.width() && decoded.picture->height == image_.height();
-    }
-
-    // Makes image_ the picture of `decoded`: from its packet, when
-    // `fromPacket`; with the prepared changes when they were made for the
-    // picture it holds; else converted. `changed` receives where it changed.
-    // False when it cannot be converted.
-    bool show(DecodedFrame& decoded, bool fromPacket, QRegion& changed)
-    {
-        if (imagePts_ == decoded.pts)
+        if (imagePts_ == decoded.pts) {
+            decoded.packets.clear(); // the picture has them already
             return true;
+        }
         const std::int64_t base = imagePts_;
         const bool prepared = quickToShow(decoded);
         imagePts_ = kNoTimestamp;
         bool converted = true;
-        if (fromPacket) {
-            RowSpans spans;
-            applyMsvideo1Packet(decoded.packet->data, std::size_t(decoded.packet->size), image_, spans);
-            changed = spans.region();
+        if (!decoded.packets.empty()) {
+            // The picture is the codec's own: black before the first packet.
+            const AVFrame& shape = *decoded.picture;
+            if (image_.width() != shape.width || image_.height() != shape.height) {
+                image_ = QImage(shape.width, shape.height, QImage::Format_RGB32);
+                if (image_.isNull())
+                    return false;
+                image_.fill(0xFF000000u);
+                changed = QRegion(image_.rect());
+            }
+            for (const PacketPtr& packet : decoded.packets) {
+                RowSpans spans;
+                applyMsvideo1Packet(packet->data, std::size_t(packet->size), image_, spans);
+                changed += spans.region();
+            }
+            decoded.packets.clear();
         } else if (decoded.blocks) {
-            const ZmbvPicture& blocks = *decoded.blocks;
-            if (base != kNoTimestamp && imageBlocks_ && *imageBlocks_ + 1 == blocks.number && !blocks.whole
-                && convertRectsInto(*decoded.picture, blocks.changed.rects(), image_))
+            const BlockPicture& blocks = *decoded.blocks;
+            const bool follows = base != kNoTimestamp && imageBlocks_ && *imageBlocks_ + 1 == blocks.number
+                && !blocks.whole && image_.width() == blocks.width && image_.height() == blocks.height;
+            if (follows && convertRectsInto(*decoded.picture, blocks.changed.rects(), image_))
                 changed = blocks.changed.region();
             else
                 converted = converter_.convert(*decoded.picture, nullptr, image_, &changed);
@@ -220,13 +225,11 @@ private:
         }
         decoded.changes.reset();
         // Keep the source of the picture for the next comparison, or only its
-        // shape where the picture itself is compared or the next frame's
-        // packet applies to it.
+        // shape where the picture itself is compared or nothing is.
         std::swap(decoded.picture, shownFrame_);
         av_frame_unref(decoded.picture.get());
-        if (FrameConverter::comparesPicture(shownFrame_->format) || decoded.packet || decoded.blocks)
+        if (FrameConverter::comparesPicture(shownFrame_->format) || decoded.blocks || !shownFrame_->data[0])
             keepShapeOnly(shownFrame_.get());
-        decoded.packet.reset();
         decoded.blocks.reset(); // its memory is the decoder's again
         if (!converted) {
             av_frame_unref(shownFrame_.get());
@@ -236,12 +239,12 @@ private:
         return true;
     }
 
-    // On the prefetch thread. A frame whose packet applies to the frame
-    // before will most likely be shown from it, at less cost than a
-    // preparation, as will a ZMBV frame from the blocks it changed.
+    // On the prefetch thread. A block codec's frame will most likely be
+    // shown from the blocks it changed, at less cost than a preparation,
+    // and MS Video 1 packets are written into the picture itself.
     bool canPrepare(const DecodedFrame& frame) const override
     {
-        return !frame.atEnd() && frame.picture && !(frame.packet && frame.over != kNoTimestamp) && !frame.blocks;
+        return !frame.atEnd() && frame.picture && !frame.blocks && frame.packets.empty();
     }
 
     // On the prefetch thread, while this thread leaves the picture alone.

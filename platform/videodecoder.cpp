@@ -2,7 +2,9 @@
 // numbers to the decoded frames they show.
 #include "platform/videodecoder.h"
 
+#include "platform/msvideo1.h"
 #include "platform/video.h"
+#include "platform/zmbv.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,10 +12,27 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace pladeno {
 namespace {
+
+// The decoder of the codecs decoded here (blockpicture.h), or nothing. The
+// size is the container's: these codecs do not change it.
+std::unique_ptr<BlockDecoder> blockDecoderFor(const AVCodecParameters& par)
+{
+    if (par.codec_id == AV_CODEC_ID_ZMBV && par.width > 0 && par.height > 0)
+        return std::make_unique<ZmbvDecoder>(par.width, par.height);
+    return nullptr;
+}
+
+// 16-bit MS Video 1, in sizes FFmpeg's decoder opens: 8-bit (a palette)
+// stays with FFmpeg.
+bool packetsApplyFor(const AVCodecParameters& par)
+{
+    return par.codec_id == AV_CODEC_ID_MSVIDEO1 && par.bits_per_coded_sample != 8 && par.width >= 4 && par.height >= 4;
+}
 
 // The least that in-stream size changes may reach, whatever the file declares.
 constexpr std::int64_t kLeastPixelCap = 1920 * 1080;
@@ -73,16 +92,16 @@ bool FrameDecoder::open(std::int64_t maxPixels)
     const std::int64_t declared = std::int64_t(par->width) * par->height;
     if (par->width > kMaxVideoSide || par->height > kMaxVideoSide || declared > maxPixels)
         return false;
-    if (par->codec_id == AV_CODEC_ID_ZMBV && par->width > 0 && par->height > 0) {
-        // Decoded here, block by block (zmbv.h); the frames come out in
-        // packet order, at the packets' timestamps.
-        auto zmbv = std::make_unique<ZmbvDecoder>(par->width, par->height);
+    std::unique_ptr<BlockDecoder> here = blockDecoderFor(*par);
+    if (here || packetsApplyFor(*par)) {
+        // Frames come out in packet order, at the packets' timestamps.
         packet_ = av_packet_alloc();
-        if (!zmbv->ready() || !packet_) {
+        if ((here && !here->ready()) || !packet_) {
             av_packet_free(&packet_);
             return false;
         }
-        zmbv_ = std::move(zmbv);
+        blockDecoder_ = std::move(here);
+        packetsApply_ = !blockDecoder_;
         timing_ = {};
         positioned_ = seek(kNoTimestamp).has_value();
         if (positioned_)
@@ -120,8 +139,6 @@ bool FrameDecoder::open(std::int64_t maxPixels)
     codec_ = context;
     packet_ = packet;
     timing_ = {};
-    // 8-bit MS Video 1 comes out as PAL8.
-    packetsApply_ = par->codec_id == AV_CODEC_ID_MSVIDEO1 && context->pix_fmt == AV_PIX_FMT_RGB555LE;
     positioned_ = seek(kNoTimestamp).has_value();
     if (!positioned_)
         return true; // the fetches report the failure
@@ -137,7 +154,8 @@ void FrameDecoder::close()
 {
     first_.reset();
     avcodec_free_context(&codec_);
-    zmbv_.reset();
+    blockDecoder_.reset();
+    packetsApply_ = false;
     av_packet_free(&packet_);
 }
 
@@ -151,8 +169,8 @@ std::optional<std::int64_t> FrameDecoder::seek(std::int64_t key)
     const std::int64_t ts = key == kNoTimestamp ? (firstPts_ != kNoTimestamp ? firstPts_ : 0) : key;
     if (everRead_ && av_seek_frame(format_.get(), streamIndex_, ts, AVSEEK_FLAG_BACKWARD) < 0)
         return std::nullopt;
-    // ZMBV keeps its picture over a seek, as FFmpeg's decoder does: seeks
-    // land on keyframes, which start it afresh.
+    // The codecs decoded here keep their picture over a seek, as FFmpeg's
+    // decoders of them do: seeks land on keyframes.
     if (codec_)
         avcodec_flush_buffers(codec_);
     first_.reset();
@@ -160,8 +178,6 @@ std::optional<std::int64_t> FrameDecoder::seek(std::int64_t key)
     lastPts_ = startOf(key) - 1;
     drained_ = sentFlush_ = false;
     attachPalette_ = everRead_;
-    keptPicture_ = kNoTimestamp;
-    pendingPacket_.reset();
     return startOf(key);
 }
 
@@ -186,16 +202,17 @@ DecodedFrame FrameDecoder::next()
     DecodedFrame out;
     out.picture.reset(av_frame_alloc());
     if (out.picture) {
-        if (zmbv_)
-            decodeZmbvInto(out);
+        if (blockDecoder_ || packetsApply_)
+            decodeHereInto(out);
         else
             decodeInto(out);
     }
     return out;
 }
 
-// The next packet that decodes, its picture shown in place by out.picture.
-void FrameDecoder::decodeZmbvInto(DecodedFrame& out)
+// The next packet that decodes, its picture shown in place by out.picture,
+// or, for packets that apply to the converted picture, the next one taken.
+void FrameDecoder::decodeHereInto(DecodedFrame& out)
 {
     while (!drained_) {
         if (av_read_frame(format_.get(), packet_) < 0) {
@@ -210,25 +227,37 @@ void FrameDecoder::decodeZmbvInto(DecodedFrame& out)
         std::int64_t ts = timestampOf(packet_);
         if (firstPts_ == kNoTimestamp)
             firstPts_ = ts;
-        std::shared_ptr<const ZmbvPicture> picture = zmbv_->decode(packet_->data, std::size_t(packet_->size));
-        av_packet_unref(packet_);
         if (ts == AV_NOPTS_VALUE)
             ts = lastPts_ + 1;
-        if (!picture) {
-            noteFailure(ts);
-            continue;
+        if (packetsApply_) {
+            const AVCodecParameters* par = stream_->codecpar;
+            if (!msvideo1TakesPacket(std::size_t(packet_->size), par->width, par->height)) {
+                av_packet_unref(packet_);
+                noteFailure(ts);
+                continue;
+            }
+            PacketPtr taken(av_packet_alloc());
+            if (!taken) {
+                av_packet_unref(packet_);
+                noteFailure(ts);
+                continue;
+            }
+            av_packet_move_ref(taken.get(), packet_);
+            out.packets.push_back(std::move(taken));
+            out.picture->format = AV_PIX_FMT_RGB555LE;
+            out.picture->width = par->width;
+            out.picture->height = par->height;
+        } else {
+            std::shared_ptr<const BlockPicture> picture =
+                blockDecoder_->decode(packet_->data, std::size_t(packet_->size));
+            av_packet_unref(packet_);
+            if (!picture) {
+                noteFailure(ts);
+                continue;
+            }
+            viewAsFrame(*picture, *out.picture);
+            out.blocks = std::move(picture);
         }
-        AVFrame* f = out.picture.get();
-        f->format = picture->format;
-        f->width = picture->width;
-        f->height = picture->height;
-        f->data[0] = const_cast<std::uint8_t*>(picture->pixels.data());
-        f->linesize[0] = picture->stride();
-        if (picture->format == AV_PIX_FMT_PAL8) {
-            f->data[1] = reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(picture->palette.data()));
-            f->linesize[1] = 4;
-        }
-        out.blocks = std::move(picture);
         out.pts = lastPts_ = ts;
         out.failedBefore = failedSince_;
         failedSince_ = kNoTimestamp;
@@ -248,15 +277,6 @@ void FrameDecoder::decodeInto(DecodedFrame& out)
             out.pts = lastPts_ = ts;
             out.failedBefore = failedSince_;
             failedSince_ = kNoTimestamp;
-            if (packetsApply_) {
-                // One frame comes out for each packet taken, at once.
-                if (pendingPacket_ && pendingOver_ != kNoTimestamp) {
-                    out.packet = std::move(pendingPacket_);
-                    out.over = pendingOver_;
-                }
-                pendingPacket_.reset();
-                keptPicture_ = ts;
-            }
             return;
         }
         if (got == AVERROR_EOF || sentFlush_) {
@@ -302,10 +322,6 @@ void FrameDecoder::sendNextPacket()
             }
         }
         const int sent = avcodec_send_packet(codec_, packet_);
-        if (packetsApply_ && sent >= 0) {
-            pendingPacket_.reset(av_packet_clone(packet_));
-            pendingOver_ = keptPicture_;
-        }
         av_packet_unref(packet_);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             // The frame of this packet will not come out.
@@ -412,6 +428,12 @@ void VideoDecoder::decodeUpTo(std::int64_t target)
             ahead_ = source_.next();
         if (ahead_->atEnd() || ahead_->pts > target)
             return; // the end, or a drop frame: current_ is the picture
+        if (current_ && !current_->packets.empty()) {
+            // Passed over before its packets were applied: they come first.
+            std::vector<PacketPtr>& later = ahead_->packets;
+            later.insert(later.begin(), std::make_move_iterator(current_->packets.begin()),
+                         std::make_move_iterator(current_->packets.end()));
+        }
         current_ = std::move(ahead_);
         ahead_.reset();
     }

@@ -7,7 +7,7 @@
 
 #include "platform/avi_header.h"
 #include "platform/frame_convert.h"
-#include "platform/zmbv.h"
+#include "platform/blockpicture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -31,10 +31,10 @@ struct FrameFreer {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 struct PacketFreer {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 
 // One step of decoding in file order: a picture, or the end of the stream.
@@ -48,13 +48,15 @@ struct DecodedFrame {
     // picture changes in the picture that shows frame `changesBase`.
     std::optional<PictureChanges> changes;
     std::int64_t changesBase = kNoTimestamp;
-    // For codecs whose packets apply to the picture of the frame before
-    // (msvideo1.h): this frame's packet, which applies over frame `over`.
-    PacketPtr packet;
-    std::int64_t over = kNoTimestamp;
-    // For ZMBV, decoded here (zmbv.h): the picture, which `picture` shows
-    // in place, valid while this holds it.
-    std::shared_ptr<const ZmbvPicture> blocks;
+    // For the codecs decoded here (blockpicture.h): the picture, which
+    // `picture` shows in place, valid while this holds it.
+    std::shared_ptr<const BlockPicture> blocks;
+    // For 16-bit MS Video 1, whose packets apply to the converted picture
+    // (msvideo1.h) and are not decoded otherwise: this frame's packet, after
+    // those of frames passed over since the last frame they were applied
+    // for; `picture` then holds only the size. Applied in order to the
+    // picture as it is, they make this frame's picture.
+    std::vector<PacketPtr> packets;
 
     bool atEnd() const { return pts == kNoTimestamp; }
 };
@@ -97,7 +99,7 @@ public:
     // frame, which next() gives first. False when no decoder can be opened.
     bool open(std::int64_t maxPixels);
     void close();
-    bool isOpen() const { return codec_ != nullptr || zmbv_ != nullptr; }
+    bool isOpen() const { return codec_ != nullptr || blockDecoder_ != nullptr || packetsApply_; }
     // Fixed from open() to close().
     FrameTiming timing() const { return timing_; }
     // False when open() could not go back to the first frame (a codec opened
@@ -111,7 +113,7 @@ public:
 
 private:
     void decodeInto(DecodedFrame& out);
-    void decodeZmbvInto(DecodedFrame& out);
+    void decodeHereInto(DecodedFrame& out);
     void sendNextPacket();
     void noteFailure(std::int64_t pts);
     std::int64_t startOf(std::int64_t key) const;
@@ -121,7 +123,8 @@ private:
     AVStream* stream_;
     std::vector<std::uint8_t> palette_; // empty unless the video is palettised
     AVCodecContext* codec_ = nullptr;
-    std::unique_ptr<ZmbvDecoder> zmbv_; // in place of codec_ for ZMBV
+    std::unique_ptr<BlockDecoder> blockDecoder_; // in place of codec_ for the codecs decoded here
+    bool packetsApply_ = false;                   // no codec: the frames carry their packets
     AVPacket* packet_ = nullptr;
     FrameTiming timing_;
     bool positioned_ = false;
@@ -137,14 +140,6 @@ private:
     std::int64_t lastPts_ = kNoTimestamp;     // of the newest frame, or where decoding starts - 1
     std::int64_t lastSentPts_ = kNoTimestamp; // of the packet the codec got last
     std::int64_t failedSince_ = kNoTimestamp; // the earliest failure since the newest frame
-
-    // The codec writes only the blocks a packet codes over the picture it
-    // keeps (16-bit MS Video 1), and a packet it refuses leaves that picture
-    // alone: each frame's packet applies over the frame before.
-    bool packetsApply_ = false;
-    std::int64_t keptPicture_ = kNoTimestamp; // the frame the codec's picture shows, since the last seek
-    PacketPtr pendingPacket_;                 // the packet the codec took last
-    std::int64_t pendingOver_ = kNoTimestamp; // the frame it applies over
 };
 
 // Which decoded frame each frame number shows: frame N is the last decoded

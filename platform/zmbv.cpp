@@ -1,4 +1,4 @@
-// ZMBV decoding block by block, into pictures reused once let go.
+// ZMBV decoding block by block.
 #include "platform/zmbv.h"
 
 extern "C" {
@@ -8,7 +8,6 @@ extern "C" {
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace pladeno {
@@ -45,7 +44,7 @@ ZmbvDecoder::~ZmbvDecoder()
         inflateEnd(&zlib_->stream);
 }
 
-std::shared_ptr<const ZmbvPicture> ZmbvDecoder::decode(const std::uint8_t* data, std::size_t size)
+std::shared_ptr<const BlockPicture> ZmbvDecoder::decode(const std::uint8_t* data, std::size_t size)
 {
     if (!zlibReady_ || size < 1)
         return nullptr;
@@ -66,11 +65,12 @@ std::shared_ptr<const ZmbvPicture> ZmbvDecoder::decode(const std::uint8_t* data,
     if (expected > unpackedLength_ || (key && expected < unpackedLength_))
         return nullptr;
 
-    std::shared_ptr<ZmbvPicture> picture;
+    std::shared_ptr<BlockPicture> picture;
+    const std::shared_ptr<BlockPicture> before = pictures_.state();
     if (key) {
         // The header made a cleared picture of the new format, given out to
         // no one yet: the keyframe fills it.
-        picture = state_;
+        picture = before;
         const std::uint8_t* src = unpacked_.data();
         if (format_ == AV_PIX_FMT_PAL8) {
             std::memcpy(palette_.data(), src, palette_.size());
@@ -79,22 +79,21 @@ std::shared_ptr<const ZmbvPicture> ZmbvDecoder::decode(const std::uint8_t* data,
         std::memcpy(picture->pixels.data(), src, pixelBytes);
         picture->whole = true;
     } else {
-        picture = freePicture();
-        bringUpTo(*picture, *state_);
-        if (!applyBlocks(*picture, *state_, flags)) {
+        picture = pictures_.nextFromState();
+        if (!applyBlocks(*picture, *before, flags)) {
             picture->number = 0; // half written: no state to bring up to date
             return nullptr;
         }
-        picture->number = ++numbers_;
+        picture->number = pictures_.newNumber();
     }
     for (int i = 0; i < 256; ++i)
         picture->palette[std::size_t(i)] = 0xFF000000u | std::uint32_t(palette_[std::size_t(3 * i)]) << 16
             | std::uint32_t(palette_[std::size_t(3 * i + 1)]) << 8 | palette_[std::size_t(3 * i + 2)];
     // A changed colour changes every pixel of it; a refused packet may have
     // changed the palette too.
-    if (!key && format_ == AV_PIX_FMT_PAL8 && picture->palette != state_->palette)
+    if (!key && format_ == AV_PIX_FMT_PAL8 && picture->palette != before->palette)
         picture->whole = true;
-    state_ = picture;
+    pictures_.setState(picture);
     return picture;
 }
 
@@ -139,16 +138,16 @@ bool ZmbvDecoder::readKeyframeHeader(const std::uint8_t*& data, std::size_t& siz
     blocksAcross_ = (width_ + blockWidth - 1) / blockWidth;
     blocksDown_ = (height_ + blockHeight - 1) / blockHeight;
 
-    std::shared_ptr<ZmbvPicture> cleared = freePicture();
+    std::shared_ptr<BlockPicture> cleared = pictures_.unheld();
     cleared->format = format_;
     cleared->width = width_;
     cleared->height = height_;
     cleared->bytesPerPixel = bytesPerPixel_;
     cleared->pixels.assign(std::size_t(width_) * std::size_t(height_) * std::size_t(bytesPerPixel_), 0);
-    cleared->number = ++numbers_;
+    cleared->number = pictures_.newNumber();
     cleared->whole = true;
     cleared->changed.clear();
-    state_ = std::move(cleared);
+    pictures_.setState(std::move(cleared));
     gotKeyframe_ = true;
     return true;
 }
@@ -176,52 +175,12 @@ bool ZmbvDecoder::unpack(const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-// A picture no one holds, for the next state.
-std::shared_ptr<ZmbvPicture> ZmbvDecoder::freePicture()
-{
-    for (const std::shared_ptr<ZmbvPicture>& p : pictures_) {
-        // Held by the list alone: the other thread let go of it, and its
-        // reads of the pixels happened before (the count's decrement
-        // releases them).
-        if (p != state_ && p.use_count() == 1) {
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return p;
-        }
-    }
-    pictures_.push_back(std::make_shared<ZmbvPicture>());
-    return pictures_.back();
-}
-
-// Makes `picture` a copy of `state`: from the blocks that changed last when
-// it holds the state before, else whole.
-void ZmbvDecoder::bringUpTo(ZmbvPicture& picture, const ZmbvPicture& state) const
-{
-    const bool oneBehind = picture.number + 1 == state.number && !state.whole && picture.format == state.format
-        && picture.pixels.size() == state.pixels.size();
-    picture.format = state.format;
-    picture.width = state.width;
-    picture.height = state.height;
-    picture.bytesPerPixel = state.bytesPerPixel;
-    if (!oneBehind) {
-        picture.pixels = state.pixels;
-        return;
-    }
-    const std::size_t stride = std::size_t(state.stride());
-    const std::size_t bytes = std::size_t(state.bytesPerPixel);
-    for (const QRect& r : state.changed.rects()) {
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            const std::size_t at = std::size_t(y) * stride + std::size_t(r.left()) * bytes;
-            std::memcpy(picture.pixels.data() + at, state.pixels.data() + at, std::size_t(r.width()) * bytes);
-        }
-    }
-}
-
 // Writes every block the frame moves or XORs into `picture`, a copy of
 // `before`, reading the moved pixels from `before`; outside the picture they
 // are black. Blocks that stay as they are are not touched. False where the
 // XOR data runs out: FFmpeg then refuses the packet, with the palette
 // change made.
-bool ZmbvDecoder::applyBlocks(ZmbvPicture& picture, const ZmbvPicture& before, std::uint8_t flags)
+bool ZmbvDecoder::applyBlocks(BlockPicture& picture, const BlockPicture& before, std::uint8_t flags)
 {
     const std::uint8_t* src = unpacked_.data();
     const std::uint8_t* const end = src + unpackedLength_;

@@ -1,14 +1,11 @@
 // ZMBV (Zip Motion Blocks Video, the codec of DOS and desktop screen
-// recorders) decoded here rather than by FFmpeg, with the same results. Each
-// inter frame moves or XORs only some blocks of the picture before; FFmpeg's
-// decoder still copies every block into a new picture and then copies that
-// picture whole into its frame, which costs a desktop recording more than
-// the zlib data itself. This decoder writes only the blocks a packet changes,
-// into the memory of a picture no longer held, and says which blocks those
-// were, so that the picture on screen converts only them too.
+// recorders) decoded here (blockpicture.h). Each inter frame moves or XORs
+// some blocks of the picture before; FFmpeg's decoder copies every block into
+// a new picture and that picture whole into its frame, which for a desktop
+// recording costs more than the zlib data itself.
 #pragma once
 
-#include "platform/frame_convert.h"
+#include "platform/blockpicture.h"
 
 #include <array>
 #include <cstddef>
@@ -18,49 +15,24 @@
 
 namespace pladeno {
 
-// One decoded picture in the codec's own pixels, rows packed.
-struct ZmbvPicture {
-    int format = -1; // an AVPixelFormat: PAL8, RGB555LE, RGB565LE or BGR0
-    int width = 0;
-    int height = 0;
-    int bytesPerPixel = 0;
-    std::vector<std::uint8_t> pixels;
-    std::array<std::uint32_t, 256> palette{}; // 0xffRRGGBB words, for PAL8
-    // Counts the decoder's states. A picture numbered one after another
-    // differs from it only within `changed`, unless `whole`.
-    std::uint64_t number = 0;
-    bool whole = true;
-    RowSpans changed;
-
-    int stride() const { return width * bytesPerPixel; }
-};
-
-// Decodes the packets of one stream in order, as FFmpeg's decoder does:
-// the same pictures, the same packets refused, the same state left by a
-// refused packet. Used from one thread at a time; the pictures it gives may
-// be read and let go on another.
-class ZmbvDecoder {
+// As FFmpeg's decoder: the same pictures, the same packets refused, the
+// same state left by a refused packet.
+class ZmbvDecoder : public BlockDecoder {
 public:
     // For pictures of the stream's size, which the caller has checked.
     ZmbvDecoder(int width, int height);
-    ~ZmbvDecoder();
+    ~ZmbvDecoder() override;
     ZmbvDecoder(const ZmbvDecoder&) = delete;
     ZmbvDecoder& operator=(const ZmbvDecoder&) = delete;
 
-    // False when zlib could not be set up: nothing decodes then.
-    bool ready() const { return zlibReady_; }
+    bool ready() const override { return zlibReady_; }
 
-    // The picture of the next packet, or nullptr for a packet FFmpeg's
-    // decoder refuses. A picture stays as it is while it is held; the
-    // decoder writes later pictures into the memory of pictures let go.
-    std::shared_ptr<const ZmbvPicture> decode(const std::uint8_t* data, std::size_t size);
+    std::shared_ptr<const BlockPicture> decode(const std::uint8_t* data, std::size_t size) override;
 
 private:
     bool readKeyframeHeader(const std::uint8_t*& data, std::size_t& size);
     bool unpack(const std::uint8_t* data, std::size_t size);
-    std::shared_ptr<ZmbvPicture> freePicture();
-    void bringUpTo(ZmbvPicture& picture, const ZmbvPicture& state) const;
-    bool applyBlocks(ZmbvPicture& picture, const ZmbvPicture& before, std::uint8_t flags);
+    bool applyBlocks(BlockPicture& picture, const BlockPicture& before, std::uint8_t flags);
 
     const int width_;
     const int height_;
@@ -83,9 +55,7 @@ private:
     int blocksDown_ = 0;
     std::array<std::uint8_t, 768> palette_{}; // red, green, blue
 
-    std::shared_ptr<ZmbvPicture> state_; // the codec's picture, never written once given out
-    std::vector<std::shared_ptr<ZmbvPicture>> pictures_; // every picture made, for reuse
-    std::uint64_t numbers_ = 0;
+    BlockPictures pictures_;
 };
 
 } // namespace pladeno

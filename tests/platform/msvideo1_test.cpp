@@ -1,15 +1,14 @@
 // MS Video 1 packets applied to the converted picture give, pixel for pixel,
-// FFmpeg's decoded frame converted whole, for every kind of block code, for
-// packets that end early, and for the frames of FFmpeg's own encoder; and the
-// changed region holds every pixel a packet changed.
+// FFmpeg's decoded frames converted whole, and FFmpeg takes the packets the
+// reader takes: for every kind of block code, packets that end early or are
+// too small for the picture, and the frames of FFmpeg's own encoder; and the
+// changed runs hold every pixel a packet changed.
 #include "platform/msvideo1.h"
 
-#include "platform/frame_convert.h"
 #include "tests/platform/avifixture.h"
+#include "tests/platform/blockdecoding.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -25,66 +24,32 @@ extern "C" {
 namespace pladeno {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
+using testing::operator+;
 
-// FFmpeg's pictures for a stream of 16-bit packets, converted whole; nothing
-// for a packet it refused.
-std::vector<std::optional<QImage>> decodedByFfmpeg(const std::vector<Bytes>& packets, int width, int height)
-{
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MSVIDEO1);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->width = width;
-    context->height = height;
-    context->bits_per_coded_sample = 16;
-    EXPECT_EQ(avcodec_open2(context, codec, nullptr), 0);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    FrameConverter converter;
-    std::vector<std::optional<QImage>> pictures;
-    for (const Bytes& bytes : packets) {
-        EXPECT_EQ(av_new_packet(packet, int(bytes.size())), 0);
-        std::copy(bytes.begin(), bytes.end(), packet->data);
-        std::optional<QImage> picture;
-        if (avcodec_send_packet(context, packet) == 0 && avcodec_receive_frame(context, frame) == 0) {
-            QImage image;
-            EXPECT_TRUE(converter.convert(*frame, nullptr, image));
-            picture = image;
-        }
-        av_packet_unref(packet);
-        av_frame_unref(frame);
-        pictures.push_back(picture);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    return pictures;
-}
-
-// Applies every packet after the first to the first one's picture and checks
-// each result against FFmpeg's, and the region against what changed.
+// Applies each packet FFmpeg takes to a black picture, as the reader does,
+// against FFmpeg's pictures.
 void expectSameAsFfmpeg(const std::vector<Bytes>& packets, int width, int height)
 {
-    const std::vector<std::optional<QImage>> expected = decodedByFfmpeg(packets, width, height);
-    ASSERT_TRUE(expected.front().has_value());
-    QImage picture = expected.front()->copy();
-    for (std::size_t i = 1; i < packets.size(); ++i) {
+    const std::vector<std::optional<QImage>> expected =
+        testing::decodedByFfmpeg(AV_CODEC_ID_MSVIDEO1, 16, packets, width, height);
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(0xFF000000u);
+    for (std::size_t i = 0; i < packets.size(); ++i) {
         SCOPED_TRACE("packet " + std::to_string(i));
+        ASSERT_EQ(msvideo1TakesPacket(packets[i].size(), width, height), expected[i].has_value());
+        if (!expected[i])
+            continue;
         const QImage before = picture.copy();
         RowSpans changed;
         applyMsvideo1Packet(packets[i].data(), packets[i].size(), picture, changed);
-        if (!expected[i]) {
-            EXPECT_EQ(picture, before) << "a packet FFmpeg refuses writes nothing";
-            continue;
-        }
         ASSERT_EQ(picture, *expected[i]);
         const QRegion region = changed.region();
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
                 if (picture.pixel(x, y) != before.pixel(x, y)) {
                     ASSERT_TRUE(region.contains(QPoint(x, y))) << x << "," << y;
                 }
-            }
-        }
     }
 }
 
@@ -97,12 +62,6 @@ Bytes words(std::initializer_list<unsigned> values)
         bytes.push_back(std::uint8_t(v >> 8));
     }
     return bytes;
-}
-
-Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 // One-colour codes have the top bit set (and are not 0x84xx to 0x87xx).
@@ -142,6 +101,9 @@ TEST(Msvideo1, EveryBlockCodeWritesWhatFfmpegWrites)
         {"ends inside two colours", 12, 8, fill(0x0202) + words({0x1234, 0x0F0F})},
         {"ends inside eight colours", 12, 8, fill(0x0303) + Bytes(eight.begin(), eight.begin() + 14)},
         {"columns and rows past the last block", 10, 6, fill(0x0404) + twoColours(0x0FF0, 0x7000, 0x000F)},
+        // 128 x 128: FFmpeg refuses packets under two bytes.
+        {"too small for the picture", 128, 128, Bytes{0x01}},
+        {"just large enough", 128, 128, skip(1000) + Bytes{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +111,7 @@ TEST(Msvideo1, EveryBlockCodeWritesWhatFfmpegWrites)
         Bytes first;
         for (int i = 0; i < (c.width / 4) * (c.height / 4); ++i)
             first = first + fill(0x0C3F + 0x0421 * unsigned(i));
-        expectSameAsFfmpeg({first, c.packet}, c.width, c.height);
+        expectSameAsFfmpeg({c.packet, first, c.packet, {}}, c.width, c.height);
     }
 }
 
@@ -164,16 +126,7 @@ TEST(Msvideo1, FramesOfFfmpegsEncoderComeOutAsItDecodesThem)
     recipe.frames = 24;
     testing::writeTestAvi(path, recipe);
 
-    AVFormatContext* format = nullptr;
-    ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
-    std::vector<Bytes> packets;
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(format, packet) >= 0) {
-        packets.emplace_back(packet->data, packet->data + packet->size);
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    avformat_close_input(&format);
+    const std::vector<Bytes> packets = testing::packetsOf(path);
     ASSERT_EQ(packets.size(), 24u);
     expectSameAsFfmpeg(packets, 64, 36);
 }

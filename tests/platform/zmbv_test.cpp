@@ -5,12 +5,10 @@
 // every pixel that changed.
 #include "platform/zmbv.h"
 
-#include "platform/frame_convert.h"
 #include "tests/platform/avifixture.h"
+#include "tests/platform/blockdecoding.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -20,110 +18,17 @@ extern "C" {
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace pladeno {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
+using testing::operator+;
 
-QImage converted(const ZmbvPicture& picture)
-{
-    AVFrame* frame = av_frame_alloc();
-    frame->format = picture.format;
-    frame->width = picture.width;
-    frame->height = picture.height;
-    frame->data[0] = const_cast<std::uint8_t*>(picture.pixels.data());
-    frame->linesize[0] = picture.stride();
-    frame->data[1] = reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(picture.palette.data()));
-    FrameConverter converter;
-    QImage image;
-    EXPECT_TRUE(converter.convert(*frame, nullptr, image));
-    av_frame_free(&frame);
-    return image;
-}
-
-// FFmpeg's pictures for the packets, converted whole; nothing for a packet
-// it refused.
-std::vector<std::optional<QImage>> decodedByFfmpeg(const std::vector<Bytes>& packets, int width, int height)
-{
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ZMBV);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->width = width;
-    context->height = height;
-    EXPECT_EQ(avcodec_open2(context, codec, nullptr), 0);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    FrameConverter converter;
-    std::vector<std::optional<QImage>> pictures;
-    for (const Bytes& bytes : packets) {
-        EXPECT_EQ(av_new_packet(packet, int(bytes.size())), 0);
-        std::copy(bytes.begin(), bytes.end(), packet->data);
-        std::optional<QImage> picture;
-        if (avcodec_send_packet(context, packet) == 0 && avcodec_receive_frame(context, frame) == 0) {
-            QImage image;
-            EXPECT_TRUE(converter.convert(*frame, nullptr, image));
-            picture = image;
-        }
-        av_packet_unref(packet);
-        av_frame_unref(frame);
-        pictures.push_back(picture);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    return pictures;
-}
-
-// Decodes the packets here twice, letting go of each picture at once (the
-// decoder then writes only changed blocks) and holding every one (it copies
-// whole pictures), against FFmpeg's results.
-void expectSameAsFfmpeg(const std::vector<Bytes>& packets, int width, int height)
-{
-    const std::vector<std::optional<QImage>> expected = decodedByFfmpeg(packets, width, height);
-    for (const bool hold : {false, true}) {
-        SCOPED_TRACE(hold ? "holding every picture" : "letting go of each picture");
-        ZmbvDecoder decoder(width, height);
-        ASSERT_TRUE(decoder.ready());
-        std::vector<std::shared_ptr<const ZmbvPicture>> held;
-        std::vector<QImage> heldImages;
-        std::optional<QImage> before;
-        std::uint64_t beforeNumber = 0;
-        for (std::size_t i = 0; i < packets.size(); ++i) {
-            SCOPED_TRACE("packet " + std::to_string(i));
-            std::shared_ptr<const ZmbvPicture> picture = decoder.decode(packets[i].data(), packets[i].size());
-            ASSERT_EQ(picture != nullptr, expected[i].has_value());
-            if (!picture)
-                continue;
-            const QImage image = converted(*picture);
-            ASSERT_EQ(image, *expected[i]);
-            if (before && beforeNumber + 1 == picture->number && !picture->whole) {
-                const QRegion region = picture->changed.region();
-                for (int y = 0; y < height; ++y)
-                    for (int x = 0; x < width; ++x)
-                        if (image.pixel(x, y) != before->pixel(x, y)) {
-                            ASSERT_TRUE(region.contains(QPoint(x, y))) << x << "," << y;
-                        }
-            }
-            before = image;
-            beforeNumber = picture->number;
-            if (hold) {
-                held.push_back(picture);
-                heldImages.push_back(image);
-            }
-        }
-        for (std::size_t i = 0; i < held.size(); ++i)
-            EXPECT_EQ(converted(*held[i]), heldImages[i]) << "held picture " << i << " changed";
-    }
-}
-
-Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+const testing::BlockCodec kZmbv{AV_CODEC_ID_ZMBV, 0,
+                                [](int width, int height) { return std::make_unique<ZmbvDecoder>(width, height); }};
 
 constexpr std::uint8_t kPal8 = 4, kRgb555 = 5, kRgb565 = 6, kBgr0 = 8;
 
@@ -208,7 +113,7 @@ TEST(Zmbv, PacketsWrittenByHandDecodeAsFfmpegDecodesThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectSameAsFfmpeg(c.packets, c.width, c.height);
+        testing::expectSameAsFfmpeg(kZmbv, c.packets, c.width, c.height);
     }
 }
 
@@ -226,18 +131,9 @@ TEST(Zmbv, FramesOfFfmpegsEncoderComeOutAsItDecodesThem)
         recipe.frames = 24;
         testing::writeTestAvi(path, recipe);
 
-        AVFormatContext* format = nullptr;
-        ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
-        std::vector<Bytes> packets;
-        AVPacket* packet = av_packet_alloc();
-        while (av_read_frame(format, packet) >= 0) {
-            packets.emplace_back(packet->data, packet->data + packet->size);
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        avformat_close_input(&format);
+        const std::vector<Bytes> packets = testing::packetsOf(path);
         ASSERT_EQ(packets.size(), 24u);
-        expectSameAsFfmpeg(packets, 70, 38);
+        testing::expectSameAsFfmpeg(kZmbv, packets, 70, 38);
     }
 }
 

@@ -1,0 +1,48 @@
+// Checking the codecs decoded here against FFmpeg's decoders of them.
+#pragma once
+
+#include "platform/blockpicture.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pladeno::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b);
+
+QImage converted(const BlockPicture& picture);
+
+// FFmpeg's pictures for the packets, converted whole; nothing for a packet
+// it refused.
+std::vector<std::optional<QImage>> decodedByFfmpeg(AVCodecID id, int bitsPerCodedSample,
+                                                   const std::vector<Bytes>& packets, int width, int height);
+
+struct BlockCodec {
+    AVCodecID id;
+    int bitsPerCodedSample = 0;
+    std::function<std::unique_ptr<BlockDecoder>(int width, int height)> make;
+};
+
+// Decodes the packets twice, letting go of each picture at once (the
+// decoder then copies only changed blocks) and holding every one (it copies
+// whole pictures), and checks each picture, converted, and each refusal
+// against FFmpeg's; that pictures held stay as they were; and that the
+// blocks said to change hold every pixel that changed.
+void expectSameAsFfmpeg(const BlockCodec& codec, const std::vector<Bytes>& packets, int width, int height);
+
+// The video packets of an AVI file.
+std::vector<Bytes> packetsOf(const std::string& path);
+
+} // namespace pladeno::testing
