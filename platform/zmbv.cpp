@@ -8,7 +8,9 @@ extern "C" {
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <new>
 
 namespace pladeno {
 namespace {
@@ -34,19 +36,23 @@ ZmbvDecoder::ZmbvDecoder(int width, int height)
       unpackLimit_((std::size_t(width) + 255) * 4 * (std::size_t(height) + 64)),
       zlib_(std::make_unique<ZStream>())
 {
-    unpacked_.resize(unpackLimit_);
-    zlibReady_ = inflateInit(&zlib_->stream) == Z_OK;
+    // FFmpeg's decoder opens no larger one. The buffer is left as it comes:
+    // its pages cost memory only once a packet reaches them.
+    if ((std::uint64_t(width) + 255) * (std::uint64_t(height) + 64) > std::uint64_t(INT_MAX / 4))
+        return;
+    unpacked_.reset(new (std::nothrow) std::uint8_t[unpackLimit_]);
+    ready_ = unpacked_ && inflateInit(&zlib_->stream) == Z_OK;
 }
 
 ZmbvDecoder::~ZmbvDecoder()
 {
-    if (zlibReady_)
+    if (ready_)
         inflateEnd(&zlib_->stream);
 }
 
 std::shared_ptr<const BlockPicture> ZmbvDecoder::decode(const std::uint8_t* data, std::size_t size)
 {
-    if (!zlibReady_ || size < 1)
+    if (!ready_ || size < 1)
         return nullptr;
     const std::uint8_t flags = data[0];
     ++data;
@@ -71,7 +77,7 @@ std::shared_ptr<const BlockPicture> ZmbvDecoder::decode(const std::uint8_t* data
         // The header made a cleared picture of the new format, given out to
         // no one yet: the keyframe fills it.
         picture = before;
-        const std::uint8_t* src = unpacked_.data();
+        const std::uint8_t* src = unpacked_.get();
         if (format_ == AV_PIX_FMT_PAL8) {
             std::memcpy(palette_.data(), src, palette_.size());
             src += palette_.size();
@@ -158,7 +164,7 @@ bool ZmbvDecoder::unpack(const std::uint8_t* data, std::size_t size)
     if (compression_ == 0) {
         if (size > unpackLimit_)
             return false;
-        std::memcpy(unpacked_.data(), data, size);
+        std::memcpy(unpacked_.get(), data, size);
         unpackedLength_ = size;
         return true;
     }
@@ -166,7 +172,7 @@ bool ZmbvDecoder::unpack(const std::uint8_t* data, std::size_t size)
     z.total_in = z.total_out = 0;
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = uInt(std::min<std::size_t>(size, 0xFFFFFFFFu));
-    z.next_out = unpacked_.data();
+    z.next_out = unpacked_.get();
     z.avail_out = uInt(unpackLimit_);
     const int result = inflate(&z, Z_SYNC_FLUSH);
     if (result != Z_OK && result != Z_STREAM_END)
@@ -182,7 +188,7 @@ bool ZmbvDecoder::unpack(const std::uint8_t* data, std::size_t size)
 // change made.
 bool ZmbvDecoder::applyBlocks(BlockPicture& picture, const BlockPicture& before, std::uint8_t flags)
 {
-    const std::uint8_t* src = unpacked_.data();
+    const std::uint8_t* src = unpacked_.get();
     const std::uint8_t* const end = src + unpackedLength_;
     picture.changed.clear();
     picture.whole = false;

@@ -25,7 +25,7 @@ public:
     ZmbvDecoder(const ZmbvDecoder&) = delete;
     ZmbvDecoder& operator=(const ZmbvDecoder&) = delete;
 
-    bool ready() const override { return zlibReady_; }
+    bool ready() const override { return ready_; }
 
     std::shared_ptr<const BlockPicture> decode(const std::uint8_t* data, std::size_t size) override;
 
@@ -38,11 +38,11 @@ private:
     const int height_;
     // Where zlib's output stops: the size of FFmpeg's buffer.
     const std::size_t unpackLimit_;
-    std::vector<std::uint8_t> unpacked_;
+    std::unique_ptr<std::uint8_t[]> unpacked_;
     std::size_t unpackedLength_ = 0;
     struct ZStream;
     std::unique_ptr<ZStream> zlib_;
-    bool zlibReady_ = false;
+    bool ready_ = false; // a size FFmpeg opens, the buffer and zlib set up
 
     // From the last keyframe header.
     bool gotKeyframe_ = false;
