@@ -66,16 +66,17 @@ std::shared_ptr<const BlockPicture> ZmbvDecoder::decode(const std::uint8_t* data
     std::size_t expected = key ? pixelBytes : blockTableBytes(blocksAcross_ * blocksDown_);
     if (format_ == AV_PIX_FMT_PAL8 && (flags & (kPaletteChange | kKeyframe)))
         expected += 768;
-    if (!unpack(data, size))
+    if (!unpack(data, size) || expected > unpackedLength_ || (key && expected < unpackedLength_)) {
+        if (key) // refused after its header, which cleared the picture
+            std::fill(pictures_.state()->pixels.begin(), pictures_.state()->pixels.end(), std::uint8_t(0));
         return nullptr;
-    if (expected > unpackedLength_ || (key && expected < unpackedLength_))
-        return nullptr;
+    }
 
     std::shared_ptr<BlockPicture> picture;
     const std::shared_ptr<BlockPicture> before = pictures_.state();
     if (key) {
-        // The header made a cleared picture of the new format, given out to
-        // no one yet: the keyframe fills it.
+        // The header made a picture of the new format, given out to no one
+        // yet: the keyframe fills it.
         picture = before;
         const std::uint8_t* src = unpacked_.get();
         if (format_ == AV_PIX_FMT_PAL8) {
@@ -103,8 +104,9 @@ std::shared_ptr<const BlockPicture> ZmbvDecoder::decode(const std::uint8_t* data
     return picture;
 }
 
-// Takes the keyframe header off the data. The picture is cleared once the
-// header is accepted, whatever becomes of the rest of the packet.
+// Takes the keyframe header off the data. Once the header is accepted, a
+// picture of the new format is the state, black should the rest of the
+// packet be refused (decode clears it then), as FFmpeg clears its own.
 bool ZmbvDecoder::readKeyframeHeader(const std::uint8_t*& data, std::size_t& size)
 {
     gotKeyframe_ = false;
@@ -149,7 +151,9 @@ bool ZmbvDecoder::readKeyframeHeader(const std::uint8_t*& data, std::size_t& siz
     cleared->width = width_;
     cleared->height = height_;
     cleared->bytesPerPixel = bytesPerPixel_;
-    cleared->pixels.assign(std::size_t(width_) * std::size_t(height_) * std::size_t(bytesPerPixel_), 0);
+    // Cleared only should the rest of the packet be refused: a keyframe
+    // writes every pixel.
+    cleared->pixels.resize(std::size_t(width_) * std::size_t(height_) * std::size_t(bytesPerPixel_));
     cleared->number = pictures_.newNumber();
     cleared->whole = true;
     cleared->changed.clear();

@@ -10,8 +10,6 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
-#include <QRegion>
-
 
 namespace pladeno::testing {
 
@@ -62,46 +60,6 @@ QImage converted(const BlockPicture& picture)
     EXPECT_TRUE(converter.convert(*frame, nullptr, image));
     av_frame_free(&frame);
     return image;
-}
-
-void expectSameAsFfmpeg(const BlockCodec& codec, const std::vector<Bytes>& packets, int width, int height)
-{
-    const std::vector<std::optional<QImage>> expected =
-        decodedByFfmpeg(codec.id, codec.bitsPerCodedSample, packets, width, height);
-    for (const bool hold : {false, true}) {
-        SCOPED_TRACE(hold ? "holding every picture" : "letting go of each picture");
-        std::unique_ptr<BlockDecoder> decoder = codec.make(width, height);
-        ASSERT_TRUE(decoder->ready());
-        std::vector<std::shared_ptr<const BlockPicture>> held;
-        std::vector<QImage> heldImages;
-        std::optional<QImage> before;
-        std::uint64_t beforeNumber = 0;
-        for (std::size_t i = 0; i < packets.size(); ++i) {
-            SCOPED_TRACE("packet " + std::to_string(i));
-            std::shared_ptr<const BlockPicture> picture = decoder->decode(packets[i].data(), packets[i].size());
-            ASSERT_EQ(picture != nullptr, expected[i].has_value());
-            if (!picture)
-                continue;
-            const QImage image = converted(*picture);
-            ASSERT_EQ(image, *expected[i]);
-            if (before && beforeNumber + 1 == picture->number && !picture->whole) {
-                const QRegion region = picture->changed.region();
-                for (int y = 0; y < height; ++y)
-                    for (int x = 0; x < width; ++x)
-                        if (image.pixel(x, y) != before->pixel(x, y)) {
-                            ASSERT_TRUE(region.contains(QPoint(x, y))) << x << "," << y;
-                        }
-            }
-            before = image;
-            beforeNumber = picture->number;
-            if (hold) {
-                held.push_back(picture);
-                heldImages.push_back(image);
-            }
-        }
-        for (std::size_t i = 0; i < held.size(); ++i)
-            EXPECT_EQ(converted(*held[i]), heldImages[i]) << "held picture " << i << " changed";
-    }
 }
 
 std::vector<Bytes> packetsOf(const std::string& path)

@@ -10,8 +10,6 @@ extern "C" {
 #include <QImage>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,19 +26,6 @@ QImage converted(const BlockPicture& picture);
 // it refused.
 std::vector<std::optional<QImage>> decodedByFfmpeg(AVCodecID id, int bitsPerCodedSample,
                                                    const std::vector<Bytes>& packets, int width, int height);
-
-struct BlockCodec {
-    AVCodecID id;
-    int bitsPerCodedSample = 0;
-    std::function<std::unique_ptr<BlockDecoder>(int width, int height)> make;
-};
-
-// Decodes the packets twice, letting go of each picture at once (the
-// decoder then copies only changed blocks) and holding every one (it copies
-// whole pictures), and checks each picture, converted, and each refusal
-// against FFmpeg's; that pictures held stay as they were; and that the
-// blocks said to change hold every pixel that changed.
-void expectSameAsFfmpeg(const BlockCodec& codec, const std::vector<Bytes>& packets, int width, int height);
 
 // The video packets of an AVI file.
 std::vector<Bytes> packetsOf(const std::string& path);

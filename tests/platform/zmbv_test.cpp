@@ -14,10 +14,12 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <QRegion>
 #include <QTemporaryDir>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,50 @@ namespace {
 using testing::Bytes;
 using testing::operator+;
 
-const testing::BlockCodec kZmbv{AV_CODEC_ID_ZMBV, 0,
-                                [](int width, int height) { return std::make_unique<ZmbvDecoder>(width, height); }};
+// Decodes the packets twice, letting go of each picture at once (the
+// decoder then copies only changed blocks) and holding every one (it copies
+// whole pictures), and checks each picture, converted, and each refusal
+// against FFmpeg's; that pictures held stay as they were; and that the
+// blocks said to change hold every pixel that changed.
+void expectSameAsFfmpeg(const std::vector<Bytes>& packets, int width, int height)
+{
+    const std::vector<std::optional<QImage>> expected =
+        testing::decodedByFfmpeg(AV_CODEC_ID_ZMBV, 0, packets, width, height);
+    for (const bool hold : {false, true}) {
+        SCOPED_TRACE(hold ? "holding every picture" : "letting go of each picture");
+        ZmbvDecoder decoder(width, height);
+        ASSERT_TRUE(decoder.ready());
+        std::vector<std::shared_ptr<const BlockPicture>> held;
+        std::vector<QImage> heldImages;
+        std::optional<QImage> before;
+        std::uint64_t beforeNumber = 0;
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            SCOPED_TRACE("packet " + std::to_string(i));
+            std::shared_ptr<const BlockPicture> picture = decoder.decode(packets[i].data(), packets[i].size());
+            ASSERT_EQ(picture != nullptr, expected[i].has_value());
+            if (!picture)
+                continue;
+            const QImage image = testing::converted(*picture);
+            ASSERT_EQ(image, *expected[i]);
+            if (before && beforeNumber + 1 == picture->number && !picture->whole) {
+                const QRegion region = picture->changed.region();
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        if (image.pixel(x, y) != before->pixel(x, y)) {
+                            ASSERT_TRUE(region.contains(QPoint(x, y))) << x << "," << y;
+                        }
+            }
+            before = image;
+            beforeNumber = picture->number;
+            if (hold) {
+                held.push_back(picture);
+                heldImages.push_back(image);
+            }
+        }
+        for (std::size_t i = 0; i < held.size(); ++i)
+            EXPECT_EQ(testing::converted(*held[i]), heldImages[i]) << "held picture " << i << " changed";
+    }
+}
 
 constexpr std::uint8_t kPal8 = 4, kRgb555 = 5, kRgb565 = 6, kBgr0 = 8;
 
@@ -113,7 +157,7 @@ TEST(Zmbv, PacketsWrittenByHandDecodeAsFfmpegDecodesThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::expectSameAsFfmpeg(kZmbv, c.packets, c.width, c.height);
+        expectSameAsFfmpeg(c.packets, c.width, c.height);
     }
 }
 
@@ -133,7 +177,7 @@ TEST(Zmbv, FramesOfFfmpegsEncoderComeOutAsItDecodesThem)
 
         const std::vector<Bytes> packets = testing::packetsOf(path);
         ASSERT_EQ(packets.size(), 24u);
-        testing::expectSameAsFfmpeg(kZmbv, packets, 70, 38);
+        expectSameAsFfmpeg(packets, 70, 38);
     }
 }
 
