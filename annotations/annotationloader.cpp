@@ -2,12 +2,12 @@
 #include "annotations/annotationloader.h"
 
 #include "annotations/infowindow.h"
-#include "annotations/rtf/codepages.h"
+#include "rtf/codepages.h"
 #include "overlays/arrowwindow.h"
 #include "overlays/picturewindow.h"
 #include "overlays/systemcolors.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 #include "platform/picturefile.h"
 
 #include <algorithm>

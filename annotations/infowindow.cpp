@@ -1,10 +1,10 @@
 #include "annotations/infowindow.h"
 
-#include "annotations/rtf/codepages.h"
-#include "annotations/rtf/rtfreader.h"
+#include "rtf/codepages.h"
+#include "rtf/rtfreader.h"
 #include "platform/dispatch.h"
 #include "platform/keys.h"
-#include "platform/windows1252.h"
+#include "base/windows1252.h"
 #include "platform/x11.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ QFont infoFont()
 // a paragraph.
 std::unique_ptr<QTextDocument> plainDocument(std::string_view bytes)
 {
-    QString text = fromWindows1252(bytes.substr(0, static_cast<std::size_t>(kMaxPlainCharacters)));
+    QString text = QString::fromStdU16String(fromWindows1252(bytes.substr(0, static_cast<std::size_t>(kMaxPlainCharacters))));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QChar(0), QChar(QChar::ReplacementCharacter));

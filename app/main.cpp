@@ -7,7 +7,7 @@
 #include "overlays/hintwindow.h"
 #include "platform/qtdesktop.h"
 #include "platform/screenpixels.h"
-#include "platform/video.h"
+#include "video/video.h"
 #include "player/player.h"
 #include "player/playerwindow.h"
 #include "pointer/pointermover.h"

@@ -1,7 +1,7 @@
 // Reading and laying out a 200 KB LibreOffice RTF with a picture, as the
 // information window does for an annotation. Goal: under 20 ms in all.
 // Usage: rtf_bench [file.rtf] (default: bench/data/lo-large.rtf of the source tree).
-#include "annotations/rtf/rtfreader.h"
+#include "rtf/rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // decoding them with libavcodec: sequential playback back to back and paced
 // like the player, repeated fetches of one frame, and backward jumps.
 // Usage: video_bench FILE.avi...  (tools/bench-video makes the recordings)
-#include "platform/video.h"
+#include "video/video.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

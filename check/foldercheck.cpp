@@ -4,11 +4,11 @@
 #include "demo/annotationfile.h"
 #include "demo/framescript.h"
 #include "overlays/builtinbitmaps.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 #include "platform/picturefile.h"
-#include "platform/textlines.h"
-#include "platform/video.h"
+#include "base/textlines.h"
+#include "video/aviheader.h"
 
 #include <QImage>
 

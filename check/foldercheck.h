@@ -6,7 +6,7 @@
 
 #include "check/placement.h"
 #include "check/playthrough.h"
-#include "platform/avi_header.h"
+#include "video/aviheader.h"
 
 #include <cstdint>
 #include <memory>

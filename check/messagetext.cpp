@@ -1,14 +1,14 @@
 #include "check/messagetext.h"
 
-#include "annotations/rtf/rtfreader.h"
-#include "platform/windows1252.h"
+#include "rtf/rtfreader.h"
+#include "base/windows1252.h"
 
 namespace pladeno::check {
 
 std::string messageText(std::string_view bytes)
 {
     const std::unique_ptr<QTextDocument> document = ReadRtf(bytes);
-    const QString text = document ? document->toPlainText() : fromWindows1252(bytes);
+    const QString text = document ? document->toPlainText() : QString::fromStdU16String(fromWindows1252(bytes));
     return text.simplified().toStdString();
 }
 

@@ -1,7 +1,7 @@
 #include "check/output.h"
 
 #include "check/messagetext.h"
-#include "platform/windows1252.h"
+#include "base/windows1252.h"
 
 #include <QString>
 
@@ -77,7 +77,7 @@ std::string displayText(std::string_view bytes)
 {
     if (validUtf8(bytes))
         return std::string(bytes);
-    return fromWindows1252(bytes).toStdString();
+    return QString::fromStdU16String(fromWindows1252(bytes)).toStdString();
 }
 
 std::string problemLine(const Problem& problem)

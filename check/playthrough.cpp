@@ -1,6 +1,6 @@
 #include "check/playthrough.h"
 
-#include "platform/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <utility>

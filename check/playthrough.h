@@ -8,7 +8,7 @@
 #include "check/problem.h"
 #include "demo/annotationfile.h"
 #include "demo/framescript.h"
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,9 @@
 #include "demo/annotationfile.h"
 
 #include "demo/colortext.h"
-#include "platform/errors.h"
-#include "platform/inttext.h"
-#include "platform/textlines.h"
+#include "base/errors.h"
+#include "base/inttext.h"
+#include "base/textlines.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "demo/annotationwriter.h"
 
 #include "demo/colortext.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 
 namespace pladeno {
 

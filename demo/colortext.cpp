@@ -1,7 +1,7 @@
 // Colour names and colour text.
 #include "demo/colortext.h"
 
-#include "platform/inttext.h"
+#include "base/inttext.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "demo/framescript.h"
 
-#include "platform/inttext.h"
-#include "platform/textlines.h"
+#include "base/inttext.h"
+#include "base/textlines.h"
 
 namespace pladeno {
 

@@ -3,7 +3,7 @@
 // video frame N.
 #pragma once
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <cstddef>
 #include <cstdint>

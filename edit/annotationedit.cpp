@@ -1,10 +1,10 @@
 #include "edit/annotationedit.h"
 
-#include "annotations/rtf/codepages.h"
-#include "annotations/rtf/rtfreader.h"
-#include "annotations/rtf/rtfwriter.h"
+#include "rtf/codepages.h"
+#include "rtf/rtfreader.h"
+#include "rtf/rtfwriter.h"
 #include "demo/annotationfile.h"
-#include "platform/windows1252.h"
+#include "base/windows1252.h"
 
 namespace pladeno::edit {
 
@@ -14,7 +14,7 @@ namespace {
 // code page 1252, CR LF or CR or LF ending a paragraph.
 std::unique_ptr<QTextDocument> plainDocument(std::string_view bytes)
 {
-    QString text = fromWindows1252(bytes);
+    QString text = QString::fromStdU16String(fromWindows1252(bytes));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QChar(0), QChar(QChar::ReplacementCharacter));

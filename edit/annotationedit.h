@@ -4,7 +4,7 @@
 #pragma once
 
 #include "demo/annotationwriter.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 
 #include <QTextDocument>
 

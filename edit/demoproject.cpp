@@ -4,7 +4,7 @@
 #include "check/placement.h"
 #include "overlays/systemcolors.h"
 #include "edit/resave.h"
-#include "platform/files.h"
+#include "base/files.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "check/playthrough.h"
 #include "demo/framescript.h"
 #include "edit/annotationedit.h"
-#include "platform/video.h"
+#include "video/video.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "edit/messageeditor.h"
 
-#include "annotations/rtf/rtfreader.h"
+#include "rtf/rtfreader.h"
 
 #include <QMimeData>
 #include <QTextDocumentFragment>

@@ -2,7 +2,7 @@
 
 #include "demo/annotationfile.h"
 #include "edit/annotationedit.h"
-#include "platform/files.h"
+#include "base/files.h"
 
 #include <QSaveFile>
 

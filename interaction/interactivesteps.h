@@ -9,7 +9,7 @@
 #include "annotations/infowindow.h"
 #include "demo/hitbox.h"
 #include "platform/desktop.h"
-#include "platform/geometry.h"
+#include "base/geometry.h"
 #include "player/framesteps.h"
 #include "player/playstate.h"
 

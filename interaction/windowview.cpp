@@ -4,7 +4,7 @@
 #include "interaction/keyrepeat.h"
 #include "overlays/hintwindow.h"
 #include "overlays/systemcolors.h"
-#include "platform/windows1252.h"
+#include "base/windows1252.h"
 #include "player/playerwindow.h"
 
 #include <QCoreApplication>
@@ -27,7 +27,7 @@ void WindowInteractionView::showInfoAgain() { info_.showMessage(); }
 
 void WindowInteractionView::showKeyHint(const std::string& text)
 {
-    hint_.showKeyHint(fromWindows1252(text));
+    hint_.showKeyHint(QString::fromStdU16String(fromWindows1252(text)));
 }
 
 void WindowInteractionView::closeKeyHint()
@@ -45,7 +45,7 @@ QFont WindowInteractionView::clickFont()
 
 void WindowInteractionView::drawClickText(const std::string& text, Point at)
 {
-    playerWindow_.drawOverlayText(fromWindows1252(text), QPoint(at.x, at.y), clickFont(), ToQColor(kClickColour));
+    playerWindow_.drawOverlayText(QString::fromStdU16String(fromWindows1252(text)), QPoint(at.x, at.y), clickFont(), ToQColor(kClickColour));
 }
 
 void WindowInteractionView::repaintFrame()

@@ -2,7 +2,7 @@
 // a fixed list, so no text from an annotation ever becomes a resource path.
 #include "overlays/builtinbitmaps.h"
 
-#include "platform/errors.h"
+#include "base/errors.h"
 
 #include <QFile>
 #include <QString>

@@ -3,7 +3,7 @@
 // and the merging of their one-pixel rows into bands for the window system.
 #pragma once
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // virtual time.
 #pragma once
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <cstdint>
 #include <string>

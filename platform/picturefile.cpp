@@ -1,8 +1,8 @@
 #include "platform/picturefile.h"
 
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/windows1252.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/windows1252.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -115,8 +115,8 @@ std::string matchIn(const std::string& prefix, const std::string& fileName)
     const std::vector<std::string> names = fileNamesIn(folder);
     // The prefix is a name on this disk; only the annotation's part is 1252.
     const QString read1252 = folder.size() <= prefix.size()
-        ? QString::fromUtf8(prefix.substr(folder.size())) + fromWindows1252(fileName)
-        : fromWindows1252(wanted);
+        ? QString::fromUtf8(prefix.substr(folder.size())) + QString::fromStdU16String(fromWindows1252(fileName))
+        : QString::fromStdU16String(fromWindows1252(wanted));
     const QString spellings[] = {QString::fromUtf8(wanted), read1252};
     for (const QString& spelling : spellings)
         for (const std::string& name : names)

@@ -4,7 +4,7 @@
 // (or answers as if the X server agreed) on other platforms.
 #pragma once
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <QMargins>
 

@@ -3,7 +3,7 @@
 // and the interactive part of the player window's input.
 #pragma once
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "player/player.h"
 
 #include "platform/dispatch.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 #include "platform/keys.h"
 #include "pointer/pointermover.h"
 

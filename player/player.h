@@ -7,7 +7,7 @@
 
 #include "demo/framescript.h"
 #include "platform/desktop.h"
-#include "platform/video.h"
+#include "video/video.h"
 #include "player/framesteps.h"
 #include "player/playstate.h"
 

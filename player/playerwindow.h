@@ -52,7 +52,7 @@ private:
     Player* player_ = nullptr;
     QTimer promptTimer_;
     // The frame drawn, shared with the video reader, which changes it in place
-    // at its next fetch (sharedBits in platform/frame_convert.h): the window
+    // at its next fetch (sharedBits in video/frameconvert.h): the window
     // then draws the changes at once, so no frame is copied whole.
     QImage frame_;
     QPoint frameAt_;

@@ -3,7 +3,7 @@
 // by changing these flags; everything else is passed along as values.
 #pragma once
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <cstdint>
 

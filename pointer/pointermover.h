@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/desktop.h"
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <cstdint>
 

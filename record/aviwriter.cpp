@@ -1,6 +1,6 @@
 #include "record/aviwriter.h"
 
-#include "platform/errors.h"
+#include "base/errors.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -3,7 +3,7 @@
 // frame in which a key went down, its key code; CR LF line ends.
 #pragma once
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "record/recorder.h"
 
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "record/aviwriter.h"
 #include "record/framescriptwriter.h"
 #include "record/keycodes.h"

@@ -4,7 +4,7 @@
 // spot, and interactive mode on. The author edits the words later.
 #pragma once
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <string>
 

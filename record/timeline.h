@@ -4,7 +4,7 @@
 // N / fps seconds after the first capture. Times are microseconds from then.
 #pragma once
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 #include <cstdint>
 #include <deque>

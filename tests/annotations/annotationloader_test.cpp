@@ -6,7 +6,7 @@
 #include "annotations/infowindow.h"
 #include "overlays/arrowwindow.h"
 #include "overlays/picturewindow.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "tests/support/fakedesktop.h"
 #include "tests/support/widgettest.h"
 

@@ -3,7 +3,7 @@
 // answers (Space and Escape itself, the rest through its MessageKeys).
 #include "annotations/infowindow.h"
 
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "tests/support/fakedesktop.h"
 #include "tests/support/widgettest.h"
 

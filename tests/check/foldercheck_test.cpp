@@ -4,9 +4,9 @@
 // exit status and JSON.
 #include "check/foldercheck.h"
 #include "check/output.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "tests/platform/avifixture.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "tests/video/avifixture.h"
 
 #include <QImage>
 #include <QJsonArray>

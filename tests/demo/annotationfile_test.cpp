@@ -3,7 +3,7 @@
 // from, and the setting that fails with its exact message.
 #include "demo/annotationfile.h"
 #include "demo/colortext.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

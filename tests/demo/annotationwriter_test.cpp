@@ -4,7 +4,7 @@
 #include "demo/annotationfile.h"
 #include "demo/annotationwriter.h"
 #include "demo/colortext.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Frame script: which lines are retained (and where they stood in the file),
 // and the fixed-width fields the key and position lookups read from them.
 #include "demo/framescript.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@ before=$E2E_TMP/before
 after=$E2E_TMP/after
 mkdir -p "$before" "$after"
 n=0
-for f in "$root"/samples/*.rtf "$root"/tests/annotations/data/*.rtf; do
+for f in "$root"/samples/*.rtf "$root"/tests/rtf/data/*.rtf; do
   # Symbol-font glyphs: the player shows them as the characters they draw
   # (and the editor writes those), LibreOffice's text export drops them.
   [[ $f == *-bullets.rtf ]] && continue

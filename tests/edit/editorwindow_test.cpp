@@ -1,13 +1,13 @@
 // Editing flows in the editor window on the offscreen platform: create an
 // annotation, drag and size its window, type formatted text, save, reopen
 // and find everything where it was left; undo, and the question on leaving.
-#include "annotations/rtf/codepages.h"
-#include "annotations/rtf/rtfreader.h"
+#include "rtf/codepages.h"
+#include "rtf/rtfreader.h"
 #include "demo/annotationfile.h"
 #include "edit/editorwindow.h"
 #include "edit/infowindowitem.h"
 #include "edit/pictureitem.h"
-#include "tests/platform/avifixture.h"
+#include "tests/video/avifixture.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -2,7 +2,7 @@
 // player can read, opened and saved by the editor, reads back with the same
 // settings, and saved again reads the same (settings and words). Build with
 // -DPLADENO_FUZZ=ON and clang; seed it with samples/*.rtf.
-#include "annotations/rtf/rtfreader.h"
+#include "rtf/rtfreader.h"
 #include "demo/annotationfile.h"
 #include "edit/annotationedit.h"
 

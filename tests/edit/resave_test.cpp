@@ -1,7 +1,7 @@
 // Saving an annotation without edits, and rewriting a folder with --resave,
 // change nothing the player shows: the same text with the same formatting,
 // the same settings. And the editor's command line.
-#include "annotations/rtf/codepages.h"
+#include "rtf/codepages.h"
 #include "demo/annotationfile.h"
 #include "edit/annotationedit.h"
 #include "edit/editoptions.h"

@@ -7,9 +7,9 @@
 // left).
 #include "tests/fuzz/entries.h"
 
-#include "platform/frame_convert.h"
-#include "platform/msvideo1.h"
-#include "platform/zmbv.h"
+#include "video/frameconvert.h"
+#include "video/codecs/msvideo1.h"
+#include "video/codecs/zmbv.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -4,9 +4,9 @@
 #include "tests/fuzz/entries.h"
 
 #include "overlays/regions.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "platform/picturefile.h"
-#include "platform/video.h"
+#include "video/video.h"
 #include "tests/fuzz/memoryfile.h"
 
 #include <QImage>

@@ -4,9 +4,9 @@
 
 #include "demo/colortext.h"
 #include "demo/framescript.h"
-#include "platform/errors.h"
-#include "platform/inttext.h"
-#include "platform/textlines.h"
+#include "base/errors.h"
+#include "base/inttext.h"
+#include "base/textlines.h"
 
 #include <algorithm>
 #include <climits>

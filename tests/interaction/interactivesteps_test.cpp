@@ -4,7 +4,7 @@
 // when hints show and how long they block, and which waits end how.
 #include "demo/framescript.h"
 #include "interaction/interactivesteps.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "tests/support/fakedesktop.h"
 
 #include <gtest/gtest.h>

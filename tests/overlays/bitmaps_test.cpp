@@ -4,7 +4,7 @@
 #include "overlays/builtinbitmaps.h"
 #include "overlays/hintwindow.h"
 #include "overlays/shape.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "tests/support/widgettest.h"
 
 #include <gtest/gtest.h>

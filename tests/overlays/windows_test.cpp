@@ -7,7 +7,7 @@
 #include "overlays/picturewindow.h"
 #include "overlays/shape.h"
 #include "overlays/systemcolors.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "tests/support/widgettest.h"
 
 #include <gtest/gtest.h>

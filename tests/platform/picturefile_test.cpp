@@ -1,7 +1,7 @@
 // Picture files as authors' tools write them: phone photos with an EXIF
 // orientation, bitmaps beyond Qt's default allocation limit, 32-bit bitmaps
 // without alpha; each made here byte by byte.
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "platform/picturefile.h"
 
 #include <QBuffer>

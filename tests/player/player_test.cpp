@@ -3,7 +3,7 @@
 // frame steps. The pointer mover is the real one: virtual time makes its
 // calibration instant.
 #include "platform/dispatch.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "player/player.h"
 #include "pointer/pointermover.h"
 #include "tests/support/fakedesktop.h"

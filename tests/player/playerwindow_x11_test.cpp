@@ -3,7 +3,7 @@
 // the whole frame drawn again, through moves, texts over the frame and
 // changes that do not say everything they touch.
 #include "player/playerwindow.h"
-#include "platform/frame_convert.h"
+#include "video/frameconvert.h"
 #include "tests/support/fakedesktop.h"
 
 #include <gtest/gtest.h>

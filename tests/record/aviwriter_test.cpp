@@ -2,8 +2,8 @@
 // own decoder plays every frame (the lossless codecs pixel for pixel), and a
 // file cut off where a killed recorder leaves it still plays up to its last
 // complete frame.
-#include "platform/avi_header.h"
-#include "platform/video.h"
+#include "video/aviheader.h"
+#include "video/video.h"
 #include "record/aviwriter.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,28 @@
+#include "base/windows1252.h"
+
+namespace pladeno {
+
+namespace {
+
+// 0x80 to 0x9F; every other byte is its own code point.
+constexpr char16_t kHighControls[32] = {
+    u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
+    u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
+};
+
+} // namespace
+
+std::u16string fromWindows1252(std::string_view bytes)
+{
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        text.push_back(b >= 0x80 && b <= 0x9F ? kHighControls[b - 0x80] : char16_t{b});
+    }
+    return text;
+}
+
+} // namespace pladeno
