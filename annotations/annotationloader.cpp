@@ -97,7 +97,7 @@ void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContex
     const std::int64_t number = setting.number;
     switch (setting.kind) {
     case SettingKind::EditorColor:
-        info_.setBackground(ToQColor(static_cast<ColorValue>(number)));
+        info_.setBackground(toQColor(static_cast<ColorValue>(number)));
         break;
     case SettingKind::Caption:
         info_.setCaption(setting.text, captionCodePage);

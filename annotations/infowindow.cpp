@@ -230,7 +230,7 @@ int InfoWindow::outerWidth() const
 
 void InfoWindow::setMessage(std::string_view bytes)
 {
-    std::unique_ptr<QTextDocument> doc = ReadRtf(bytes);
+    std::unique_ptr<QTextDocument> doc = readRtf(bytes);
     if (!doc)
         doc = plainDocument(bytes);
     showDocument(std::move(doc));

@@ -1,4 +1,4 @@
-// Region building against a plain copy of the same pixels: RegionFromBitmap on
+// Region building against a plain copy of the same pixels: regionFromBitmap on
 // a 1920x1080 picture with scattered transparent pixels (goal: within 10x of
 // memcpy), and shaping the hint window to "INFO" (goal: under 1 ms).
 #include "overlays/builtinbitmaps.h"
@@ -67,15 +67,15 @@ void pictureRow(const char* label, double transparentShare, std::uint8_t toleran
     });
     std::size_t runs = 0, bands = 0;
     const double regionMs = medianMs(31, [&] {
-        const auto region = RegionFromBitmap(&view, 0x00FFFFFF, tolerance, nullptr);
+        const auto region = regionFromBitmap(&view, 0x00FFFFFF, tolerance, nullptr);
         runs = region->rects.size();
     });
-    const auto region = RegionFromBitmap(&view, 0x00FFFFFF, tolerance, nullptr);
+    const auto region = regionFromBitmap(&view, 0x00FFFFFF, tolerance, nullptr);
     const double qregionMs = medianMs(11, [&] {
-        const QRegion r = ToQRegion(region->rects);
+        const QRegion r = toQRegion(region->rects);
         bands = static_cast<std::size_t>(r.rectCount());
     });
-    std::printf("%-34s tol %3d  runs %8zu  bands %8zu  memcpy %6.3f ms  RegionFromBitmap %6.3f ms (%4.1fx)  "
+    std::printf("%-34s tol %3d  runs %8zu  bands %8zu  memcpy %6.3f ms  regionFromBitmap %6.3f ms (%4.1fx)  "
                 "+QRegion %6.3f ms\n",
                 label, tolerance, runs, bands, copyMs, regionMs, regionMs / copyMs, qregionMs);
 }
@@ -95,15 +95,15 @@ int main(int argc, char** argv)
     pictureRow("10% transparent, scattered", 0.10, 0);
     pictureRow("50% transparent, scattered", 0.50, 0);
 
-    const QImage info = LoadBuiltinBitmap("INFO");
-    const PixelView view = ViewOf(info);
+    const QImage info = loadBuiltinBitmap("INFO");
+    const PixelView view = viewOf(info);
     std::vector<std::uint32_t> copy(static_cast<std::size_t>(info.width()) * info.height());
     const double copyMs = medianMs(201, [&] {
         std::memcpy(copy.data(), info.constBits(), copy.size() * 4);
         sink = copy[5];
     });
     const double pixelsMs = medianMs(201, [&] {
-        sink = RegionFromPixels(view, Size{info.width(), info.height()}, 0x00FFFFFF,
+        sink = regionFromPixels(view, Size{info.width(), info.height()}, 0x00FFFFFF,
                                 Size{info.width(), info.height()}).size();
     });
     TimedHintWindow hint;
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         hint.shapeFromPixels();
     });
     std::printf("\n\"INFO\" 329x205, median of 201 runs\n");
-    std::printf("memcpy %.4f ms  RegionFromPixels %.4f ms  shaping (region, bands, mask) %.4f ms  "
+    std::printf("memcpy %.4f ms  regionFromPixels %.4f ms  shaping (region, bands, mask) %.4f ms  "
                 "mask rectangles %d\n",
                 copyMs, pixelsMs, shapeMs, hint.mask().rectCount());
     return 0;

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     int blocks = 0;
     for (int round = 0; round < 40; ++round) {
         const auto t0 = Clock::now();
-        auto doc = pladeno::ReadRtf(rtf);
+        auto doc = pladeno::readRtf(rtf);
         const auto t1 = Clock::now();
         // The information window's editor at its designed width.
         doc->setTextWidth(219);

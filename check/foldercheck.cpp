@@ -55,7 +55,7 @@ public:
             return known->second;
         std::optional<ArrowShape> shape;
         try {
-            const QImage bitmap = LoadBuiltinBitmap(name);
+            const QImage bitmap = loadBuiltinBitmap(name);
             ArrowShape s;
             s.size = Size{bitmap.width(), bitmap.height()};
             // The shaped window leaves out the colour of its top left pixel.

@@ -7,7 +7,7 @@ namespace pladeno::check {
 
 std::string messageText(std::string_view bytes)
 {
-    const std::unique_ptr<QTextDocument> document = ReadRtf(bytes);
+    const std::unique_ptr<QTextDocument> document = readRtf(bytes);
     const QString text = document ? document->toPlainText() : QString::fromStdU16String(fromWindows1252(bytes));
     return text.simplified().toStdString();
 }

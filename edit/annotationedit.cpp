@@ -61,10 +61,10 @@ EditableAnnotation openAnnotation(const std::string& bytes)
     EditableAnnotation annotation;
     annotation.blocks = parameterBlocks(file.settings);
     annotation.codePage = rtf::declaredCodePage(bytes);
-    annotation.message = ReadRtf(bytes);
+    annotation.message = readRtf(bytes);
     if (!annotation.message) {
         annotation.message = plainDocument(bytes);
-    } else if (RtfHasTables(*annotation.message)) {
+    } else if (rtfHasTables(*annotation.message)) {
         const std::size_t end = rtfGroupEnd(bytes);
         const std::string_view kept = std::string_view(bytes).substr(0, end);
         // A block inside the message would be read twice once the blocks are

@@ -25,7 +25,7 @@ std::string localPath(const QString& path)
 QColor screenColor(std::uint32_t value)
 {
     // System colours as the player resolves them, from the application palette.
-    return ToQColor(static_cast<ColorValue>(value));
+    return toQColor(static_cast<ColorValue>(value));
 }
 
 std::uint32_t colorValue(const QColor& color)

@@ -126,7 +126,7 @@ const std::array<const char*, 6> kArrowColors{"0", "B", "G", "M", "R", "Y"};
 
 QPixmap arrowPixmap(const std::string& name)
 {
-    QImage image = LoadBuiltinBitmap(name);
+    QImage image = loadBuiltinBitmap(name);
     // White, the colour of the top left pixel, is cut out as the player does.
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskInColor)));

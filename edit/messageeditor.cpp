@@ -16,7 +16,7 @@ QByteArray rtfOf(const QMimeData& source)
         if (!source.hasFormat(format))
             continue;
         const QByteArray bytes = source.data(format);
-        if (LooksLikeRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        if (looksLikeRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
             return bytes;
     }
     return {};
@@ -49,7 +49,7 @@ void MessageEditor::insertFromMimeData(const QMimeData* source)
     }
     // What the player's reader makes of it is what the saved file shows.
     const std::unique_ptr<QTextDocument> document =
-        ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())));
+        readRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())));
     if (!document) {
         QTextEdit::insertFromMimeData(source);
         return;

@@ -45,7 +45,7 @@ QFont WindowInteractionView::clickFont()
 
 void WindowInteractionView::drawClickText(const std::string& text, Point at)
 {
-    playerWindow_.drawOverlayText(QString::fromStdU16String(fromWindows1252(text)), QPoint(at.x, at.y), clickFont(), ToQColor(kClickColour));
+    playerWindow_.drawOverlayText(QString::fromStdU16String(fromWindows1252(text)), QPoint(at.x, at.y), clickFont(), toQColor(kClickColour));
 }
 
 void WindowInteractionView::repaintFrame()

@@ -13,7 +13,7 @@ ArrowWindow::ArrowWindow(QWidget* parent) : OverlayWindow(parent, QStringLiteral
 
 void ArrowWindow::place(std::string_view name, QPoint at)
 {
-    image_->setPicture(LoadBuiltinBitmap(name));
+    image_->setPicture(loadBuiltinBitmap(name));
     setGeometry(QRect(at, image_->size()));
     shapeFromPixels();
 }

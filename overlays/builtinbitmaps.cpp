@@ -20,7 +20,7 @@ char upper(char c)
 
 const std::string* find(std::string_view name)
 {
-    const auto& names = BuiltinBitmapNames();
+    const auto& names = builtinBitmapNames();
     auto same = [name](const std::string& candidate) {
         return candidate.size() == name.size()
             && std::equal(candidate.begin(), candidate.end(), name.begin(),
@@ -40,7 +40,7 @@ QString resourcePath(const std::string& name)
 
 } // namespace
 
-const std::vector<std::string>& BuiltinBitmapNames()
+const std::vector<std::string>& builtinBitmapNames()
 {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> list;
@@ -53,7 +53,7 @@ const std::vector<std::string>& BuiltinBitmapNames()
     return names;
 }
 
-QByteArray LoadBuiltinBitmapBytes(std::string_view name)
+QByteArray loadBuiltinBitmapBytes(std::string_view name)
 {
     const std::string* stored = find(name);
     QFile file(resourcePath(*stored));
@@ -62,10 +62,10 @@ QByteArray LoadBuiltinBitmapBytes(std::string_view name)
     return file.readAll();
 }
 
-QImage LoadBuiltinBitmap(std::string_view name)
+QImage loadBuiltinBitmap(std::string_view name)
 {
     QImage image;
-    if (!image.loadFromData(LoadBuiltinBitmapBytes(name), "BMP"))
+    if (!image.loadFromData(loadBuiltinBitmapBytes(name), "BMP"))
         throw Error("Resource " + std::string(name) + " not found");
     return image.convertToFormat(QImage::Format_RGB32);
 }

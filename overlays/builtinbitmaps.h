@@ -12,14 +12,14 @@
 namespace pladeno {
 
 // The names of all built-in bitmaps, in capitals.
-const std::vector<std::string>& BuiltinBitmapNames();
+const std::vector<std::string>& builtinBitmapNames();
 
 // The bitmap of that name, compared without regard to letter case, as a
 // QImage::Format_RGB32 picture. An unknown name throws
 // Error("Resource <name> not found") with the name as given.
-QImage LoadBuiltinBitmap(std::string_view name);
+QImage loadBuiltinBitmap(std::string_view name);
 
 // The stored file of the bitmap (a BMP file), with the same lookup.
-QByteArray LoadBuiltinBitmapBytes(std::string_view name);
+QByteArray loadBuiltinBitmapBytes(std::string_view name);
 
 } // namespace pladeno

@@ -35,7 +35,7 @@ HintWindow::HintWindow(QWidget* parent) : OverlayWindow(parent, QStringLiteral("
     // Opaque: the label fills its box with the window's colour behind the text.
     QPalette colours = text_->palette();
     colours.setColor(QPalette::Window, palette().color(QPalette::Window));
-    colours.setColor(QPalette::WindowText, ToQColor(kSystemColorFlag | kColorWindowText));
+    colours.setColor(QPalette::WindowText, toQColor(kSystemColorFlag | kColorWindowText));
     text_->setPalette(colours);
     text_->setAutoFillBackground(true);
     text_->raise();
@@ -50,7 +50,7 @@ void HintWindow::showKeyHint(const QString& text)
     if (!isVisible())
         keysBefore_ = QApplication::activeWindow();
     text_->setText(text);
-    image_->setPicture(LoadBuiltinBitmap("INFO"));
+    image_->setPicture(loadBuiltinBitmap("INFO"));
     resize(image_->size());
     shapeFromPixels();
     show();

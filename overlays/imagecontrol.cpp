@@ -15,7 +15,7 @@ ImageControl::ImageControl(QWidget* parent) : QWidget(parent)
 
 void ImageControl::setPicture(const QImage& picture)
 {
-    picture_ = ToPixelWords(picture);
+    picture_ = toPixelWords(picture);
     if (!picture_.isNull() && picture_.format() != QImage::Format_RGB32)
         picture_ = picture_.convertToFormat(QImage::Format_RGB32);
     if (autoSize_)
@@ -67,7 +67,7 @@ ColorValue ImageControl::pixelColor(int x, int y)
     const QImage& surface = canvas();
     if (surface.isNull() || x < 0 || y < 0 || x >= surface.width() || y >= surface.height())
         return 0xFFFFFFFFu;
-    return PixelToColor(reinterpret_cast<const std::uint32_t*>(surface.constScanLine(y))[x]);
+    return pixelToColor(reinterpret_cast<const std::uint32_t*>(surface.constScanLine(y))[x]);
 }
 
 PixelView ImageControl::canvasView()
@@ -75,7 +75,7 @@ PixelView ImageControl::canvasView()
     const QImage& surface = canvas();
     if (surface.isNull())
         return PixelView{nullptr, width(), height(), 0};
-    return ViewOf(surface);
+    return viewOf(surface);
 }
 
 void ImageControl::paintEvent(QPaintEvent*)

@@ -26,7 +26,7 @@ OverlayWindow::OverlayWindow(QWidget* parent, const QString& name, bool inputEna
         setAttribute(Qt::WA_ShowWithoutActivating);
     }
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, ToQColor(kSystemColorFlag | kColorBtnFace));
+    colours.setColor(QPalette::Window, toQColor(kSystemColorFlag | kColorBtnFace));
     setPalette(colours);
     setAutoFillBackground(true);
 
@@ -38,9 +38,9 @@ OverlayWindow::OverlayWindow(QWidget* parent, const QString& name, bool inputEna
 void OverlayWindow::shapeFromPixels()
 {
     const ColorValue transparent = image_->pixelColor(0, 0);
-    const std::vector<Rect> region = RegionFromPixels(image_->canvasView(), Size{image_->width(), image_->height()},
+    const std::vector<Rect> region = regionFromPixels(image_->canvasView(), Size{image_->width(), image_->height()},
                                                       transparent, Size{width(), height()});
-    ApplyWindowShape(*this, region);
+    applyWindowShape(*this, region);
 }
 
 } // namespace pladeno

@@ -44,7 +44,7 @@ PictureWindow::PictureWindow(QWidget* parent, const QImage& picture, QRect geome
 
     if (geometry.isEmpty()) {
         // The X server still shows a window of at least one pixel.
-        ApplyWindowShape(*this, {});
+        applyWindowShape(*this, {});
         return;
     }
     QImage& canvas = image_->canvas();
@@ -86,7 +86,7 @@ PictureWindow::PictureWindow(QWidget* parent, const QImage& picture, QRect geome
             }
         }
     }
-    ApplyWindowShape(*this, runs);
+    applyWindowShape(*this, runs);
 }
 
 } // namespace pladeno

@@ -14,7 +14,7 @@
 
 namespace pladeno {
 
-ColorValue ColorToRGB(ColorValue color, const SystemColorResolver& systemColor)
+ColorValue colorToRgb(ColorValue color, const SystemColorResolver& systemColor)
 {
     if ((color & kSystemColorFlag) == 0)
         return color;
@@ -101,7 +101,7 @@ std::int32_t nextBit(const std::uint64_t* words, std::size_t count, std::int32_t
 
 } // namespace
 
-std::optional<BitmapRegion> RegionFromBitmap(const PixelView* bitmap, ColorValue transparent,
+std::optional<BitmapRegion> regionFromBitmap(const PixelView* bitmap, ColorValue transparent,
                                              std::uint8_t tolerance,
                                              const SystemColorResolver& systemColor,
                                              const RegionLimits& limits)
@@ -116,7 +116,7 @@ std::optional<BitmapRegion> RegionFromBitmap(const PixelView* bitmap, ColorValue
 
     // The range reaches upwards only and stops at 255. Pixel words hold red
     // in bits 16-23 and blue in bits 0-7, colour values the other way round.
-    const ColorValue color = ColorToRGB(transparent, systemColor);
+    const ColorValue color = colorToRgb(transparent, systemColor);
     ColorRange range{0, 0xFF000000u};
     for (int channel = 0; channel < 3; ++channel) {
         const std::uint32_t low = color >> (8 * channel) & 0xFFu;
@@ -160,7 +160,7 @@ std::optional<BitmapRegion> RegionFromBitmap(const PixelView* bitmap, ColorValue
     return result;
 }
 
-std::vector<Rect> RegionFromPixels(const PixelView& canvas, Size imageSize, ColorValue transparent,
+std::vector<Rect> regionFromPixels(const PixelView& canvas, Size imageSize, ColorValue transparent,
                                    Size windowSize)
 {
     const std::int32_t imageWidth = std::max(imageSize.width, 0);
@@ -182,7 +182,7 @@ std::vector<Rect> RegionFromPixels(const PixelView& canvas, Size imageSize, Colo
         for (std::int32_t x = 0; x <= width; ++x) {
             bool inside = false;
             if (x < width) {
-                const bool matches = x < rowReadable && PixelToColor(row[x]) == transparent;
+                const bool matches = x < rowReadable && pixelToColor(row[x]) == transparent;
                 inside = (rowInWindow && x < windowWidth) != matches;
             }
             if (inside && runStart < 0) {
@@ -196,7 +196,7 @@ std::vector<Rect> RegionFromPixels(const PixelView& canvas, Size imageSize, Colo
     return runs;
 }
 
-std::vector<Rect> MergeRowsIntoBands(std::span<const Rect> runs)
+std::vector<Rect> mergeRowsIntoBands(std::span<const Rect> runs)
 {
     std::vector<Rect> bands;
     bands.reserve(runs.size());

@@ -25,7 +25,7 @@ constexpr ColorValue kSystemColorFlag = 0x80000000u;
 using SystemColorResolver = std::function<ColorValue(int index)>;
 
 // A system colour becomes its current value; any other value is returned as it is.
-ColorValue ColorToRGB(ColorValue color, const SystemColorResolver& systemColor);
+ColorValue colorToRgb(ColorValue color, const SystemColorResolver& systemColor);
 
 // 32-bit pixels in memory, one word per pixel holding blue in bits 0-7, green
 // in 8-15 and red in 16-23 (the top byte is not looked at): the layout of a
@@ -43,12 +43,12 @@ struct PixelView {
 };
 
 // The colour value of a pixel word ($00BBGGRR from 0x..RRGGBB).
-constexpr ColorValue PixelToColor(std::uint32_t pixel)
+constexpr ColorValue pixelToColor(std::uint32_t pixel)
 {
     return ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
 }
 
-// The region RegionFromBitmap builds. The region is the union of `rects`;
+// The region regionFromBitmap builds. The region is the union of `rects`;
 // an empty list is an empty region (nothing of the window shows).
 struct BitmapRegion {
     // Every run of non-transparent pixels as a one-pixel-high rectangle, rows
@@ -71,7 +71,7 @@ struct RegionLimits {
 // has no pixel memory or a stride shorter than its rows, and when the buffer
 // cannot grow; nothing is ever written or read past its memory. A bitmap of
 // zero width or height gives an empty region.
-std::optional<BitmapRegion> RegionFromBitmap(const PixelView* bitmap, ColorValue transparent,
+std::optional<BitmapRegion> regionFromBitmap(const PixelView* bitmap, ColorValue transparent,
                                              std::uint8_t tolerance,
                                              const SystemColorResolver& systemColor,
                                              const RegionLimits& limits = {});
@@ -83,12 +83,12 @@ std::optional<BitmapRegion> RegionFromBitmap(const PixelView* bitmap, ColorValue
 // larger than its image keeps the strip beyond the image, and transparent
 // pixels beyond the window are in the region (where nothing ever shows).
 // The result is sorted by y, then x, one-pixel-high maximal runs.
-std::vector<Rect> RegionFromPixels(const PixelView& canvas, Size imageSize, ColorValue transparent,
+std::vector<Rect> regionFromPixels(const PixelView& canvas, Size imageSize, ColorValue transparent,
                                    Size windowSize);
 
 // Merges identical consecutive rows of `runs` (one-pixel rows sorted by y,
 // then x, maximal in each row) into bands: the same pixels in the fewest
 // rectangles of that kind, in the order a window system's banded regions take.
-std::vector<Rect> MergeRowsIntoBands(std::span<const Rect> runs);
+std::vector<Rect> mergeRowsIntoBands(std::span<const Rect> runs);
 
 } // namespace pladeno

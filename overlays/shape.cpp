@@ -11,7 +11,7 @@
 
 namespace pladeno {
 
-PixelView ViewOf(const QImage& image)
+PixelView viewOf(const QImage& image)
 {
     PixelView view;
     view.width = image.width();
@@ -23,7 +23,7 @@ PixelView ViewOf(const QImage& image)
     return view;
 }
 
-QImage ToPixelWords(const QImage& image)
+QImage toPixelWords(const QImage& image)
 {
     if (image.isNull() || image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
         return image;
@@ -54,14 +54,14 @@ QRegion regionOfBands(const std::vector<Rect>& bands)
 
 } // namespace
 
-QRegion ToQRegion(std::span<const Rect> runs)
+QRegion toQRegion(std::span<const Rect> runs)
 {
-    return regionOfBands(MergeRowsIntoBands(runs));
+    return regionOfBands(mergeRowsIntoBands(runs));
 }
 
-void ApplyWindowShape(QWidget& window, std::span<const Rect> runs)
+void applyWindowShape(QWidget& window, std::span<const Rect> runs)
 {
-    const std::vector<Rect> bands = MergeRowsIntoBands(runs);
+    const std::vector<Rect> bands = mergeRowsIntoBands(runs);
     if (bands.empty()) {
         // An empty mask would mean "no mask"; a single pixel outside the
         // window leaves nothing of it showing.
@@ -73,7 +73,7 @@ void ApplyWindowShape(QWidget& window, std::span<const Rect> runs)
     window.setMask(regionOfBands(bands));
 }
 
-void ClearWindowShape(QWidget& window)
+void clearWindowShape(QWidget& window)
 {
     window.clearMask();
     // A shape sent through Xlib is unknown to Qt, which therefore keeps it.

@@ -17,21 +17,21 @@ namespace pladeno {
 
 // A view of a QImage in QImage::Format_RGB32 or Format_ARGB32 (any other
 // format, or a null image, gives a view without pixels of the image's size).
-PixelView ViewOf(const QImage& image);
+PixelView viewOf(const QImage& image);
 
-// The image in a format ViewOf reads (no copy when it is one already).
-QImage ToPixelWords(const QImage& image);
+// The image in a format viewOf reads (no copy when it is one already).
+QImage toPixelWords(const QImage& image);
 
 // The region made of `runs` (one-pixel rows sorted by y, then x), merged into
 // bands and handed to QRegion all at once.
-QRegion ToQRegion(std::span<const Rect> runs);
+QRegion toQRegion(std::span<const Rect> runs);
 
 // Replaces the shape of top-level `window` by the union of `runs`, in window
 // coordinates. An empty list leaves nothing of the window showing.
-void ApplyWindowShape(QWidget& window, std::span<const Rect> runs);
+void applyWindowShape(QWidget& window, std::span<const Rect> runs);
 
 // Removes the window's shape: its whole rectangle shows.
-void ClearWindowShape(QWidget& window);
+void clearWindowShape(QWidget& window);
 
 // The number of band rectangles above which a shape bypasses QWidget::setMask.
 constexpr int kLargestQtMask = 16384;

@@ -55,21 +55,21 @@ bool roleOf(int index, Role& out)
 
 } // namespace
 
-ColorValue SystemColor(int index)
+ColorValue systemColorValue(int index)
 {
     Role role;
     if (!roleOf(index, role))
         return 0;
-    return ToColorValue(QGuiApplication::palette().color(role.group, role.role));
+    return toColorValue(QGuiApplication::palette().color(role.group, role.role));
 }
 
-QColor ToQColor(ColorValue color)
+QColor toQColor(ColorValue color)
 {
-    const ColorValue rgb = ColorToRGB(color, SystemColor);
+    const ColorValue rgb = colorToRgb(color, systemColorValue);
     return QColor(static_cast<int>(rgb & 0xFFu), static_cast<int>(rgb >> 8 & 0xFFu), static_cast<int>(rgb >> 16 & 0xFFu));
 }
 
-ColorValue ToColorValue(const QColor& color)
+ColorValue toColorValue(const QColor& color)
 {
     const QRgb rgb = color.rgb();
     return static_cast<ColorValue>(qRed(rgb)) | static_cast<ColorValue>(qGreen(rgb)) << 8

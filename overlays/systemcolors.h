@@ -12,13 +12,13 @@ namespace pladeno {
 // The current colour of system element `index` (the Windows numbering:
 // 5 window, 8 window text, 15 button face, 24 tooltip background, ...), from
 // the application palette; 0 for an index that names no element.
-ColorValue SystemColor(int index);
+ColorValue systemColorValue(int index);
 
 constexpr int kColorBtnFace = 15;
 constexpr int kColorWindowText = 8;
 
 // The colour a value stands for now; a system colour is resolved first.
-QColor ToQColor(ColorValue color);
-ColorValue ToColorValue(const QColor& color);
+QColor toQColor(ColorValue color);
+ColorValue toColorValue(const QColor& color);
 
 } // namespace pladeno

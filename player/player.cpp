@@ -19,10 +19,10 @@ const char kStartPrompt[] = "Press Escape to quit or Spacbar to continue.";
 const char kExitQuestion[] = "Do you want to exit Pladeno?";
 const char kBadFrame[] = "Failed to decompress AVI frame";
 
-// Windows' MulDiv: a * b / c with a 64-bit intermediate, rounded to the
+// Windows' mulDiv: a * b / c with a 64-bit intermediate, rounded to the
 // nearest whole number with halves away from zero; -1 when c is 0 or the
 // result does not fit.
-std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c)
+std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c)
 {
     if (c == 0)
         return -1;
@@ -76,7 +76,7 @@ std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate)
     const auto scale = static_cast<std::int32_t>(dwScale);
     const auto rate = static_cast<std::int32_t>(dwRate);
     if (rate > 0)
-        return MulDiv(scale, 100, rate);
+        return mulDiv(scale, 100, rate);
     return scale / 100;
 }
 

@@ -20,14 +20,14 @@ QVariant SealedTextDocument::loadResource(int type, const QUrl&)
     return QByteArray();
 }
 
-bool LooksLikeRtf(std::string_view bytes)
+bool looksLikeRtf(std::string_view bytes)
 {
     return bytes.substr(0, 5) == "{\\rtf";
 }
 
-std::unique_ptr<QTextDocument> ReadRtf(std::string_view bytes, const RtfLimits& limits)
+std::unique_ptr<QTextDocument> readRtf(std::string_view bytes, const RtfLimits& limits)
 {
-    if (!LooksLikeRtf(bytes))
+    if (!looksLikeRtf(bytes))
         return nullptr;
     const rtf::RtfDocument read = rtf::parseRtf(bytes, limits);
     auto doc = std::make_unique<SealedTextDocument>();

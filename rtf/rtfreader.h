@@ -30,14 +30,14 @@ struct RtfLimits {
 };
 
 // True when the bytes start as an RTF document does ("{\rtf").
-bool LooksLikeRtf(std::string_view bytes);
+bool looksLikeRtf(std::string_view bytes);
 
 // Reads an RTF document: the content of its outermost group, with character
 // and paragraph formatting, lists as they look, tables, field results and
 // embedded pictures. Text after the outermost group's closing brace is not
 // part of the document. A broken or truncated document gives what could be
 // read; nothing is ever loaded from a file or URL. Returns nullptr when the
-// bytes are not RTF (see LooksLikeRtf).
-std::unique_ptr<QTextDocument> ReadRtf(std::string_view bytes, const RtfLimits& limits = {});
+// bytes are not RTF (see looksLikeRtf).
+std::unique_ptr<QTextDocument> readRtf(std::string_view bytes, const RtfLimits& limits = {});
 
 } // namespace pladeno

@@ -375,7 +375,7 @@ std::string WriteRtf(const QTextDocument& document, int codePage)
     return Writer(document, codePage).write();
 }
 
-bool RtfHasTables(const QTextDocument& document)
+bool rtfHasTables(const QTextDocument& document)
 {
     return frameHasTables(*document.rootFrame());
 }

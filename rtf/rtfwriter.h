@@ -26,6 +26,6 @@ namespace pladeno {
 std::string WriteRtf(const QTextDocument& document, int codePage = 1252);
 
 // True when the document holds a table, which WriteRtf flattens.
-bool RtfHasTables(const QTextDocument& document);
+bool rtfHasTables(const QTextDocument& document);
 
 } // namespace pladeno

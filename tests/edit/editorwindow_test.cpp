@@ -212,7 +212,7 @@ TEST_F(EditorWindowTest, CaptionsAreShownAndWrittenInTheFilesCodePage)
     ASSERT_TRUE(window->save());
     for (const Case& c : cases)
         EXPECT_EQ(playerCaption(c.name), c.caption + QStringLiteral("!")) << readFile(c.name);
-    EXPECT_EQ(ReadRtf(readFile(QStringLiteral("4.rtf")))->toPlainText(), QString::fromUtf8("\u041f\u0440\u0438x"));
+    EXPECT_EQ(readRtf(readFile(QStringLiteral("4.rtf")))->toPlainText(), QString::fromUtf8("\u041f\u0440\u0438x"));
 
     // What 1251 cannot hold shows as the player will show it.
     window->showFrame(4);
@@ -414,7 +414,7 @@ TEST_F(EditorWindowTest, ListsAlignmentAndDuplicatesReachTheSavedFile)
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
         const std::string bytes = file.readAll().toStdString();
-        const auto shown = ReadRtf(bytes);
+        const auto shown = readRtf(bytes);
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->toPlainText(), QString(QChar(0x2022)) + QStringLiteral("\titem")) << name;
         EXPECT_EQ(shown->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << name;
@@ -470,8 +470,8 @@ TEST_F(EditorWindowTest, DuplicatesTheAnnotationOfAChosenFrame)
         EXPECT_EQ(window->messageEditor()->toPlainText(), text);
     }
     ASSERT_TRUE(window->save());
-    EXPECT_EQ(ReadRtf(readFile(QStringLiteral("5.rtf")))->toPlainText(), QStringLiteral("eight"));
-    EXPECT_EQ(ReadRtf(readFile(QStringLiteral("9.rtf")))->toPlainText(), QStringLiteral("two"));
+    EXPECT_EQ(readRtf(readFile(QStringLiteral("5.rtf")))->toPlainText(), QStringLiteral("eight"));
+    EXPECT_EQ(readRtf(readFile(QStringLiteral("9.rtf")))->toPlainText(), QStringLiteral("two"));
     EXPECT_FALSE(QFile::exists(path("1.rtf")));
 }
 
@@ -555,7 +555,7 @@ TEST_F(EditorWindowTest, PastedWordProcessorTextKeepsItsFormattingInTheSavedFile
         window->messageEditor()->paste();
         ASSERT_TRUE(window->save());
 
-        const auto shown = ReadRtf(readFile(QStringLiteral("%1.rtf").arg(frame)));
+        const auto shown = readRtf(readFile(QStringLiteral("%1.rtf").arg(frame)));
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->toPlainText().trimmed(), QStringLiteral("Bold and red italic"));
         const auto formatOf = [&](const QString& words) {

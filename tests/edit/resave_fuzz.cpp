@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (withoutLines(pladeno::readAnnotationFile(again).settings)
         != withoutLines(pladeno::readAnnotationFile(saved).settings))
         std::abort();
-    const auto first = pladeno::ReadRtf(saved);
-    const auto second = pladeno::ReadRtf(again);
+    const auto first = pladeno::readRtf(saved);
+    const auto second = pladeno::readRtf(again);
     if (!first || !second || first->toPlainText() != second->toPlainText())
         std::abort();
     return 0;

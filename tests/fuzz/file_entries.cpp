@@ -34,8 +34,8 @@ int Picture(const std::uint8_t* data, std::size_t size)
     view.width = canvas.width();
     view.height = canvas.height();
     view.stride = canvas.bytesPerLine() / 4;
-    const ColorValue corner = PixelToColor(canvas.pixel(0, canvas.height() - 1));
-    FUZZ_CHECK(RegionFromBitmap(&view, corner, 0, nullptr).has_value());
+    const ColorValue corner = pixelToColor(canvas.pixel(0, canvas.height() - 1));
+    FUZZ_CHECK(regionFromBitmap(&view, corner, 0, nullptr).has_value());
     return 0;
 }
 

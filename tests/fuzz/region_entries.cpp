@@ -105,10 +105,10 @@ int Regions(const std::uint8_t* data, std::size_t size)
     RegionLimits limits;
     if (limit != 0)
         limits.maxRects = limit * 4u;
-    const std::optional<BitmapRegion> region = RegionFromBitmap(&view, transparent, tolerance, resolver, limits);
+    const std::optional<BitmapRegion> region = regionFromBitmap(&view, transparent, tolerance, resolver, limits);
 
     // The pixels the promise keeps.
-    const ColorValue color = ColorToRGB(transparent, resolver);
+    const ColorValue color = colorToRgb(transparent, resolver);
     std::vector<bool> opaque(std::size_t(width) * std::size_t(height));
     std::size_t runs = 0;
     for (std::int32_t y = 0; y < height; ++y) {
@@ -134,7 +134,7 @@ int Regions(const std::uint8_t* data, std::size_t size)
         FUZZ_CHECK(region.has_value());
         FUZZ_CHECK(region->rects.size() == runs);
         FUZZ_CHECK(coveredByRuns(region->rects, width, height) == opaque);
-        FUZZ_CHECK(coveredByBands(MergeRowsIntoBands(region->rects), width, height) == opaque);
+        FUZZ_CHECK(coveredByBands(mergeRowsIntoBands(region->rects), width, height) == opaque);
     }
 
     // A stride shorter than a row is refused, not read past.
@@ -142,24 +142,24 @@ int Regions(const std::uint8_t* data, std::size_t size)
         PixelView shortRows = view;
         shortRows.stride = width - 1;
         shortRows.pixels = memory.data();
-        FUZZ_CHECK(!RegionFromBitmap(&shortRows, transparent, tolerance, resolver));
+        FUZZ_CHECK(!regionFromBitmap(&shortRows, transparent, tolerance, resolver));
     }
 
     // The window's region: its rectangle exclusive-or the image's pixels of
     // exactly the transparent colour that the canvas has.
-    const std::vector<Rect> pixelRuns = RegionFromPixels(view, image, transparent, window);
+    const std::vector<Rect> pixelRuns = regionFromPixels(view, image, transparent, window);
     const std::int32_t gridWidth = std::max(window.width, image.width);
     const std::int32_t gridHeight = std::max(window.height, image.height);
     std::vector<bool> expected(std::size_t(gridWidth) * std::size_t(gridHeight));
     for (std::int32_t y = 0; y < gridHeight; ++y)
         for (std::int32_t x = 0; x < gridWidth; ++x) {
             const bool matches = x < std::min(image.width, width) && y < std::min(image.height, height)
-                && PixelToColor(view.row(y)[x]) == transparent;
+                && pixelToColor(view.row(y)[x]) == transparent;
             const bool inWindow = x < window.width && y < window.height;
             expected[std::size_t(y) * std::size_t(gridWidth) + std::size_t(x)] = inWindow != matches;
         }
     FUZZ_CHECK(coveredByRuns(pixelRuns, gridWidth, gridHeight) == expected);
-    FUZZ_CHECK(coveredByBands(MergeRowsIntoBands(pixelRuns), gridWidth, gridHeight) == expected);
+    FUZZ_CHECK(coveredByBands(mergeRowsIntoBands(pixelRuns), gridWidth, gridHeight) == expected);
     return 0;
 }
 

@@ -80,7 +80,7 @@ bool sameArea(const QRegion& a, const QRegion& b)
 
 TEST(BuiltinBitmaps, ThereAre48ArrowsAndInfo)
 {
-    const auto& names = BuiltinBitmapNames();
+    const auto& names = builtinBitmapNames();
     EXPECT_EQ(names.size(), 49u);
     for (const auto& [direction, size] : directions())
         for (const auto& [colour, fill] : fills())
@@ -90,9 +90,9 @@ TEST(BuiltinBitmaps, ThereAre48ArrowsAndInfo)
 
 TEST(BuiltinBitmaps, AreStoredAs4BitPaletteBottomUpBmpWithAWhiteTopLeftPixel)
 {
-    for (const std::string& name : BuiltinBitmapNames()) {
+    for (const std::string& name : builtinBitmapNames()) {
         SCOPED_TRACE(name);
-        const QByteArray bytes = LoadBuiltinBitmapBytes(name);
+        const QByteArray bytes = loadBuiltinBitmapBytes(name);
         ASSERT_GE(bytes.size(), 14 + 40 + 64);
         EXPECT_EQ(bytes.left(2), QByteArray("BM"));
         EXPECT_EQ(u32(bytes, 2), static_cast<std::uint32_t>(bytes.size()));
@@ -116,7 +116,7 @@ TEST(BuiltinBitmaps, AreStoredAs4BitPaletteBottomUpBmpWithAWhiteTopLeftPixel)
         EXPECT_EQ(static_cast<unsigned char>(bytes[entry + 1]), 255);
         EXPECT_EQ(static_cast<unsigned char>(bytes[entry + 2]), 255);
 
-        const QImage image = LoadBuiltinBitmap(name);
+        const QImage image = loadBuiltinBitmap(name);
         EXPECT_EQ(image.width(), width);
         EXPECT_EQ(image.height(), height);
         EXPECT_EQ(image.pixel(0, 0), kWhite);
@@ -126,11 +126,11 @@ TEST(BuiltinBitmaps, AreStoredAs4BitPaletteBottomUpBmpWithAWhiteTopLeftPixel)
 TEST(BuiltinBitmaps, ArrowsHaveTheirSizeShapeOutlineAndColour)
 {
     for (const auto& [direction, size] : directions()) {
-        const QRegion shape = nonWhite(LoadBuiltinBitmap("A" + direction + "0"));
+        const QRegion shape = nonWhite(loadBuiltinBitmap("A" + direction + "0"));
         for (const auto& [colour, fill] : fills()) {
             const std::string name = "A" + direction + colour;
             SCOPED_TRACE(name);
-            const QImage image = LoadBuiltinBitmap(name);
+            const QImage image = loadBuiltinBitmap(name);
             ASSERT_EQ(image.size(), QSize(size.width, size.height));
             EXPECT_TRUE(sameArea(nonWhite(image), shape)) << "all colours of a direction share one shape";
             int outline = 0, inner = 0;
@@ -178,7 +178,7 @@ TEST(BuiltinBitmaps, ArrowsHaveTheirSizeShapeOutlineAndColour)
 
 TEST(BuiltinBitmaps, InfoIsANotebookWithItsScreenAndTwoWhiteLines)
 {
-    const QImage info = LoadBuiltinBitmap("INFO");
+    const QImage info = loadBuiltinBitmap("INFO");
     ASSERT_EQ(info.size(), QSize(329, 205));
     const QRgb cyan = qRgb(0, 128, 128);
     for (int y = 19; y <= 129; ++y)
@@ -211,14 +211,14 @@ TEST(BuiltinBitmaps, InfoIsANotebookWithItsScreenAndTwoWhiteLines)
 TEST(BuiltinBitmaps, NamesAreFoundWithoutRegardToLetterCase)
 {
     for (const char* name : {"info", "Info", "aub", "aNeB", "asw0"})
-        EXPECT_FALSE(LoadBuiltinBitmap(name).isNull()) << name;
+        EXPECT_FALSE(loadBuiltinBitmap(name).isNull()) << name;
 }
 
 TEST(BuiltinBitmaps, AnUnknownNameFailsWithResourceNotFound)
 {
     for (const std::string name : {"AU", "AUB ", "AUX", "", "../INFO", "INFO.bmp", "AUBB"}) {
         try {
-            LoadBuiltinBitmap(name);
+            loadBuiltinBitmap(name);
             ADD_FAILURE() << "no error for '" << name << "'";
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), "Resource " + name + " not found");
@@ -230,19 +230,19 @@ TEST(BuiltinBitmaps, AnUnknownNameFailsWithResourceNotFound)
 TEST(BuiltinBitmaps, ShapingLeavesExactlyTheNonWhitePixels)
 {
     ArrowWindow arrow;
-    for (const std::string& name : BuiltinBitmapNames()) {
+    for (const std::string& name : builtinBitmapNames()) {
         if (name == "INFO")
             continue;
         SCOPED_TRACE(name);
         arrow.place(name, QPoint(0, 0));
-        EXPECT_TRUE(sameArea(arrow.mask(), nonWhite(LoadBuiltinBitmap(name))));
+        EXPECT_TRUE(sameArea(arrow.mask(), nonWhite(loadBuiltinBitmap(name))));
     }
 
     const testing::OffscreenNoticesAllowed offscreen;
     HintWindow hint;
     hint.showKeyHint(QStringLiteral("Press \"A\"."));
     const QRegion shape = hint.mask();
-    EXPECT_TRUE(sameArea(shape, nonWhite(LoadBuiltinBitmap("INFO"))));
+    EXPECT_TRUE(sameArea(shape, nonWhite(loadBuiltinBitmap("INFO"))));
     EXPECT_TRUE((shape & QRect(98, 136, 38, 1)).isEmpty());
     EXPECT_TRUE((shape & QRect(194, 136, 38, 1)).isEmpty());
     EXPECT_TRUE(shape.contains(QPoint(97, 136)));

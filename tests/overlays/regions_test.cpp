@@ -1,5 +1,5 @@
 // The region builders over pixel memory: runs, large regions and the buffer
-// limit, the colour range, system colours, RegionFromPixels's exclusive-or
+// limit, the colour range, system colours, regionFromPixels's exclusive-or
 // with the window, bands.
 #include "overlays/regions.h"
 
@@ -80,7 +80,7 @@ ColorValue noSystemColors(int)
 std::optional<BitmapRegion> fromBitmap(const Picture& p, ColorValue color, std::uint8_t tolerance = 0)
 {
     const PixelView view = p.view();
-    return RegionFromBitmap(&view, color, tolerance, noSystemColors);
+    return regionFromBitmap(&view, color, tolerance, noSystemColors);
 }
 
 // --- runs -----------------------------------------------------------------
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunsCase{"EmptyRowInBetween", {"X..", "...", "..X"}, {{0, 0, 1, 1}, {2, 2, 3, 3}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RegionFromBitmap, ReadsBottomUpMemoryAsThePictureTopDown)
+TEST(regionFromBitmap, ReadsBottomUpMemoryAsThePictureTopDown)
 {
     const Picture p = Picture::fromRows({"X..", ".X.", "..X", "XXX"});
     // The same picture stored bottom-up, as a device-independent bitmap with a
@@ -125,12 +125,12 @@ TEST(RegionFromBitmap, ReadsBottomUpMemoryAsThePictureTopDown)
     for (int y = p.height - 1; y >= 0; --y)
         bottomUp.insert(bottomUp.end(), p.words.begin() + y * p.width, p.words.begin() + (y + 1) * p.width);
     const PixelView view{bottomUp.data() + (p.height - 1) * p.width, p.width, p.height, -p.width};
-    const auto region = RegionFromBitmap(&view, kWhiteColor, 0, noSystemColors);
+    const auto region = regionFromBitmap(&view, kWhiteColor, 0, noSystemColors);
     ASSERT_TRUE(region.has_value());
     EXPECT_EQ(region->rects, fromBitmap(p, kWhiteColor)->rects);
 }
 
-TEST(RegionFromBitmap, IgnoresTheFourthByteOfAPixel)
+TEST(regionFromBitmap, IgnoresTheFourthByteOfAPixel)
 {
     Picture p = Picture::fromRows({"X.X"});
     p.at(1, 0) = 0xFF000000u | kWhite;
@@ -138,16 +138,16 @@ TEST(RegionFromBitmap, IgnoresTheFourthByteOfAPixel)
     EXPECT_EQ(fromBitmap(p, kWhiteColor)->rects, (std::vector<Rect>{{0, 0, 1, 1}, {2, 0, 3, 1}}));
 }
 
-TEST(RegionFromBitmap, RowPaddingIsNeverRead)
+TEST(regionFromBitmap, RowPaddingIsNeverRead)
 {
     // Rows of 3 pixels in a stride of 4 whose padding holds the transparent colour.
     std::vector<std::uint32_t> words = {kRed, kRed, kRed, kWhite, kRed, kWhite, kRed, kWhite};
     const PixelView view{words.data(), 3, 2, 4};
-    const auto region = RegionFromBitmap(&view, kWhiteColor, 0, noSystemColors);
+    const auto region = regionFromBitmap(&view, kWhiteColor, 0, noSystemColors);
     EXPECT_EQ(region->rects, (std::vector<Rect>{{0, 0, 3, 1}, {0, 1, 1, 2}, {2, 1, 3, 2}}));
 }
 
-TEST(RegionFromBitmap, RunsReachingTheEndOfRowsOfWholeMaskWords)
+TEST(regionFromBitmap, RunsReachingTheEndOfRowsOfWholeMaskWords)
 {
     // Row widths of 63, 64, 65 and 128 pixels: the runs may end exactly where
     // the opaque mask's words do.
@@ -177,7 +177,7 @@ Picture runsPicture(int runs, int perRow)
 }
 
 // Thousands of runs, in one row or in many: every one of them, in scan order.
-TEST(RegionFromBitmap, ThousandsOfRunsAreAllKeptInScanOrder)
+TEST(regionFromBitmap, ThousandsOfRunsAreAllKeptInScanOrder)
 {
     const Picture oneRow = runsPicture(2000, 2000);
     const auto wide = fromBitmap(oneRow, kWhiteColor);
@@ -195,30 +195,30 @@ TEST(RegionFromBitmap, ThousandsOfRunsAreAllKeptInScanOrder)
     EXPECT_EQ(pixelsOf(region->rects), opaquePixels(p, kWhiteColor, 0));
 }
 
-TEST(RegionFromBitmap, ABufferThatCannotGrowGivesNoRegion)
+TEST(regionFromBitmap, ABufferThatCannotGrowGivesNoRegion)
 {
     const Picture p = runsPicture(150, 50);
     const PixelView view = p.view();
-    EXPECT_FALSE(RegionFromBitmap(&view, kWhiteColor, 0, noSystemColors, RegionLimits{100}).has_value());
-    EXPECT_TRUE(RegionFromBitmap(&view, kWhiteColor, 0, noSystemColors, RegionLimits{150}).has_value());
+    EXPECT_FALSE(regionFromBitmap(&view, kWhiteColor, 0, noSystemColors, RegionLimits{100}).has_value());
+    EXPECT_TRUE(regionFromBitmap(&view, kWhiteColor, 0, noSystemColors, RegionLimits{150}).has_value());
 }
 
-TEST(RegionFromBitmap, NoBitmapOrUnreadableMemoryGivesNoRegion)
+TEST(regionFromBitmap, NoBitmapOrUnreadableMemoryGivesNoRegion)
 {
     std::vector<std::uint32_t> words(16, kRed);
-    EXPECT_FALSE(RegionFromBitmap(nullptr, kWhiteColor, 0, noSystemColors).has_value());
+    EXPECT_FALSE(regionFromBitmap(nullptr, kWhiteColor, 0, noSystemColors).has_value());
     const PixelView noMemory{nullptr, 4, 4, 4};
-    EXPECT_FALSE(RegionFromBitmap(&noMemory, kWhiteColor, 0, noSystemColors).has_value());
+    EXPECT_FALSE(regionFromBitmap(&noMemory, kWhiteColor, 0, noSystemColors).has_value());
     const PixelView shortStride{words.data(), 4, 4, 3};
-    EXPECT_FALSE(RegionFromBitmap(&shortStride, kWhiteColor, 0, noSystemColors).has_value());
+    EXPECT_FALSE(regionFromBitmap(&shortStride, kWhiteColor, 0, noSystemColors).has_value());
     const PixelView negativeSize{words.data(), -1, 4, 4};
-    EXPECT_FALSE(RegionFromBitmap(&negativeSize, kWhiteColor, 0, noSystemColors).has_value());
+    EXPECT_FALSE(regionFromBitmap(&negativeSize, kWhiteColor, 0, noSystemColors).has_value());
 }
 
-TEST(RegionFromBitmap, ZeroWidthOrHeightGivesAnEmptyRegion)
+TEST(regionFromBitmap, ZeroWidthOrHeightGivesAnEmptyRegion)
 {
     for (const PixelView& view : {PixelView{nullptr, 0, 10, 0}, PixelView{nullptr, 10, 0, 0}, PixelView{}}) {
-        const auto region = RegionFromBitmap(&view, kWhiteColor, 0, noSystemColors);
+        const auto region = regionFromBitmap(&view, kWhiteColor, 0, noSystemColors);
         ASSERT_TRUE(region.has_value());
         EXPECT_TRUE(region->rects.empty());
     }
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"Tol255WhiteFromBlack", 255, word(255, 255, 255), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RegionFromBitmap, ToleranceAgreesWithThePixelSetOnAMixedPicture)
+TEST(regionFromBitmap, ToleranceAgreesWithThePixelSetOnAMixedPicture)
 {
     Picture p(64, 32);
     std::mt19937 random(7);
@@ -283,7 +283,7 @@ TEST(RegionFromBitmap, ToleranceAgreesWithThePixelSetOnAMixedPicture)
     }
 }
 
-TEST(RegionFromBitmap, ResolvesASystemColourFirst)
+TEST(regionFromBitmap, ResolvesASystemColourFirst)
 {
     Picture p = Picture::fromRows({"XXX"});
     p.at(1, 0) = word(192, 192, 192);
@@ -293,19 +293,19 @@ TEST(RegionFromBitmap, ResolvesASystemColourFirst)
         return ColorValue{0x00C0C0C0};
     };
     const PixelView view = p.view();
-    const auto region = RegionFromBitmap(&view, 0x8000000F, 0, systemColors);
+    const auto region = regionFromBitmap(&view, 0x8000000F, 0, systemColors);
     EXPECT_EQ(asked, std::vector<int>{15});
     EXPECT_EQ(region->rects, (std::vector<Rect>{{0, 0, 1, 1}, {2, 0, 3, 1}}));
 }
 
-TEST(ColorToRGB, LeavesOrdinaryColoursAlone)
+TEST(colorToRgb, LeavesOrdinaryColoursAlone)
 {
-    EXPECT_EQ(ColorToRGB(0x00123456, noSystemColors), 0x00123456u);
-    EXPECT_EQ(ColorToRGB(0x80000018, [](int i) { return ColorValue(0x00E1FFFF + static_cast<ColorValue>(i)); }),
+    EXPECT_EQ(colorToRgb(0x00123456, noSystemColors), 0x00123456u);
+    EXPECT_EQ(colorToRgb(0x80000018, [](int i) { return ColorValue(0x00E1FFFF + static_cast<ColorValue>(i)); }),
               0x00E1FFFFu + 0x18u);
 }
 
-// --- RegionFromPixels ------------------------------------------------------
+// --- regionFromPixels ------------------------------------------------------
 
 struct PixelsCase {
     const char* name;
@@ -320,7 +320,7 @@ class RegionFromPixelsCases : public ::testing::TestWithParam<PixelsCase> {};
 TEST_P(RegionFromPixelsCases, IsTheWindowExclusiveOrTheTransparentPixels)
 {
     const Picture p = Picture::fromRows(GetParam().rows);
-    const auto rects = RegionFromPixels(p.view(), Size{p.width, p.height}, GetParam().transparent, GetParam().window);
+    const auto rects = regionFromPixels(p.view(), Size{p.width, p.height}, GetParam().transparent, GetParam().window);
     EXPECT_EQ(rects, GetParam().rects);
 }
 
@@ -340,29 +340,29 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 0, 2, 1}, {0, 1, 1, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RegionFromPixels, PointsOfTheControlBeyondItsCanvasMatchNothing)
+TEST(regionFromPixels, PointsOfTheControlBeyondItsCanvasMatchNothing)
 {
     const Picture p = Picture::fromRows({".."});
-    const auto rects = RegionFromPixels(p.view(), Size{3, 2}, kWhiteColor, Size{3, 2});
+    const auto rects = regionFromPixels(p.view(), Size{3, 2}, kWhiteColor, Size{3, 2});
     EXPECT_EQ(rects, (std::vector<Rect>{{2, 0, 3, 1}, {0, 1, 3, 2}}));
-    const auto noCanvas = RegionFromPixels(PixelView{nullptr, 3, 2, 0}, Size{3, 2}, kWhiteColor, Size{3, 2});
+    const auto noCanvas = regionFromPixels(PixelView{nullptr, 3, 2, 0}, Size{3, 2}, kWhiteColor, Size{3, 2});
     EXPECT_EQ(noCanvas, (std::vector<Rect>{{0, 0, 3, 1}, {0, 1, 3, 2}}));
 }
 
-TEST(RegionFromPixels, AgreesWithRegionFromBitmapAtToleranceZero)
+TEST(regionFromPixels, AgreesWithRegionFromBitmapAtToleranceZero)
 {
     Picture p(97, 41, kWhite);
     std::mt19937 random(11);
     for (auto& w : p.words)
         if (random() % 3 != 0)
             w = word(static_cast<int>(random() % 2) * 255, 0, 0);
-    const auto fromPixels = RegionFromPixels(p.view(), Size{p.width, p.height}, kWhiteColor, Size{p.width, p.height});
+    const auto fromPixels = regionFromPixels(p.view(), Size{p.width, p.height}, kWhiteColor, Size{p.width, p.height});
     EXPECT_EQ(fromPixels, fromBitmap(p, kWhiteColor)->rects);
 }
 
 // --- bands -------------------------------------------------------------------
 
-TEST(MergeRowsIntoBands, MergesIdenticalConsecutiveRowsOnly)
+TEST(mergeRowsIntoBands, MergesIdenticalConsecutiveRowsOnly)
 {
     const Picture p = Picture::fromRows({
         "XX.X",
@@ -375,11 +375,11 @@ TEST(MergeRowsIntoBands, MergesIdenticalConsecutiveRowsOnly)
         "XXXX",
     });
     const auto runs = fromBitmap(p, kWhiteColor)->rects;
-    const auto bands = MergeRowsIntoBands(runs);
+    const auto bands = mergeRowsIntoBands(runs);
     EXPECT_EQ(bands, (std::vector<Rect>{{0, 0, 2, 3}, {3, 0, 4, 3}, {0, 3, 1, 4}, {3, 3, 4, 4}, {0, 5, 1, 6},
                                         {3, 5, 4, 6}, {0, 6, 4, 8}}));
     EXPECT_EQ(pixelsOf(bands), pixelsOf(runs));
-    EXPECT_TRUE(MergeRowsIntoBands({}).empty());
+    EXPECT_TRUE(mergeRowsIntoBands({}).empty());
 }
 
 } // namespace

@@ -61,7 +61,7 @@ QRegion pixelsNotOfColour(const QImage& image, QRgb colour)
 
 QColor buttonFace()
 {
-    return ToQColor(kSystemColorFlag | kColorBtnFace);
+    return toQColor(kSystemColorFlag | kColorBtnFace);
 }
 
 // --- what kind of window each one is ------------------------------------------
@@ -124,16 +124,16 @@ TEST(ArrowWindow, PlaceTakesTheArrowsSizeThePlaceAndTheArrowsShape)
     arrow.place("aur", QPoint(30, 70));
     EXPECT_EQ(arrow.geometry(), QRect(30, 70, 48, 56));
     EXPECT_FALSE(arrow.isVisible());
-    EXPECT_TRUE(sameArea(shownArea(arrow), pixelsNotOfColour(LoadBuiltinBitmap("AUR"), kWhite)));
+    EXPECT_TRUE(sameArea(shownArea(arrow), pixelsNotOfColour(loadBuiltinBitmap("AUR"), kWhite)));
     const QImage shot = arrow.grab().toImage();
     EXPECT_EQ(shot.size(), QSize(48, 56));
-    EXPECT_TRUE(sameArea(pixelsNotOfColour(shot, kWhite), pixelsNotOfColour(LoadBuiltinBitmap("AUR"), kWhite)))
+    EXPECT_TRUE(sameArea(pixelsNotOfColour(shot, kWhite), pixelsNotOfColour(loadBuiltinBitmap("AUR"), kWhite)))
         << "the window shows the arrow at its top left corner";
 
     // A later, smaller arrow elsewhere replaces picture, size, place and shape.
     arrow.place("ANE0", QPoint(400, 12));
     EXPECT_EQ(arrow.geometry(), QRect(400, 12, 44, 43));
-    EXPECT_TRUE(sameArea(shownArea(arrow), pixelsNotOfColour(LoadBuiltinBitmap("ANE0"), kWhite)));
+    EXPECT_TRUE(sameArea(shownArea(arrow), pixelsNotOfColour(loadBuiltinBitmap("ANE0"), kWhite)));
 }
 
 TEST(ArrowWindow, AnUnknownBitmapFailsAndLeavesTheWindowAsItWas)
@@ -150,7 +150,7 @@ TEST(ArrowWindow, AnUnknownBitmapFailsAndLeavesTheWindowAsItWas)
     EXPECT_EQ(arrow.geometry(), QRect(5, 6, 46, 56));
     EXPECT_TRUE(sameArea(arrow.mask(), shape));
     EXPECT_TRUE(sameArea(pixelsNotOfColour(arrow.grab().toImage(), kWhite),
-                         pixelsNotOfColour(LoadBuiltinBitmap("ADG"), kWhite)));
+                         pixelsNotOfColour(loadBuiltinBitmap("ADG"), kWhite)));
 }
 
 // --- the picture window ------------------------------------------------------
@@ -309,7 +309,7 @@ TEST(HintWindow, ShowsTheHintOnTheNotebookCentredOnTheDesktop)
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     EXPECT_EQ(hint.geometry(), QRect(desktop.x() + (desktop.width() - 329) / 2,
                                      desktop.y() + (desktop.height() - 205) / 2, 329, 205));
-    EXPECT_TRUE(sameArea(shownArea(hint), pixelsNotOfColour(LoadBuiltinBitmap("INFO"), kWhite)));
+    EXPECT_TRUE(sameArea(shownArea(hint), pixelsNotOfColour(loadBuiltinBitmap("INFO"), kWhite)));
 
     // The notebook's screen shows the button face colour behind the text, the
     // text itself inside the label's box, and the notebook around it.
@@ -365,29 +365,29 @@ TEST(HintWindow, ClosingGivesTheKeysBackToTheWindowThatHadThem)
 
 // --- shapes --------------------------------------------------------------------
 
-TEST(ApplyWindowShape, AnEmptyShapeLeavesNothingShowing)
+TEST(applyWindowShape, AnEmptyShapeLeavesNothingShowing)
 {
     QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     window.resize(30, 20);
-    ApplyWindowShape(window, {});
+    applyWindowShape(window, {});
     EXPECT_TRUE(shownArea(window).isEmpty());
     const std::vector<Rect> one{{2, 3, 5, 4}};
-    ApplyWindowShape(window, one);
+    applyWindowShape(window, one);
     EXPECT_TRUE(sameArea(shownArea(window), QRegion(2, 3, 3, 1)));
-    ClearWindowShape(window);
+    clearWindowShape(window);
     EXPECT_TRUE(sameArea(shownArea(window), QRegion(0, 0, 30, 20)));
 }
 
-TEST(ToQRegion, HoldsThePixelsOfTheRunsInBands)
+TEST(toQRegion, HoldsThePixelsOfTheRunsInBands)
 {
     const std::vector<Rect> runs{{0, 0, 2, 1}, {3, 0, 4, 1}, {0, 1, 2, 2}, {3, 1, 4, 2}, {1, 2, 4, 3}};
-    const QRegion region = ToQRegion(runs);
+    const QRegion region = toQRegion(runs);
     EXPECT_EQ(region.rectCount(), 3);
     QRegion expected;
     for (const Rect& r : runs)
         expected += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     EXPECT_TRUE(sameArea(region, expected));
-    EXPECT_TRUE(ToQRegion({}).isEmpty());
+    EXPECT_TRUE(toQRegion({}).isEmpty());
 }
 
 } // namespace

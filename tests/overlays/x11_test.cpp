@@ -183,7 +183,7 @@ TEST_F(OnXServer, AShapedArrowShowsTheArrowAndTheScreenBeneathItsBackground)
 {
     ArrowWindow arrow(&beneath);
     arrow.place("AUB", QPoint(200, 100));
-    const QImage picture = LoadBuiltinBitmap("AUB");
+    const QImage picture = loadBuiltinBitmap("AUB");
     const PixelGrid shape = pixelsNotOfColour(picture, qRgb(255, 255, 255));
     EXPECT_TRUE(sameShape(serverShape(arrow), shape));
     showAndCompare(arrow, picture, shape);
@@ -218,7 +218,7 @@ TEST_F(OnXServer, AClickOnTheArrowOrAPictureOrThroughAHoleReachesTheWindowBeneat
     // arrow and picture windows are only pictures and take no click.
     ArrowWindow arrow(&beneath);
     arrow.place("AR0", QPoint(300, 300));
-    showAndCompare(arrow, LoadBuiltinBitmap("AR0"), pixelsNotOfColour(LoadBuiltinBitmap("AR0"), qRgb(255, 255, 255)));
+    showAndCompare(arrow, loadBuiltinBitmap("AR0"), pixelsNotOfColour(loadBuiltinBitmap("AR0"), qRgb(255, 255, 255)));
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(qRgb(0, 0, 160));
     PixelGrid whole(40, 30);
@@ -252,7 +252,7 @@ TEST_F(OnXServer, ABigPictureWithOver40000RunsStillShowsItsShape)
     const PixelGrid shape = pixelsNotOfColour(picture, qRgb(255, 255, 255));
     const QImage words = picture.convertToFormat(QImage::Format_RGB32);
     const PixelView view{reinterpret_cast<const std::uint32_t*>(words.constBits()), 800, 600, 800};
-    ASSERT_GT(RegionFromBitmap(&view, 0x00FFFFFF, 0, nullptr)->rects.size(), 40000u);
+    ASSERT_GT(regionFromBitmap(&view, 0x00FFFFFF, 0, nullptr)->rects.size(), 40000u);
 
     PictureWindow window(&beneath, picture, QRect(100, 80, 800, 600), true);
 
@@ -300,7 +300,7 @@ TEST_F(OnXServer, TheHintIsOnTheScreenCentredAndShapedWhenShowKeyHintReturns)
     // without handling any.
     const QImage screen = screenshot();
 
-    const PixelGrid shape = pixelsNotOfColour(LoadBuiltinBitmap("INFO"), qRgb(255, 255, 255));
+    const PixelGrid shape = pixelsNotOfColour(loadBuiltinBitmap("INFO"), qRgb(255, 255, 255));
     EXPECT_TRUE(sameShape(serverShape(hint), shape));
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     const QPoint at((desktop.width() - 329) / 2, (desktop.height() - 205) / 2);
@@ -308,7 +308,7 @@ TEST_F(OnXServer, TheHintIsOnTheScreenCentredAndShapedWhenShowKeyHintReturns)
     // What shows: the picture outside the label box, the button face inside
     // it wherever the text leaves it, and the screen beneath through the
     // white, the two slots of row 136 among it.
-    const QColor face = ToQColor(kSystemColorFlag | kColorBtnFace);
+    const QColor face = toQColor(kSystemColorFlag | kColorBtnFace);
     EXPECT_EQ(screen.pixelColor(at + QPoint(222, 78)), face);
     EXPECT_EQ(screen.pixelColor(at + QPoint(100, 100)), QColor(0, 128, 128));
     for (int x = 98; x <= 135; ++x)
@@ -394,7 +394,7 @@ TEST_F(OnXServer, UnderOpenboxTheArrowStaysAboveTheFocusedScreenSizedPlayer)
     beneath.raise();
     beneath.activateWindow();
     ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == &beneath; }));
-    const QImage picture = LoadBuiltinBitmap("ASWG");
+    const QImage picture = loadBuiltinBitmap("ASWG");
     showAndCompare(arrow, picture, pixelsNotOfColour(picture, qRgb(255, 255, 255)));
 
     openbox.terminate();

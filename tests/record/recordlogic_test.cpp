@@ -234,7 +234,7 @@ bool coversHitBox(std::int64_t left, std::int64_t top, std::int64_t width, std::
 TEST(StepFiles, ClickStepPointsAnArrowAtTheSpotAndLeavesItFree)
 {
     const Size area{1024, 768};
-    const auto& names = BuiltinBitmapNames();
+    const auto& names = builtinBitmapNames();
     for (Point spot : {Point{40, 60}, Point{1000, 20}, Point{10, 750}, Point{1010, 760}, Point{512, 384},
                        Point{0, 0}, Point{300, 700}}) {
         const AnnotationFile file = readAnnotationFile(clickStepAnnotation(spot, area, 3));

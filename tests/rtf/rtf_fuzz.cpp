@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pladeno::RtfLimits limits;
     limits.maxCharacters = 100'000;
     limits.maxPicturePixels = 1'000'000;
-    auto doc = pladeno::ReadRtf(std::string_view(reinterpret_cast<const char*>(data), size), limits);
+    auto doc = pladeno::readRtf(std::string_view(reinterpret_cast<const char*>(data), size), limits);
     if (doc) {
         doc->setTextWidth(200);
         (void)doc->size();

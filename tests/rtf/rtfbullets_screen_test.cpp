@@ -50,7 +50,7 @@ class BulletOnScreen : public ::testing::TestWithParam<BulletCase> {};
 TEST_P(BulletOnScreen, DrawnBeforeTheItemsText)
 {
     const QByteArray rtf = fixture(GetParam().fixture);
-    std::unique_ptr<QTextDocument> doc = pladeno::ReadRtf(std::string_view(rtf.constData(), std::size_t(rtf.size())));
+    std::unique_ptr<QTextDocument> doc = pladeno::readRtf(std::string_view(rtf.constData(), std::size_t(rtf.size())));
     ASSERT_TRUE(doc);
     QTextEdit view;
     view.setReadOnly(true);

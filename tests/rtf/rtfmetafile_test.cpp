@@ -56,7 +56,7 @@ Shown firstPicture(const QTextDocument& doc)
 
 std::unique_ptr<QTextDocument> rtfWithPicture(const std::string& pictWords, const QByteArray& data)
 {
-    auto doc = pladeno::ReadRtf("{\\rtf1 {\\pict" + pictWords + " " + data.toHex().toStdString() + "}}");
+    auto doc = pladeno::readRtf("{\\rtf1 {\\pict" + pictWords + " " + data.toHex().toStdString() + "}}");
     if (!doc)
         ADD_FAILURE() << "not RTF";
     return doc;

@@ -30,14 +30,14 @@ void PrintTo(const QStringList& list, std::ostream* os)
     *os << '[' << list.join("|").toStdString() << ']';
 }
 
-using pladeno::LooksLikeRtf;
-using pladeno::ReadRtf;
+using pladeno::looksLikeRtf;
+using pladeno::readRtf;
 
 namespace {
 
 std::unique_ptr<QTextDocument> read(std::string_view rtf)
 {
-    auto doc = ReadRtf(rtf);
+    auto doc = readRtf(rtf);
     if (!doc)
         ADD_FAILURE() << "not read as RTF";
     return doc;
@@ -556,12 +556,12 @@ TEST_F(RtfNoFiles, ImageNamesAndFileUrlsAreNeverOpened)
 
 TEST(RtfRecognition, OnlyBytesStartingAsRtf)
 {
-    EXPECT_TRUE(LooksLikeRtf("{\\rtf1 x}"));
-    EXPECT_FALSE(LooksLikeRtf("plain text"));
-    EXPECT_FALSE(LooksLikeRtf(" {\\rtf1}"));
-    EXPECT_FALSE(LooksLikeRtf("{\\rt"));
-    EXPECT_FALSE(LooksLikeRtf(""));
-    EXPECT_EQ(ReadRtf("EDCOLOR\r\nclWhite\r\n"), nullptr);
+    EXPECT_TRUE(looksLikeRtf("{\\rtf1 x}"));
+    EXPECT_FALSE(looksLikeRtf("plain text"));
+    EXPECT_FALSE(looksLikeRtf(" {\\rtf1}"));
+    EXPECT_FALSE(looksLikeRtf("{\\rt"));
+    EXPECT_FALSE(looksLikeRtf(""));
+    EXPECT_EQ(readRtf("EDCOLOR\r\nclWhite\r\n"), nullptr);
 }
 
 // Hebrew text in paragraphs of each direction and alignment, laid out 400
@@ -629,7 +629,7 @@ TEST(RtfBounds, FiftyMegabyteDocumentIsCutAtTheTextLimit)
         rtf += paragraph;
     rtf += "}";
     pladeno::RtfLimits limits;
-    auto doc = ReadRtf(rtf, limits);
+    auto doc = readRtf(rtf, limits);
     ASSERT_TRUE(doc);
     EXPECT_GT(doc->characterCount(), limits.maxCharacters / 2);
     EXPECT_LE(doc->characterCount(), limits.maxCharacters + 2);
@@ -642,13 +642,13 @@ TEST(RtfBounds, ManyEmptyParagraphsAndCellsCountAgainstTheLimit)
     std::string rtf = "{\\rtf1 ";
     for (int i = 0; i < 100000; ++i)
         rtf += "\\par";
-    auto doc = ReadRtf(rtf + "}", limits);
+    auto doc = readRtf(rtf + "}", limits);
     EXPECT_LE(doc->blockCount(), 1001);
 
     std::string cells = "{\\rtf1 ";
     for (int i = 0; i < 20000; ++i)
         cells += "\\intbl\\cell\\row";
-    auto table = ReadRtf(cells + "}", limits);
+    auto table = readRtf(cells + "}", limits);
     EXPECT_LE(table->characterCount(), 5000);
 }
 
@@ -685,7 +685,7 @@ TEST(RtfBounds, TokenSoupNeverCrashes)
         const int count = static_cast<int>(random() % 400);
         for (int i = 0; i < count; ++i)
             rtf += tokens[random() % std::size(tokens)];
-        auto doc = ReadRtf(rtf);
+        auto doc = readRtf(rtf);
         ASSERT_TRUE(doc) << rtf;
         doc->setTextWidth(150);
         (void)doc->size();
@@ -753,7 +753,7 @@ void expectSameTextAsTheWriter(const QString& folder)
         if (!QFile::exists(txtPath))
             continue;
         const QByteArray rtf = readAll(folder + "/" + name);
-        auto doc = ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())));
+        auto doc = readRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())));
         ASSERT_TRUE(doc);
         QStringList expected = normalisedLines(QString::fromUtf8(readAll(txtPath)));
         for (const KnownDifference& known : kKnownDifferences) {
@@ -779,7 +779,7 @@ TEST(RtfRealDocuments, LibreOfficeAndPandocDocumentsShowTheirWritersText)
 TEST(RtfRealDocuments, LibreOfficeFormattingSurvives)
 {
     const QByteArray rtf = readAll(sourceDir() + "/tests/rtf/data/lo-styled.rtf");
-    auto doc = ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())));
+    auto doc = readRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())));
     ASSERT_TRUE(doc);
     EXPECT_EQ(blockOf(*doc, "Welcome").alignment(), Qt::AlignHCenter);
     EXPECT_EQ(formatOf(*doc, "Welcome").fontWeight(), QFont::Bold);

@@ -116,7 +116,7 @@ QStringList familiesAt(const QTextDocument& doc, QChar c)
 
 std::unique_ptr<QTextDocument> read(const std::string& rtf)
 {
-    auto doc = pladeno::ReadRtf(rtf);
+    auto doc = pladeno::readRtf(rtf);
     if (!doc)
         ADD_FAILURE() << "not RTF";
     return doc;

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <string>
 
-using pladeno::ReadRtf;
+using pladeno::readRtf;
 using pladeno::WriteRtf;
 
 namespace {
@@ -38,7 +38,7 @@ TEST_P(RtfWriterTest, ReadsBackAsWritten)
         SCOPED_TRACE(codePage);
         const std::string rtf = WriteRtf(doc, codePage);
         EXPECT_EQ(pladeno::rtf::declaredCodePage(rtf), codePage);
-        const auto back = ReadRtf(rtf);
+        const auto back = readRtf(rtf);
         ASSERT_TRUE(back) << rtf;
         EXPECT_EQ(pladeno::testing::documentLook(*back), pladeno::testing::documentLook(doc)) << rtf;
         for (unsigned char c : rtf)
@@ -79,7 +79,7 @@ TEST(RtfWriter, NeverWritesTheParameterBlockKeyword)
     QTextCursor(&doc).insertText("x", QTextCharFormat());
     const std::string rtf = WriteRtf(doc);
     EXPECT_EQ(rtf.find("EDCOLOR"), std::string::npos) << rtf;
-    EXPECT_EQ(ReadRtf(rtf)->toPlainText(), doc.toPlainText());
+    EXPECT_EQ(readRtf(rtf)->toPlainText(), doc.toPlainText());
 }
 
 // A font name is 8-bit text to readers: written once, it reads back as
@@ -91,12 +91,12 @@ TEST(RtfWriter, FontNamesOutsideThePageReadBackAsWritten)
     format.setFontFamilies({QString::fromUtf8("Caf\u00e9 \u0141\u00f3d\u017a")});
     QTextCursor(&doc).insertText("text", format);
     const std::string once = WriteRtf(doc);
-    const std::string twice = WriteRtf(*ReadRtf(once));
+    const std::string twice = WriteRtf(*readRtf(once));
     EXPECT_EQ(twice, once);
     EXPECT_NE(once.find("Caf\\'e9 ?\\'f3d?;"), std::string::npos) << once;
     // In 1250 the page holds every letter of the name.
     const std::string central = WriteRtf(doc, 1250);
-    EXPECT_EQ(WriteRtf(*ReadRtf(central), 1250), central);
+    EXPECT_EQ(WriteRtf(*readRtf(central), 1250), central);
     EXPECT_NE(central.find("\\fcharset238 Caf\\'e9 \\'a3\\'f3d\\'9f;"), std::string::npos) << central;
 }
 
@@ -113,7 +113,7 @@ TEST(RtfWriter, WritesImagesAsPictures)
     format.setWidth(40);
     format.setHeight(30);
     cursor.insertImage(format);
-    const auto back = ReadRtf(WriteRtf(doc));
+    const auto back = readRtf(WriteRtf(doc));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->toPlainText(), QStringLiteral("see ") + QChar(QChar::ObjectReplacementCharacter));
     const QTextBlock block = back->begin();
