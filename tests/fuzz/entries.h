@@ -1,7 +1,7 @@
-// Fuzz entry points for the readers of outside input. Each takes any bytes and
-// returns normally; a fault shows as a crash, a sanitizer report or a failed
-// FUZZ_CHECK. The libFuzzer targets call them, and so does the replay test,
-// which runs the kept regression inputs in the ordinary build.
+// Fuzz entry points for the readers of outside input, one per line of
+// targets.def. Each takes any bytes and returns 0; a fault shows as a crash, a
+// sanitizer report or a failed FUZZ_CHECK. The libFuzzer targets call them,
+// and so does the replay test, which runs the kept inputs in every build.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +12,21 @@ namespace pladeno::fuzz {
 
 using Entry = int (*)(const std::uint8_t* data, std::size_t size);
 
-int TextLines(const std::uint8_t* data, std::size_t size);
-int FrameScript(const std::uint8_t* data, std::size_t size);
-int ColorText(const std::uint8_t* data, std::size_t size);
-int Picture(const std::uint8_t* data, std::size_t size);
-int Regions(const std::uint8_t* data, std::size_t size);
-int Video(const std::uint8_t* data, std::size_t size);
-int Msvideo1(const std::uint8_t* data, std::size_t size);
-int Zmbv(const std::uint8_t* data, std::size_t size);
+#define PLADENO_FUZZ_TARGET(name, entry) int entry(const std::uint8_t* data, std::size_t size);
+#include "tests/fuzz/targets.def"
+#undef PLADENO_FUZZ_TARGET
+
+struct Target {
+    std::string_view name;  // the corpus folder and the binary's name after fuzz_
+    Entry entry;
+};
+
+// Every target, in the order of targets.def.
+inline constexpr Target kTargets[] = {
+#define PLADENO_FUZZ_TARGET(name, entry) {#name, entry},
+#include "tests/fuzz/targets.def"
+#undef PLADENO_FUZZ_TARGET
+};
 
 // Aborts with the failed condition: an input broke a promise of the code.
 [[noreturn]] void checkFailed(const char* condition, const char* file, int line);

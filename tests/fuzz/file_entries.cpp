@@ -1,11 +1,12 @@
-// Fuzz entries for the readers that take a file name: the picture loader of
-// the annotation files and the video. The input is handed over as an
-// in-memory file.
+// Fuzz entries for the picture loader of the annotation files and for the
+// video: its header walk over bytes, and the reader, which takes a file name
+// and is handed the input as an in-memory file.
 #include "tests/fuzz/entries.h"
 
 #include "overlays/regions.h"
 #include "base/errors.h"
 #include "platform/picturefile.h"
+#include "video/aviheader.h"
 #include "video/video.h"
 #include "tests/fuzz/memoryfile.h"
 
@@ -36,6 +37,15 @@ int Picture(const std::uint8_t* data, std::size_t size)
     view.stride = canvas.bytesPerLine() / 4;
     const ColorValue corner = pixelToColor(canvas.pixel(0, canvas.height() - 1));
     FUZZ_CHECK(regionFromBitmap(&view, corner, 0, nullptr).has_value());
+    return 0;
+}
+
+// The walk reads nothing outside the bytes (the sanitizers see to that), and
+// finds a video stream only in an AVI file.
+int AviHeader(const std::uint8_t* data, std::size_t size)
+{
+    const AviFileHeader header = parseAviHeader(std::span(data, size));
+    FUZZ_CHECK(!header.video || header.isAvi);
     return 0;
 }
 

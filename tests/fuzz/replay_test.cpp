@@ -1,6 +1,6 @@
 // Replays the inputs that once broke a reader (regressions/<target>/) and the
-// seed corpora (corpus/<target>/) through the fuzz entries, so that the
-// ordinary build checks them without clang or libFuzzer.
+// seed corpora (corpus/<target>/) through every fuzz entry of targets.def, so
+// that the ordinary build checks them without clang or libFuzzer.
 #include "tests/fuzz/entries.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -19,38 +20,43 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
+using pladeno::fuzz::kTargets;
+using pladeno::fuzz::Target;
 
-struct Target {
-    const char* name;
-    pladeno::fuzz::Entry entry;
-};
-
-const Target kTargets[] = {
-    {"textlines", pladeno::fuzz::TextLines},
-    {"colortext", pladeno::fuzz::ColorText},
-    {"framescript", pladeno::fuzz::FrameScript},
-    {"picture", pladeno::fuzz::Picture},
-    {"regions", pladeno::fuzz::Regions},
-    {"video", pladeno::fuzz::Video},
-    {"msvideo1", pladeno::fuzz::Msvideo1},
-    {"zmbv", pladeno::fuzz::Zmbv},
-};
-
-std::vector<fs::path> inputsOf(const char* target)
+fs::path fuzzDir()
 {
     const char* source = std::getenv("PLADENO_SOURCE_DIR");
+    return source ? fs::path(source) / "tests" / "fuzz" : fs::path();
+}
+
+// The files of one kind of input for one target, sorted, so that every run
+// replays them in the same order.
+std::vector<fs::path> filesIn(const fs::path& dir)
+{
     std::vector<fs::path> files;
-    if (!source)
-        return files;
-    for (const char* kind : {"regressions", "corpus"}) {
-        const fs::path dir = fs::path(source) / "tests" / "fuzz" / kind / target;
-        if (!fs::is_directory(dir))
-            continue;
+    if (fs::is_directory(dir))
         for (const auto& item : fs::directory_iterator(dir))
             if (item.is_regular_file())
                 files.push_back(item.path());
-    }
+    std::sort(files.begin(), files.end());
     return files;
+}
+
+// Every folder of kept inputs belongs to a target, so none is left unreplayed
+// by a misspelt or renamed target.
+TEST(FuzzInputs, EveryFolderNamesATarget)
+{
+    ASSERT_FALSE(fuzzDir().empty());
+    for (const char* kind : {"regressions", "corpus"}) {
+        if (!fs::is_directory(fuzzDir() / kind))
+            continue;
+        for (const auto& item : fs::directory_iterator(fuzzDir() / kind)) {
+            const std::string name = item.path().filename().string();
+            EXPECT_TRUE(std::any_of(std::begin(kTargets), std::end(kTargets),
+                                    [&](const Target& t) { return t.name == name; }))
+                << kind << "/" << name;
+        }
+    }
 }
 
 class Replay : public ::testing::TestWithParam<Target> {};
@@ -58,8 +64,12 @@ class Replay : public ::testing::TestWithParam<Target> {};
 TEST_P(Replay, EveryKeptInputRunsThrough)
 {
     av_log_set_level(AV_LOG_QUIET);
-    const std::vector<fs::path> files = inputsOf(GetParam().name);
-    ASSERT_NE(std::getenv("PLADENO_SOURCE_DIR"), nullptr);
+    ASSERT_FALSE(fuzzDir().empty());
+    std::vector<fs::path> files = filesIn(fuzzDir() / "corpus" / GetParam().name);
+    // Every target starts from seeds; without them it would replay nothing.
+    EXPECT_FALSE(files.empty());
+    const std::vector<fs::path> regressions = filesIn(fuzzDir() / "regressions" / GetParam().name);
+    files.insert(files.begin(), regressions.begin(), regressions.end());
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         std::ifstream in(file, std::ios::binary);
