@@ -1,6 +1,5 @@
 // Pictures of one rectangle of the X screen, taken when the recorder asks,
-// through libavdevice's X11 grabber (shared memory where the server offers
-// it), without the pointer drawn in.
+// through libavdevice's X11 grabber, without the pointer drawn in.
 #pragma once
 
 #include "record/recordoptions.h"
