@@ -1,6 +1,7 @@
 #include "record/aviwriter.h"
 
 #include "base/errors.h"
+#include "record/ffmpegerror.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,13 +23,6 @@ extern "C" {
 namespace pladeno {
 
 namespace {
-
-std::string ffmpegError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 AVPixelFormat encoderFormat(const std::string& codec)
 {

@@ -2,22 +2,22 @@
 
 #include "base/errors.h"
 #include "record/aviwriter.h"
+#include "record/ffmpegerror.h"
 #include "record/framescriptwriter.h"
+#include "record/framewriter.h"
+#include "record/inputwatch.h"
 #include "record/keycodes.h"
+#include "record/screengrab.h"
+#include "record/statusline.h"
 #include "record/stepannotation.h"
 #include "record/timeline.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
 #include <libswscale/swscale.h>
 }
-
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -26,14 +26,9 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <condition_variable>
-#include <cstdio>
-#include <deque>
-#include <exception>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <string>
 #include <vector>
 
 namespace pladeno {
@@ -52,13 +47,6 @@ std::int64_t nowUs()
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::string ffmpegError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
 }
 
 // A name like "12.rtf" (the extension in any case).
@@ -94,40 +82,6 @@ std::filesystem::path prepareFolder(const std::string& folder)
     return dir;
 }
 
-class TextFile {
-public:
-    explicit TextFile(const std::filesystem::path& path) : path_(path.string())
-    {
-        file_ = std::fopen(path_.c_str(), "wb");
-        if (!file_)
-            throw Error("Cannot write " + path_);
-    }
-    ~TextFile()
-    {
-        if (file_)
-            std::fclose(file_);
-    }
-    TextFile(const TextFile&) = delete;
-    TextFile& operator=(const TextFile&) = delete;
-    // On disk (in the kernel's hands) before it returns.
-    void write(const std::string& text)
-    {
-        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
-            throw Error("Cannot write " + path_);
-    }
-    void close()
-    {
-        const int r = std::fclose(file_);
-        file_ = nullptr;
-        if (r != 0)
-            throw Error("Cannot write " + path_);
-    }
-
-private:
-    std::string path_;
-    std::FILE* file_ = nullptr;
-};
-
 void writeWholeFile(const std::filesystem::path& path, const std::string& text)
 {
     TextFile f(path);
@@ -135,283 +89,14 @@ void writeWholeFile(const std::filesystem::path& path, const std::string& text)
     f.close();
 }
 
-// Captured pictures, shared by the frames that show them; a picture's buffer
-// goes back to the pool when its last frame is written, so that a steady
-// recording allocates no new ones.
-class PicturePool {
-public:
-    using Picture = std::shared_ptr<const std::vector<std::uint8_t>>;
-    explicit PicturePool(std::size_t bytes) : bytes_(bytes) {}
-
-    Picture copyOf(const std::uint8_t* data)
-    {
-        std::unique_ptr<std::vector<std::uint8_t>> buffer;
-        {
-            std::lock_guard lock(mutex_);
-            if (!spare_.empty()) {
-                buffer = std::move(spare_.back());
-                spare_.pop_back();
-            }
-        }
-        if (!buffer)
-            buffer = std::make_unique<std::vector<std::uint8_t>>(bytes_);
-        std::copy(data, data + bytes_, buffer->begin());
-        return Picture(buffer.release(), [this](const std::vector<std::uint8_t>* done) {
-            std::lock_guard lock(mutex_);
-            spare_.emplace_back(const_cast<std::vector<std::uint8_t>*>(done));
-        });
-    }
-
-private:
-    std::size_t bytes_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> spare_;
-};
-
-// Writes the closed frames on a thread of its own, each frame's script line
-// before its picture and in frame order, so that encoding and the disk never
-// hold up the next capture. At most `maxQueued` frames wait; more make the
-// capture wait (and count late). A failure to write ends the recording at
-// the next push() or at finish().
-class FrameWriter {
-public:
-    FrameWriter(AviWriter& video, TextFile& script, int stride, std::size_t maxQueued)
-        : video_(video), script_(script), stride_(stride), maxQueued_(maxQueued), thread_([this] { run(); })
-    {
-    }
-    ~FrameWriter()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    FrameWriter(const FrameWriter&) = delete;
-    FrameWriter& operator=(const FrameWriter&) = delete;
-
-    void push(std::string scriptLine, PicturePool::Picture picture, std::int64_t index)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return queue_.size() < maxQueued_ || failure_; });
-        if (failure_)
-            std::rethrow_exception(failure_);
-        queue_.push_back(Job{std::move(scriptLine), std::move(picture), index});
-        changed_.notify_all();
-    }
-
-    // Returns once every frame pushed is written.
-    void finish()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || failure_; });
-        if (failure_)
-            std::rethrow_exception(failure_);
-    }
-
-private:
-    struct Job {
-        std::string scriptLine;
-        PicturePool::Picture picture;
-        std::int64_t index = 0;
-    };
-
-    void run()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return !queue_.empty() || stop_; });
-            if (stop_)
-                return;
-            Job job = std::move(queue_.front());
-            queue_.pop_front();
-            writing_ = true;
-            lock.unlock();
-            std::exception_ptr failed;
-            try {
-                script_.write(job.scriptLine);
-                video_.writeFrame(job.picture->data(), stride_, job.index);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            job.picture.reset(); // back to the pool before the capture needs it
-            lock.lock();
-            writing_ = false;
-            if (failed) {
-                failure_ = failed;
-                queue_.clear();
-            }
-            changed_.notify_all();
-            if (failed)
-                return;
-        }
-    }
-
-    AviWriter& video_;
-    TextFile& script_;
-    int stride_;
-    std::size_t maxQueued_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Job> queue_;
-    bool writing_ = false;
-    bool stop_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_; // last: starts when the rest is ready
-};
-
-// The X server as the recorder uses it: the screen, the pointer, and raw
-// button and key events of every device, which come whatever window has the
-// pointer or the focus.
-class XInputWatch {
-public:
-    XInputWatch()
-    {
-        display_ = XOpenDisplay(nullptr);
-        if (!display_)
-            throw Error("Cannot open the X display (is DISPLAY set?)");
-        root_ = DefaultRootWindow(display_);
-        int event = 0, error = 0;
-        int major = 2, minor = 0;
-        if (!XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &error)
-            || XIQueryVersion(display_, &major, &minor) != Success)
-            throw Error("The X server has no XInput 2 extension, which recording keys and clicks needs");
-        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-        XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
-        XISetMask(bits, XI_RawKeyPress);
-        XISetMask(bits, XI_RawButtonPress);
-        XISelectEvents(display_, root_, &mask, 1);
-        XFlush(display_);
-    }
-    ~XInputWatch() { XCloseDisplay(display_); }
-    XInputWatch(const XInputWatch&) = delete;
-    XInputWatch& operator=(const XInputWatch&) = delete;
-
-    Display* display() const { return display_; }
-    int fd() const { return ConnectionNumber(display_); }
-    Size screen() const
-    {
-        return {DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
-    }
-    Point pointer() const
-    {
-        Window rootReturn = 0, child = 0;
-        int rx = 0, ry = 0, wx = 0, wy = 0;
-        unsigned mask = 0;
-        XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
-        return {rx, ry};
-    }
-    std::optional<CaptureArea> windowArea(Window window) const
-    {
-        XWindowAttributes attributes;
-        XSync(display_, False);
-        const auto oldHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        const Status got = XGetWindowAttributes(display_, window, &attributes);
-        int x = 0, y = 0;
-        Window child = 0;
-        const bool placed = got && XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
-        XSync(display_, False);
-        XSetErrorHandler(oldHandler);
-        if (!placed)
-            return std::nullopt;
-        return CaptureArea{attributes.width, attributes.height, x, y};
-    }
-
-    struct Input {
-        bool isClick = false;
-        KeySym keysym = 0;
-    };
-    // Events that have arrived, without waiting.
-    std::vector<Input> pending()
-    {
-        std::vector<Input> inputs;
-        while (XPending(display_)) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            XGenericEventCookie* cookie = &event.xcookie;
-            if (cookie->type != GenericEvent || cookie->extension != xiOpcode_ || !XGetEventData(display_, cookie))
-                continue;
-            const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
-            if (cookie->evtype == XI_RawButtonPress && raw->detail >= 1 && raw->detail <= 3)
-                inputs.push_back({true, 0});
-            else if (cookie->evtype == XI_RawKeyPress)
-                inputs.push_back({false, XkbKeycodeToKeysym(display_, KeyCode(raw->detail), 0, 0)});
-            XFreeEventData(display_, cookie);
-        }
-        return inputs;
-    }
-
-private:
-    Display* display_ = nullptr;
-    Window root_ = 0;
-    int xiOpcode_ = 0;
-};
-
-// libavdevice's X11 grabber over one rectangle, pointer not drawn. Its own
-// pacing is set far above the recording's rate so that it never waits: the
-// recorder decides when each picture is taken.
-class ScreenGrab {
-public:
-    explicit ScreenGrab(const CaptureArea& area)
-    {
-        avdevice_register_all();
-        const AVInputFormat* grabber = av_find_input_format("x11grab");
-        if (!grabber)
-            throw Error("This FFmpeg has no X11 grabber (x11grab)");
-        AVDictionary* options = nullptr;
-        const std::string size = std::to_string(area.width) + "x" + std::to_string(area.height);
-        av_dict_set(&options, "video_size", size.c_str(), 0);
-        av_dict_set(&options, "framerate", "1000", 0);
-        av_dict_set(&options, "draw_mouse", "0", 0);
-        av_dict_set_int(&options, "grab_x", area.x, 0);
-        av_dict_set_int(&options, "grab_y", area.y, 0);
-        const char* display = std::getenv("DISPLAY");
-        const int r = avformat_open_input(&input_, display ? display : ":0", grabber, &options);
-        av_dict_free(&options);
-        if (r < 0)
-            throw Error("Cannot capture the screen area " + size + "+" + std::to_string(area.x) + "+"
-                        + std::to_string(area.y) + ": " + ffmpegError(r));
-        packet_ = av_packet_alloc();
-        const AVCodecParameters* par = input_->streams[0]->codecpar;
-        if (par->format != AV_PIX_FMT_BGR0 && par->format != AV_PIX_FMT_BGRA)
-            throw Error(std::string("The screen's pixel format is not supported (") +
-                        av_get_pix_fmt_name(AVPixelFormat(par->format)) + "); a 24-bit screen is needed");
-        stride_ = par->width * 4;
-    }
-    ~ScreenGrab()
-    {
-        av_packet_free(&packet_);
-        avformat_close_input(&input_);
-    }
-    ScreenGrab(const ScreenGrab&) = delete;
-    ScreenGrab& operator=(const ScreenGrab&) = delete;
-
-    // Takes a picture now; valid until the next grab.
-    const AVPacket& grab()
-    {
-        av_packet_unref(packet_);
-        const int r = av_read_frame(input_, packet_);
-        if (r < 0)
-            throw Error("Screen capture failed: " + ffmpegError(r));
-        return *packet_;
-    }
-    int stride() const { return stride_; }
-
-private:
-    AVFormatContext* input_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    int stride_ = 0;
-};
-
-CaptureArea chooseArea(const RecordOptions& options, XInputWatch& x)
+CaptureArea chooseArea(const RecordOptions& options, const InputWatch& x)
 {
     const Size screen = x.screen();
     CaptureArea area{screen.width, screen.height, 0, 0};
     if (options.area) {
         area = *options.area;
     } else if (options.window) {
-        const auto placed = x.windowArea(Window(*options.window));
+        const auto placed = x.windowArea(*options.window);
         if (!placed)
             throw Error("No window with the id " + std::to_string(*options.window));
         area = *placed;
@@ -429,40 +114,6 @@ CaptureArea chooseArea(const RecordOptions& options, XInputWatch& x)
     return area;
 }
 
-// On a terminal, one line updated in place; elsewhere (a log, a script) only
-// the final figures, once.
-class StatusLine {
-public:
-    StatusLine(bool live, bool summary) : live_(live), summary_(summary) {}
-    void show(std::int64_t elapsedUs, std::int64_t frames, std::int64_t late)
-    {
-        if (!live_ || elapsedUs - lastShown_ < 250000)
-            return;
-        lastShown_ = elapsedUs;
-        print("\r", elapsedUs, frames, late, " (Ctrl+C stops) ");
-    }
-    void end(std::int64_t elapsedUs, std::int64_t frames, std::int64_t late)
-    {
-        if (live_)
-            print("\r", elapsedUs, frames, late, "                \n");
-        else if (summary_)
-            print("", elapsedUs, frames, late, "\n");
-    }
-
-private:
-    static void print(const char* start, std::int64_t elapsedUs, std::int64_t frames, std::int64_t late, const char* tail)
-    {
-        const std::int64_t s = elapsedUs / 1000000;
-        std::fprintf(stderr, "%srecording %02lld:%02lld  frames %lld  late %lld %s", start, (long long)(s / 60),
-                     (long long)(s % 60), (long long)frames, (long long)late, tail);
-        std::fflush(stderr);
-    }
-
-    bool live_;
-    bool summary_;
-    std::int64_t lastShown_ = -1000000;
-};
-
 void installStopSignals()
 {
     struct sigaction action = {};
@@ -477,11 +128,11 @@ void installStopSignals()
 void recordScreen(const RecordOptions& options)
 {
     installStopSignals();
-    XInputWatch x;
-    KeySym stopKey = NoSymbol;
+    InputWatch x;
+    std::uint32_t stopKey = 0;
     if (!options.stopKey.empty()) {
-        stopKey = XStringToKeysym(options.stopKey.c_str());
-        if (stopKey == NoSymbol)
+        stopKey = InputWatch::keysymNamed(options.stopKey);
+        if (stopKey == 0)
             throw Error("No X key is named '" + options.stopKey + "' (try Pause, Scroll_Lock or F12)");
     }
     const CaptureArea area = chooseArea(options, x);
@@ -532,10 +183,10 @@ void recordScreen(const RecordOptions& options)
             const std::int64_t t = nowUs() - start;
             if (input.isClick) {
                 timeline.click(t, relative(x.pointer()));
-            } else if (stopKey != NoSymbol && input.keysym == stopKey) {
+            } else if (stopKey != 0 && input.keysym == stopKey) {
                 stopped = true;
-            } else if (!isModifierKeysym(std::uint32_t(input.keysym))) {
-                const int code = virtualKeyFromKeysym(std::uint32_t(input.keysym));
+            } else if (!isModifierKeysym(input.keysym)) {
+                const int code = virtualKeyFromKeysym(input.keysym);
                 if (code > 0)
                     timeline.key(t, code);
             }
@@ -558,15 +209,13 @@ void recordScreen(const RecordOptions& options)
         }
         if (stopped || g_stopSignal)
             break;
-        const AVPacket& shot = grab.grab();
+        const std::uint8_t* shot = grab.grab();
         const std::int64_t t = nowUs() - start;
         const Point pointer = relative(x.pointer());
-        if (shot.size < grab.stride() * area.height)
-            throw Error("Screen capture gave a short picture");
         bool used = false;
         emit(timeline.capture(t, pointer, &used));
         if (used)
-            picture = pictures.copyOf(shot.data);
+            picture = pictures.copyOf(shot);
         next = timeline.frameAt(t) + 1;
         status.show(t, timeline.closedFrames(), timeline.repeatedFrames());
     }

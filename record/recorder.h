@@ -1,6 +1,7 @@
 // The two jobs of pladeno-record over the X server and FFmpeg: recording the
-// screen with the pointer and the keys into a demo folder, and importing a
-// video from elsewhere as its 1.avi.
+// screen with the pointer and the keys into a demo folder (the screen grab,
+// the input watch, the timeline, the frame writer and the status line run
+// together), and importing a video from elsewhere as its 1.avi.
 #pragma once
 
 #include "record/recordoptions.h"

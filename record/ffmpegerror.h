@@ -1,0 +1,19 @@
+// FFmpeg's text for one of its error codes, for the recorder's messages.
+#pragma once
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include <string>
+
+namespace pladeno {
+
+inline std::string ffmpegError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+} // namespace pladeno

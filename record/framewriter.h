@@ -1,0 +1,109 @@
+// The recorder's writer thread: closed frames go to the frame script and the
+// video off the capture thread, so that encoding and the disk never hold up
+// the next capture. Pictures come from a pool so that a steady recording
+// allocates none.
+//
+// The hand-over:
+// - One thread (the capture thread) makes the FrameWriter, calls push() and
+//   finish() and destroys it. The writer thread alone touches the AviWriter
+//   and the TextFile from construction until finish() returns or throws;
+//   after that the capture thread may use them again (to finish and close).
+// - A Picture is shared and never changes once made: the capture thread may
+//   hand the same one to several frames (a frame repeated for a late period)
+//   and keep holding it. Its buffer goes back to its pool when the last
+//   holder drops it, on either thread, so the pool outlives every picture it
+//   made, including those still queued in a FrameWriter.
+// - At most `maxQueued` frames wait; push() blocks while that many do.
+// - The first write that fails stops the writer and drops what is queued;
+//   the next push() or finish() throws that failure.
+// - Destroying a FrameWriter without finish() lets the frame being written
+//   end and drops the rest.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pladeno {
+
+class AviWriter;
+
+// A file written in pieces, each on disk (in the kernel's hands) once
+// written. Errors throw Error("Cannot write PATH").
+class TextFile {
+public:
+    // Creates or empties the file.
+    explicit TextFile(const std::filesystem::path& path);
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    void write(const std::string& text);
+    void close();
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+// Buffers of one size for captured pictures, reused once their pictures are
+// dropped. Safe to use from several threads.
+class PicturePool {
+public:
+    using Picture = std::shared_ptr<const std::vector<std::uint8_t>>;
+    explicit PicturePool(std::size_t bytes) : bytes_(bytes) {}
+
+    // A picture holding a copy of the pool's size in bytes from `data`.
+    Picture copyOf(const std::uint8_t* data);
+
+private:
+    std::size_t bytes_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> spare_;
+};
+
+// Writes each frame's script line, then its picture, in the order pushed.
+class FrameWriter {
+public:
+    // Pictures are rows of `stride` bytes in the AviWriter's layout.
+    FrameWriter(AviWriter& video, TextFile& script, int stride, std::size_t maxQueued);
+    ~FrameWriter();
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+
+    // Queues frame `index`; throws the writer's failure if it has failed.
+    void push(std::string scriptLine, PicturePool::Picture picture, std::int64_t index);
+    // Returns once every frame pushed is written; throws the writer's failure.
+    void finish();
+
+private:
+    struct Job {
+        std::string scriptLine;
+        PicturePool::Picture picture;
+        std::int64_t index = 0;
+    };
+
+    void run();
+
+    AviWriter& video_;
+    TextFile& script_;
+    int stride_;
+    std::size_t maxQueued_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> queue_;
+    bool writing_ = false;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_; // last: starts when the rest is ready
+};
+
+} // namespace pladeno

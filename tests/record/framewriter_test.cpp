@@ -1,0 +1,153 @@
+// The recorder's writer thread and its picture pool: frames reach the script
+// and the video whole and in order however far the writer lags, a picture
+// shared by repeated frames stays intact until the last of them is written,
+// buffers come back for reuse, and a failed write ends the recording instead
+// of hanging it.
+#include "base/errors.h"
+#include "record/aviwriter.h"
+#include "record/framewriter.h"
+#include "video/video.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace pladeno;
+
+namespace {
+
+constexpr int kWidth = 16;
+constexpr int kHeight = 8;
+constexpr std::size_t kBytes = std::size_t(kWidth) * kHeight * 4;
+
+// Picture k is one colour that tells k.
+std::vector<std::uint8_t> plain(int k)
+{
+    std::vector<std::uint8_t> bgr0(kBytes);
+    for (std::size_t i = 0; i < kBytes; i += 4) {
+        bgr0[i] = std::uint8_t(20 * k);
+        bgr0[i + 1] = std::uint8_t(255 - 20 * k);
+        bgr0[i + 2] = 90;
+    }
+    return bgr0;
+}
+
+std::string lineFor(int n)
+{
+    return "frame " + std::to_string(n) + "\r\n";
+}
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(FrameWriter, WritesEveryFrameInOrderAndKeepsSharedPicturesIntact)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    // Frame n shows picture pictureOf[n]; runs are frames repeated for late periods.
+    const std::vector<int> pictureOf = {0, 0, 1, 2, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8};
+    std::string wantScript;
+    {
+        AviWriter video((folder / "1.avi").string(), kWidth, kHeight, 10, 1, "zmbv");
+        TextFile script(folder / "1.dat");
+        PicturePool pool(kBytes);
+        {
+            // A queue of two: the capture side keeps catching up with the writer.
+            FrameWriter writer(video, script, kWidth * 4, 2);
+            PicturePool::Picture picture;
+            for (std::size_t n = 0; n < pictureOf.size(); ++n) {
+                if (n == 0 || pictureOf[n] != pictureOf[n - 1])
+                    picture = pool.copyOf(plain(pictureOf[n]).data());
+                writer.push(lineFor(int(n)), picture, std::int64_t(n));
+                wantScript += lineFor(int(n));
+            }
+            writer.finish();
+        }
+        video.finish();
+        script.close();
+    }
+    EXPECT_EQ(fileText(folder / "1.dat"), wantScript);
+    auto video = makeFfmpegVideoOpener()->open((folder / "1.avi").string());
+    ASSERT_TRUE(video->openDecompressor());
+    for (std::size_t n = 0; n < pictureOf.size(); ++n) {
+        const QImage* image = video->frame(std::int64_t(n));
+        ASSERT_NE(image, nullptr) << n;
+        const std::vector<std::uint8_t> want = plain(pictureOf[n]);
+        EXPECT_EQ(image->pixel(kWidth - 1, kHeight - 1), qRgb(want[2], want[1], want[0])) << "frame " << n;
+    }
+}
+
+TEST(FrameWriter, DestroyedUnfinishedStopsAfterAPrefixOfTheFrames)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    std::string all;
+    {
+        AviWriter video((folder / "1.avi").string(), kWidth, kHeight, 10, 1, "zmbv");
+        TextFile script(folder / "1.dat");
+        PicturePool pool(kBytes);
+        FrameWriter writer(video, script, kWidth * 4, 8);
+        const PicturePool::Picture picture = pool.copyOf(plain(1).data());
+        for (int n = 0; n < 8; ++n) {
+            writer.push(lineFor(n), picture, n);
+            all += lineFor(n);
+        }
+    }
+    const std::string written = fileText(folder / "1.dat");
+    EXPECT_EQ(all.substr(0, written.size()), written);
+}
+
+TEST(FrameWriter, AFailedWriteEndsTheRecordingAtTheNextCall)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    AviWriter video((folder / "1.avi").string(), kWidth, kHeight, 10, 1, "zmbv");
+    TextFile script("/dev/full");
+    PicturePool pool(kBytes);
+    FrameWriter writer(video, script, kWidth * 4, 1);
+    const PicturePool::Picture picture = pool.copyOf(plain(0).data());
+    // The failure surfaces in a push once the writer has met it, or at the
+    // latest in finish(); every call after it fails the same way.
+    std::string failure;
+    try {
+        for (int n = 0; n < 50; ++n)
+            writer.push(lineFor(n), picture, n);
+        writer.finish();
+    } catch (const Error& error) {
+        failure = error.what();
+    }
+    EXPECT_EQ(failure, "Cannot write /dev/full");
+    EXPECT_THROW(writer.push(lineFor(50), picture, 50), Error);
+    EXPECT_THROW(writer.finish(), Error);
+}
+
+TEST(PicturePool, ReusesABufferOnlyOnceItsLastPictureIsDropped)
+{
+    PicturePool pool(kBytes);
+    PicturePool::Picture first = pool.copyOf(plain(1).data());
+    const std::uint8_t* buffer = first->data();
+    PicturePool::Picture repeat = first;
+    first.reset();
+    const PicturePool::Picture second = pool.copyOf(plain(2).data());
+    EXPECT_NE(second->data(), buffer) << "a buffer still held by a frame was handed out again";
+    EXPECT_EQ(*repeat, plain(1));
+    repeat.reset();
+    const PicturePool::Picture third = pool.copyOf(plain(3).data());
+    EXPECT_EQ(third->data(), buffer) << "a dropped buffer was not reused";
+    EXPECT_EQ(*third, plain(3));
+    EXPECT_EQ(*second, plain(2));
+}
+
+} // namespace
