@@ -118,7 +118,8 @@ std::string takeOption(RecordOptions& o, std::string_view name, const std::strin
 
 const ProgramOptions& recordOptions()
 {
-    // The recorder has always read "--name=VALUE" for every long option.
+    // Every long option takes "--name=VALUE" here, a flag too (it ignores the
+    // value), as the scripts that start recordings may write them.
     static const ProgramOptions program{.program = "pladeno-record",
                                         .usageStart = kUsageStart,
                                         .options = kOptions,
