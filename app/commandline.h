@@ -3,20 +3,22 @@
 // --help and --version work without a display.
 #pragma once
 
+#include "app/options.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace pladeno {
 
-struct CommandLine {
-    enum class Action { Play, Help, Version, Wrong };
-    Action action = Action::Play;
+// Request::Run plays.
+struct CommandLine : OptionsRead {
     // The demo folder argument as given; empty for the program's own folder.
     std::string demoFolder;
-    // What is wrong, for Action::Wrong.
-    std::string problem;
 };
+
+// The player's options, usage text and version.
+const ProgramOptions& playerOptions();
 
 // `arguments` without the program name. One optional argument, the demo
 // folder; "--help" (or "-h") and "--version" ask for those texts; "--" makes
@@ -33,8 +35,5 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments);
 // reported as usual.
 std::string folderWithoutArgument(const std::string& programFolder,
                                   const std::function<bool(const std::string&)>& fileExists);
-
-std::string usageText();
-std::string versionText();
 
 } // namespace pladeno

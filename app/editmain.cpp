@@ -1,12 +1,13 @@
 // pladeno-edit: the editor for demo folders, and with --resave the rewrite of
 // a folder's annotation files from the command line.
-#include "edit/editoptions.h"
+#include "app/editcommandline.h"
 #include "edit/editorwindow.h"
 #include "edit/resave.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,24 +37,12 @@ int resave(const std::string& folder, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    using pladeno::edit::EditOptions;
-    const EditOptions options = pladeno::edit::readEditOptions(std::vector<std::string>(argv + 1, argv + argc));
-    switch (options.action) {
-    case EditOptions::Action::Help:
-        std::fputs(pladeno::edit::kEditUsage, stdout);
-        return 0;
-    case EditOptions::Action::Version:
-        std::printf("pladeno-edit %s\n", PLADENO_VERSION);
-        return 0;
-    case EditOptions::Action::Wrong:
-        std::fprintf(stderr, "pladeno-edit: %s\nTry 'pladeno-edit --help' for more information.\n",
-                     options.problem.c_str());
-        return 2;
-    case EditOptions::Action::Resave:
+    const pladeno::EditCommandLine options =
+        pladeno::readEditCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const std::optional<int> status = pladeno::answerRequest(pladeno::editOptions(), options))
+        return *status;
+    if (options.resave)
         return resave(options.folder, argc, argv);
-    case EditOptions::Action::Edit:
-        break;
-    }
     QApplication app(argc, argv);
     pladeno::edit::EditorWindow window(QSize(options.screenWidth, options.screenHeight));
     window.show();

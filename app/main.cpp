@@ -15,9 +15,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -52,20 +52,8 @@ int main(int argc, char** argv)
     // version and wrong usage work without one.
     const pladeno::CommandLine commandLine =
         pladeno::readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    switch (commandLine.action) {
-    case pladeno::CommandLine::Action::Help:
-        std::fputs(pladeno::usageText().c_str(), stdout);
-        return 0;
-    case pladeno::CommandLine::Action::Version:
-        std::fputs(pladeno::versionText().c_str(), stdout);
-        return 0;
-    case pladeno::CommandLine::Action::Wrong:
-        std::fprintf(stderr, "pladeno: %s\nTry 'pladeno --help' for more information.\n",
-                     commandLine.problem.c_str());
-        return 2;
-    case pladeno::CommandLine::Action::Play:
-        break;
-    }
+    if (const std::optional<int> status = pladeno::answerRequest(pladeno::playerOptions(), commandLine))
+        return *status;
 
     const bool pointerMovable = preferX11();
     // A recording is pixels: the video, the windows' places and sizes and the

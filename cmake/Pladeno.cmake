@@ -30,6 +30,15 @@ function(pladeno_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
+# pladeno_program(NAME SOURCES ... DEPENDS ...)
+# One of the programs: built into bin/, warnings as for the libraries.
+function(pladeno_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PLADENO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+endfunction()
+
 # pladeno_test(NAME SOURCES ... DEPENDS ... [LABELS unit|e2e] [GUI])
 # GUI tests run on Qt's offscreen platform; e2e tests start their own X server.
 function(pladeno_test name)

@@ -1,5 +1,5 @@
-// pladeno-record's command line as a value, read without a display so that
-// --help, --version and mistakes are answered at once.
+// What pladeno-record is asked to do, as a value: where to write, what to
+// capture and how.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,6 @@ struct CaptureArea {
 };
 
 struct RecordOptions {
-    enum class Action { Record, Import, Help, Version, Wrong };
-    Action action = Action::Record;
-    std::string problem;            // for Wrong
     std::string outputFolder;
     int fps = 10;
     std::optional<double> duration; // seconds
@@ -31,19 +28,11 @@ struct RecordOptions {
     std::string codec = "zmbv";
     bool steps = false;
     std::string stopKey = "Pause";  // an X keysym name; empty for none
-    std::string importFile;         // --from
+    std::string importFile;         // --from: import this video instead of recording; empty to record
     bool quiet = false;             // no status line
 };
 
 // The codecs --codec accepts, the default first.
 const std::vector<std::string>& recordCodecs();
-
-// WxH+X+Y with positive sizes and non-negative offsets.
-std::optional<CaptureArea> parseCaptureArea(const std::string& text);
-
-// `arguments` without the program name.
-RecordOptions readRecordOptions(const std::vector<std::string>& arguments);
-
-std::string recordUsageText();
 
 } // namespace pladeno

@@ -14,41 +14,47 @@
 namespace pladeno {
 namespace {
 
-using Action = CommandLine::Action;
 
 TEST(CommandLineTest, ArgumentsReadAsFolderOrRequest)
 {
     struct Case {
         std::vector<std::string> arguments;
-        Action action;
+        Request request;
         std::string demoFolder;
         std::string problem;
     } cases[] = {
-        {{}, Action::Play, "", ""},
-        {{"mydemo"}, Action::Play, "mydemo", ""},
-        {{"/srv/demos/intro-"}, Action::Play, "/srv/demos/intro-", ""},
-        {{""}, Action::Play, "", ""},
+        {{}, Request::Run, "", ""},
+        {{"mydemo"}, Request::Run, "mydemo", ""},
+        {{"/srv/demos/intro-"}, Request::Run, "/srv/demos/intro-", ""},
+        {{""}, Request::Run, "", ""},
         // A lone dash is a name, as it is for most tools.
-        {{"-"}, Action::Play, "-", ""},
-        {{"--help"}, Action::Help, "", ""},
-        {{"-h"}, Action::Help, "", ""},
-        {{"--version"}, Action::Version, "", ""},
-        {{"mydemo", "--help"}, Action::Help, "", ""},
-        {{"--version", "--help"}, Action::Version, "", ""},
-        {{"--", "--help"}, Action::Play, "--help", ""},
-        {{"--", "-x"}, Action::Play, "-x", ""},
-        {{"--", "--", "x"}, Action::Wrong, "", "only one demo folder can be played at a time"},
-        {{"-x"}, Action::Wrong, "", "unknown option '-x'"},
-        {{"--helpme"}, Action::Wrong, "", "unknown option '--helpme'"},
-        {{"mydemo", "-x"}, Action::Wrong, "", "unknown option '-x'"},
-        {{"one", "two"}, Action::Wrong, "", "only one demo folder can be played at a time"},
+        {{"-"}, Request::Run, "-", ""},
+        {{"--help"}, Request::Help, "", ""},
+        {{"-h"}, Request::Help, "", ""},
+        {{"--version"}, Request::Version, "", ""},
+        {{"mydemo", "--help"}, Request::Help, "", ""},
+        {{"--version", "--help"}, Request::Version, "", ""},
+        {{"--", "--help"}, Request::Run, "--help", ""},
+        {{"--", "-x"}, Request::Run, "-x", ""},
+        {{"--", "--", "x"}, Request::Wrong, "", "only one demo folder can be played at a time"},
+        {{"-x"}, Request::Wrong, "", "unknown option '-x'"},
+        {{"--helpme"}, Request::Wrong, "", "unknown option '--helpme'"},
+        {{"mydemo", "-x"}, Request::Wrong, "", "unknown option '-x'"},
+        {{"one", "two"}, Request::Wrong, "", "only one demo folder can be played at a time"},
+        {{"--help=x"}, Request::Wrong, "", "unknown option '--help=x'"},
+        // The toolkit's options are its own, with their values.
+        {{"-reverse", "mydemo"}, Request::Run, "mydemo", ""},
+        {{"-platform", "offscreen", "mydemo"}, Request::Run, "mydemo", ""},
+        {{"--display=:1", "mydemo", "--nograb"}, Request::Run, "mydemo", ""},
+        {{"-style", "-h"}, Request::Run, "", ""},
+        {{"--", "-reverse"}, Request::Run, "-reverse", ""},
     };
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& argument : c.arguments)
             shown += "[" + argument + "]";
         const CommandLine line = readCommandLine(c.arguments);
-        EXPECT_EQ(line.action, c.action) << shown;
+        EXPECT_EQ(line.request, c.request) << shown;
         EXPECT_EQ(line.demoFolder, c.demoFolder) << shown;
         EXPECT_EQ(line.problem, c.problem) << shown;
     }
@@ -78,12 +84,12 @@ TEST(CommandLineTest, FolderWithoutArgumentFallsBackToTheInstalledSample)
 
 TEST(CommandLineTest, UsageNamesTheFolderTheKeysAndTheLauncher)
 {
-    const std::string usage = usageText();
+    const std::string usage = helpText(playerOptions());
     EXPECT_EQ(usage.rfind("Usage: pladeno [DEMO-FOLDER]\n", 0), 0u);
     for (const char* word : {"Return", "Space", "Escape", "PLADENO_LAUNCHER", "--help", "--version"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(usage.back(), '\n');
-    EXPECT_EQ(versionText(), "pladeno " PLADENO_VERSION "\n");
+    EXPECT_EQ(versionText(playerOptions()), "pladeno " PLADENO_VERSION "\n");
 }
 
 // The program itself: help and version go to standard output and need no
@@ -96,9 +102,9 @@ TEST(CommandLineTest, ProgramAnswersWithoutOpeningAWindow)
         std::string out;
         std::string errStart;
     } cases[] = {
-        {{"--help"}, 0, usageText(), ""},
-        {{"demo", "-h"}, 0, usageText(), ""},
-        {{"--version"}, 0, versionText(), ""},
+        {{"--help"}, 0, helpText(playerOptions()), ""},
+        {{"demo", "-h"}, 0, helpText(playerOptions()), ""},
+        {{"--version"}, 0, versionText(playerOptions()), ""},
         {{"-x"}, 2, "", "pladeno: unknown option '-x'\nTry 'pladeno --help'"},
         {{"one", "two"}, 2, "", "pladeno: only one demo folder can be played at a time\n"},
     };

@@ -1,10 +1,9 @@
 // Saving an annotation without edits, and rewriting a folder with --resave,
 // change nothing the player shows: the same text with the same formatting,
-// the same settings. And the editor's command line.
+// the same settings.
 #include "rtf/codepages.h"
 #include "demo/annotationfile.h"
 #include "edit/annotationedit.h"
-#include "edit/editoptions.h"
 #include "edit/resave.h"
 #include "tests/support/documentlook.h"
 
@@ -184,40 +183,6 @@ TEST(Resave, AFileThePlayerStopsOnIsNamedAndNothingIsWritten)
     EXPECT_EQ(result.error, (folder / "2.rtf").string() + ":7: '12px' is not a valid integer value");
     EXPECT_TRUE(result.written.empty());
     EXPECT_EQ(readAll(folder / "1.rtf"), good);
-}
-
-TEST(EditOptions, CommandLine)
-{
-    using Action = EditOptions::Action;
-    struct Case {
-        std::vector<std::string> arguments;
-        Action action;
-        std::string folder;
-    };
-    const Case cases[] = {
-        {{}, Action::Edit, ""},
-        {{"demo"}, Action::Edit, "demo"},
-        {{"--resave", "demo"}, Action::Resave, "demo"},
-        {{"demo", "--resave"}, Action::Resave, "demo"},
-        {{"--resave"}, Action::Wrong, ""},
-        {{"a", "b"}, Action::Wrong, ""},
-        {{"--frobnicate"}, Action::Wrong, ""},
-        {{"--screen", "800"}, Action::Wrong, ""},
-        {{"--help", "--frobnicate"}, Action::Help, ""},
-        {{"--version"}, Action::Version, ""},
-        {{"--", "--resave"}, Action::Edit, "--resave"},
-    };
-    for (const Case& c : cases) {
-        const EditOptions options = readEditOptions(c.arguments);
-        EXPECT_EQ(options.action, c.action) << ::testing::PrintToString(c.arguments);
-        if (c.action != Action::Wrong)
-            EXPECT_EQ(options.folder, c.folder);
-        else
-            EXPECT_FALSE(options.problem.empty());
-    }
-    const EditOptions screen = readEditOptions({"--screen", "1280x1024"});
-    EXPECT_EQ(screen.screenWidth, 1280);
-    EXPECT_EQ(screen.screenHeight, 1024);
 }
 
 } // namespace

@@ -1,13 +1,12 @@
 // The recorder's plain logic without X: frame script lines read back by the
 // player's own reader, key codes from keysyms, the timeline that keeps frame N
-// and line N at one moment, step files read by the player's annotation reader,
-// and the command line.
+// and line N at one moment, and step files read by the player's annotation
+// reader.
 #include "demo/annotationfile.h"
 #include "demo/framescript.h"
 #include "overlays/builtinbitmaps.h"
 #include "record/framescriptwriter.h"
 #include "record/keycodes.h"
-#include "record/recordoptions.h"
 #include "record/stepannotation.h"
 #include "record/timeline.h"
 
@@ -276,62 +275,6 @@ TEST(StepFiles, KeyStepNamesTheKeyAndHidesTheArrow)
         EXPECT_EQ(a.interactive, 1);
         EXPECT_EQ(a.graphicColor, "");
         EXPECT_FALSE(a.loadArrow);
-    }
-}
-
-// --- command line ---------------------------------------------------------------
-
-TEST(RecordCommandLine, AcceptsTheOptionsItDocuments)
-{
-    const RecordOptions o = readRecordOptions({"--fps", "30", "--duration=2.5", "--delay", "1", "--area",
-                                               "640x480+10+20", "--codec", "msvideo1", "--steps", "--stop-key",
-                                               "F12", "out"});
-    ASSERT_EQ(o.action, RecordOptions::Action::Record) << o.problem;
-    EXPECT_EQ(o.fps, 30);
-    EXPECT_EQ(o.duration, 2.5);
-    EXPECT_EQ(o.delay, 1.0);
-    EXPECT_EQ(o.area, (CaptureArea{640, 480, 10, 20}));
-    EXPECT_EQ(o.codec, "msvideo1");
-    EXPECT_TRUE(o.steps);
-    EXPECT_EQ(o.stopKey, "F12");
-    EXPECT_EQ(o.outputFolder, "out");
-
-    const RecordOptions w = readRecordOptions({"--window", "0x1a00007", "--from", "in.mp4", "--", "-odd"});
-    ASSERT_EQ(w.action, RecordOptions::Action::Import) << w.problem;
-    EXPECT_EQ(w.window, 0x1a00007u);
-    EXPECT_EQ(w.importFile, "in.mp4");
-    EXPECT_EQ(w.outputFolder, "-odd");
-    EXPECT_EQ(readRecordOptions({"--stop-key", "none", "o"}).stopKey, "");
-    EXPECT_EQ(readRecordOptions({"o"}).fps, 10);
-    EXPECT_EQ(readRecordOptions({"o"}).codec, "zmbv");
-    EXPECT_EQ(readRecordOptions({"-h"}).action, RecordOptions::Action::Help);
-    EXPECT_EQ(readRecordOptions({"o", "--version"}).action, RecordOptions::Action::Version);
-}
-
-TEST(RecordCommandLine, RefusesWhatItCannotDo)
-{
-    const std::vector<std::vector<std::string>> wrong = {
-        {},
-        {"--fps", "0", "o"},
-        {"--fps", "61", "o"},
-        {"--fps", "ten", "o"},
-        {"--fps"},
-        {"--duration", "0", "o"},
-        {"--duration", "-1", "o"},
-        {"--delay", "x", "o"},
-        {"--area", "640x480", "o"},
-        {"--area", "0x480+0+0", "o"},
-        {"--area", "640x480+-1+0", "o"},
-        {"--window", "zz", "o"},
-        {"--codec", "h264", "o"},
-        {"--area", "10x10+0+0", "--window", "5", "o"},
-        {"--bogus", "o"},
-        {"a", "b"},
-    };
-    for (const auto& args : wrong) {
-        const RecordOptions o = readRecordOptions(args);
-        EXPECT_EQ(o.action, RecordOptions::Action::Wrong) << (args.empty() ? "" : args[0]);
-        EXPECT_FALSE(o.problem.empty());
     }
 }
 
