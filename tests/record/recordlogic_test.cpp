@@ -279,6 +279,28 @@ TEST(StepFiles, KeyStepNamesTheKeyAndHidesTheArrow)
     }
 }
 
+// The step files' exact bytes: what recordings already made hold, so that a
+// player, a checker or a diff sees no change between recorder versions.
+TEST(StepFiles, KeepTheirExactBytes)
+{
+    const std::string message = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0\\fs24 ";
+    const auto block = [](const char* title, const char* top, const char* left, const char* arrow,
+                          const char* arrowLeft, const char* arrowTop, const char* color) {
+        return std::string("EDCOLOR\r\nclCream\r\nEDTITLE\r\n") + title + "\r\nTOP\r\n" + top + "\r\nLEFT\r\n" + left
+            + "\r\nHEIGHT\r\n110\r\nWIDTH\r\n260\r\nGraphicName\r\n" + arrow + "\r\nGraphicLeft\r\n" + arrowLeft
+            + "\r\nGraphicTop\r\n" + arrowTop + "\r\nGraphicColor\r\n" + color + "\r\nIM\r\n\r\n";
+    };
+    EXPECT_EQ(clickStepAnnotation({40, 60}, {1024, 768}, 3),
+              message + "Click here.\\par}\r\n" + block("Step 3", "119", "100", "ANW", "56", "76", "R"));
+    EXPECT_EQ(clickStepAnnotation({1010, 760}, {1024, 768}, 12),
+              message + "Click here.\\par}\r\n" + block("Step 12", "591", "690", "ASE", "951", "702", "R"));
+    EXPECT_EQ(keyStepAnnotation(13, {100, 100}, {800, 600}, 1),
+              message + "Press Enter.\\par}\r\n" + block("Step 1", "159", "160", "ANW", "116", "116", ""));
+    // A video smaller than the window: the window is not pulled inside it.
+    EXPECT_EQ(keyStepAnnotation('A', {-5, 2000}, {100, 50}, 7),
+              message + "Press the A key.\\par}\r\n" + block("Step 7", "1831", "55", "ASW", "11", "1942", ""));
+}
+
 // --- command line ---------------------------------------------------------------
 
 TEST(RecordCommandLine, AcceptsTheOptionsItDocuments)
