@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "record/aviwriter.h"
-#include "record/framescriptwriter.h"
+#include "demo/framescriptwriter.h"
 #include "record/keycodes.h"
 #include "record/stepannotation.h"
 #include "record/timeline.h"
