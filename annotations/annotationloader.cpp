@@ -2,6 +2,7 @@
 #include "annotations/annotationloader.h"
 
 #include "annotations/infowindow.h"
+#include "demo/demofolder.h"
 #include "rtf/codepages.h"
 #include "overlays/arrowwindow.h"
 #include "overlays/picturewindow.h"
@@ -55,7 +56,7 @@ AnnotationLoader::~AnnotationLoader()
 
 void AnnotationLoader::showAnnotation(const FrameContext& frame)
 {
-    const std::string path = frame.demoFolder + std::to_string(frame.frame) + ".rtf";
+    const std::string path = DemoFolder(frame.demoFolder).annotation(frame.frame);
     if (!fileExists(path))
         return;
     // The whole file is read once, so nothing stays open whatever the

@@ -49,19 +49,6 @@ struct VideoFacts {
 // could not be opened as a plain file).
 VideoFacts videoFacts(const std::optional<AviFileHeader>& header);
 
-// Files beside the demo files that look like misnamed ones: `names` are the
-// folder's entries, `stem` the part of the prefix after its last separator.
-// Returns the names, each with the name the player reads instead.
-struct Misnamed {
-    std::string name;
-    std::string meant;
-};
-std::vector<Misnamed> misnamedFiles(const std::vector<std::string>& names, const std::string& stem);
-
-// The frame an annotation file's name stands for ("12.rtf" after the stem is
-// frame 12); none for any other name, "012.rtf" among them.
-std::optional<std::int32_t> annotationFrame(const std::string& name, const std::string& stem);
-
 Report checkFolder(const std::string& prefix, const CheckOptions& options);
 
 // The built-in arrows and the picture files of a demo folder as checkFolder

@@ -19,10 +19,6 @@ const std::vector<Size>& defaultScreens();
 // from 1 to 32767, nothing else.
 std::optional<Size> parseScreenSize(std::string_view text);
 
-// The video's top left corner on a screen: centred, rounded down, and at the
-// screen's edge where the video is as large as the screen or larger.
-Point videoOrigin(Size screen, Size video);
-
 // "off-screen" and "click-covered" warnings for every visit and screen.
 std::vector<Problem> placementProblems(const Playthrough& run, Size video, const std::vector<Size>& screens,
                                        Resources& resources);

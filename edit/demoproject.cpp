@@ -2,6 +2,8 @@
 
 #include "check/foldercheck.h"
 #include "check/placement.h"
+#include "demo/demofolder.h"
+#include "demo/layout.h"
 #include "overlays/systemcolors.h"
 #include "edit/resave.h"
 #include "base/files.h"
@@ -38,7 +40,8 @@ std::uint32_t colorValue(const QColor& color)
 DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(QDir(folder).absolutePath())
 {
     const QDir dir(folder_);
-    video_ = opener.open(localPath(dir.filePath(QStringLiteral("1.avi"))));
+    const DemoFolder files = demoFiles();
+    video_ = opener.open(files.video());
     StreamInfoRecord info;
     if (!video_->streamInfo(info))
         throw Error("Failed to get AVI stream info");
@@ -46,13 +49,13 @@ DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(Q
         throw Error("Failed to start AVI decompression");
     videoSize_ = QSize(info.rcFrame.right, info.rcFrame.bottom);
     frameCount_ = static_cast<std::int32_t>(std::min<std::uint32_t>(info.dwLength, 0x7FFFFFFF));
-    const std::string scriptPath = localPath(dir.filePath(QStringLiteral("1.dat")));
+    const std::string scriptPath = files.script();
     hasScript_ = fileExists(scriptPath);
     if (hasScript_)
         script_ = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
     for (const QString& name : dir.entryList(QDir::Files)) {
-        if (isAnnotationFileName(name.toStdString()))
-            annotated_.insert(name.chopped(4).toInt());
+        if (const std::optional<std::int32_t> frame = files.annotationFrame(localPath(name)))
+            annotated_.insert(*frame);
     }
 }
 
@@ -84,14 +87,19 @@ std::optional<std::int32_t> DemoProject::keyAt(std::int32_t index) const
 
 QPoint DemoProject::videoOrigin(QSize screen) const
 {
-    const Point origin = check::videoOrigin(Size{screen.width(), screen.height()},
-                                            Size{videoSize_.width(), videoSize_.height()});
+    const Point origin =
+        centredVideoOrigin(Size{screen.width(), screen.height()}, Size{videoSize_.width(), videoSize_.height()});
     return QPoint(origin.x, origin.y);
+}
+
+DemoFolder DemoProject::demoFiles() const
+{
+    return DemoFolder::ofFolder(localPath(folder_));
 }
 
 QString DemoProject::annotationPath(std::int32_t frame) const
 {
-    return QDir(folder_).filePath(QString::number(frame) + QStringLiteral(".rtf"));
+    return QFile::decodeName(QByteArray::fromStdString(demoFiles().annotation(frame)));
 }
 
 EditableAnnotation& DemoProject::annotation(std::int32_t frame)
@@ -171,7 +179,7 @@ const check::Playthrough& DemoProject::playthrough(const std::string& programFol
     check::DemoValues demo;
     demo.frames = frameCount_;
     demo.script = hasScript_ ? &script_ : nullptr;
-    demo.scriptFile = localPath(QDir(folder_).filePath(QStringLiteral("1.dat")));
+    demo.scriptFile = demoFiles().script();
     for (const std::int32_t frame : annotated_) {
         check::AnnotationInput input;
         input.file = localPath(annotationPath(frame));
@@ -191,7 +199,7 @@ const check::Playthrough& DemoProject::playthrough(const std::string& programFol
         demo.annotations.emplace(frame, std::move(input));
     }
     const std::unique_ptr<check::Resources> resources =
-        check::folderResources(programFolder, localPath(folder_) + "/");
+        check::folderResources(programFolder, demoFiles().prefix());
     played_ = check::playThrough(demo, *resources);
     playedRevision_ = revision_;
     playedProgramFolder_ = programFolder;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "check/playthrough.h"
+#include "demo/demofolder.h"
 #include "demo/framescript.h"
 #include "edit/annotationedit.h"
 #include "video/video.h"
@@ -103,6 +104,9 @@ public:
     QString annotationPath(std::int32_t frame) const;
 
 private:
+    // The folder's file names as the player forms them.
+    DemoFolder demoFiles() const;
+
     QString folder_;
     std::unique_ptr<VideoStream> video_;
     QSize videoSize_;
