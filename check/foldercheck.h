@@ -5,7 +5,7 @@
 #pragma once
 
 #include "check/placement.h"
-#include "check/playthrough.h"
+#include "demo/playthrough.h"
 #include "video/aviheader.h"
 
 #include <cstdint>
@@ -15,6 +15,15 @@
 #include <vector>
 
 namespace pladeno::check {
+
+// The playthrough's values under the names the checker's reports have long
+// used for them, so that code reading a report can keep saying check::.
+using pladeno::FrameVisit;
+using pladeno::Playthrough;
+using pladeno::Problem;
+using pladeno::Severity;
+using pladeno::ViewerAction;
+using pladeno::visitAt;
 
 struct CheckOptions {
     std::vector<Size> screens = defaultScreens();

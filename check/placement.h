@@ -4,7 +4,7 @@
 // click spots that a window covers.
 #pragma once
 
-#include "check/playthrough.h"
+#include "demo/playthrough.h"
 
 #include <optional>
 #include <string_view>
