@@ -1,12 +1,10 @@
 #include "edit/demoproject.h"
 
 #include "check/foldercheck.h"
-#include "check/placement.h"
 #include "demo/demofolder.h"
 #include "demo/carriedsettings.h"
 #include "demo/layout.h"
 #include "overlays/systemcolors.h"
-#include "edit/resave.h"
 #include "base/files.h"
 
 #include <QDir>
