@@ -2,6 +2,7 @@
 #include "annotations/annotationloader.h"
 
 #include "annotations/infowindow.h"
+#include "demo/demofolder.h"
 #include "rtf/codepages.h"
 #include "overlays/arrowwindow.h"
 #include "overlays/picturewindow.h"
@@ -16,12 +17,6 @@
 namespace pladeno {
 
 namespace {
-
-// Positions are 32-bit values that wrap round instead of overflowing.
-std::int32_t offset(std::int64_t value, std::int32_t by)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(by));
-}
 
 int pictureSide(std::int32_t side)
 {
@@ -55,7 +50,7 @@ AnnotationLoader::~AnnotationLoader()
 
 void AnnotationLoader::showAnnotation(const FrameContext& frame)
 {
-    const std::string path = frame.demoFolder + std::to_string(frame.frame) + ".rtf";
+    const std::string path = DemoFolder(frame.demoFolder).annotation(frame.frame);
     if (!fileExists(path))
         return;
     // The whole file is read once, so nothing stays open whatever the
@@ -91,83 +86,67 @@ std::string AnnotationLoader::findPicture(const std::string& fileName, const Fra
 
 void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContext& frame, int captionCodePage)
 {
-    const Point videoOrigin = frame.videoOrigin;
-    if (setting.error)
-        throw Error(*setting.error);
-    const std::int64_t number = setting.number;
+    const Point origin = frame.videoOrigin;
+    const CarriedStep step = carried_.apply(setting);
+    switch (step.action) {
+    case CarriedStep::Action::Fail:
+        throw Error(step.message);
+    case CarriedStep::Action::LoadArrow:
+        loadArrow();
+        return;
+    case CarriedStep::Action::LoadPicture:
+        // A picture that is not there is no error: the frame goes on without it.
+        if (const std::string path = findPicture(carried_.pictureName, frame); !path.empty())
+            loadPicture(path);
+        return;
+    case CarriedStep::Action::None:
+        break;
+    }
     switch (setting.kind) {
     case SettingKind::EditorColor:
-        info_.setBackground(toQColor(static_cast<ColorValue>(number)));
+        info_.setBackground(toQColor(static_cast<ColorValue>(carried_.color)));
         break;
     case SettingKind::Caption:
-        info_.setCaption(setting.text, captionCodePage);
+        info_.setCaption(carried_.caption, captionCodePage);
         break;
     case SettingKind::Top:
-        info_.setOuterTop(windowPosition(offset(number, videoOrigin.y)));
+        info_.setOuterTop(windowPosition(carried_.infoTop.onScreen(origin.y)));
         break;
     case SettingKind::Left:
-        info_.setOuterLeft(windowPosition(offset(number, videoOrigin.x)));
+        info_.setOuterLeft(windowPosition(carried_.infoLeft.onScreen(origin.x)));
         break;
     case SettingKind::Height:
-        info_.setOuterHeight(static_cast<std::int32_t>(number));
+        info_.setOuterHeight(static_cast<std::int32_t>(*carried_.infoHeight));
         break;
     case SettingKind::Width:
-        info_.setOuterWidth(static_cast<std::int32_t>(number));
-        break;
-    case SettingKind::GraphicName:
-        graphicName_ = setting.text;
+        info_.setOuterWidth(static_cast<std::int32_t>(*carried_.infoWidth));
         break;
     case SettingKind::GraphicLeft:
-        graphicAt_.x = offset(number, videoOrigin.x);
+        graphicAt_.x = carried_.graphicLeft.onScreen(origin.x);
         break;
     case SettingKind::GraphicTop:
-        graphicAt_.y = offset(number, videoOrigin.y);
-        break;
-    case SettingKind::GraphicColor:
-        graphicColor_ = setting.text;
-        break;
-    case SettingKind::LoadArrow:
-        loadArrow();
+        graphicAt_.y = carried_.graphicTop.onScreen(origin.y);
         break;
     case SettingKind::Interactive:
-        state_.interactive = number != 0;
+        state_.interactive = carried_.interactive;
         break;
-    case SettingKind::PictureFile:
-        pictureName_ = setting.text;
-        break;
-    case SettingKind::PictureLeft:
-        pictureAt_.x = static_cast<std::int32_t>(number);
-        break;
-    case SettingKind::PictureTop:
-        pictureAt_.y = static_cast<std::int32_t>(number);
-        break;
-    case SettingKind::PictureWidth:
-        pictureWidth_ = static_cast<std::int32_t>(number);
-        break;
-    case SettingKind::PictureHeight:
-        pictureHeight_ = static_cast<std::int32_t>(number);
-        break;
-    case SettingKind::PictureTransparent:
-        pictureTransparent_ = number != 0;
-        break;
-    case SettingKind::LoadPicture:
-        // A picture that is not there is no error: the frame goes on without it.
-        if (const std::string path = findPicture(pictureName_, frame); !path.empty())
-            loadPicture(path);
+    default:
         break;
     }
 }
 
 void AnnotationLoader::loadArrow()
 {
-    arrow_.place(graphicName_ + graphicColor_, windowPoint(graphicAt_));
+    arrow_.place(carried_.arrowName(), windowPoint(graphicAt_));
 }
 
 void AnnotationLoader::loadPicture(const std::string& path)
 {
     const QImage picture = loadPictureFile(path);
-    const QRect geometry(windowPoint(pictureAt_), QSize(pictureSide(pictureWidth_), pictureSide(pictureHeight_)));
-    auto* window = new PictureWindow(&pictureParent_, picture, geometry, pictureTransparent_);
+    const Point at{static_cast<std::int32_t>(carried_.pictureLeft), static_cast<std::int32_t>(carried_.pictureTop)};
+    const QRect geometry(windowPoint(at), QSize(pictureSide(static_cast<std::int32_t>(carried_.pictureWidth)),
+                                                pictureSide(static_cast<std::int32_t>(carried_.pictureHeight))));
+    auto* window = new PictureWindow(&pictureParent_, picture, geometry, carried_.pictureTransparent);
     // A nested playback loop started from the pump below may already remove
     // it with the rest of its frame's windows.
     QPointer<PictureWindow> shown = window;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "demo/annotationfile.h"
+#include "demo/carriedsettings.h"
 #include "platform/desktop.h"
 #include "player/framesteps.h"
 #include "player/playstate.h"
@@ -53,7 +54,7 @@ public:
 
     // Removes the picture windows of the current frame.
     void removePictures();
-    bool arrowWanted() const { return !graphicColor_.empty(); }
+    bool arrowWanted() const { return carried_.arrowWanted(); }
 
 private:
     void apply(const AnnotationSetting& setting, const FrameContext& frame, int captionCodePage);
@@ -68,15 +69,13 @@ private:
     std::vector<QPointer<PictureWindow>> pictures_;
 
     // Settings carry over from one block and one annotation to the next
-    // until a block sets them again.
-    std::string graphicName_;
-    std::string graphicColor_;
+    // until a block sets them again. The information window's own and
+    // interactive mode live in the window and the play state, which the
+    // viewer and the loop change too: only what a setting sets is passed on.
+    CarriedSettings carried_;
+    // The arrow's place on the screen, taken from the video's origin when
+    // its setting was applied: it stays there should the video move.
     Point graphicAt_;
-    std::string pictureName_;
-    Point pictureAt_;
-    std::int32_t pictureWidth_ = 0;
-    std::int32_t pictureHeight_ = 0;
-    bool pictureTransparent_ = false;
 };
 
 } // namespace pladeno

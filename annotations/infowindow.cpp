@@ -67,7 +67,7 @@ InfoWindow::InfoWindow(PlayState& state, Desktop& desktop, QWidget* parent)
     setWindowTitle(QStringLiteral("Information"));
     setFont(infoFont());
     move(outerPos_);
-    resize(219, 117);
+    resize(kInfoFirstSize.width, kInfoFirstSize.height);
 
     // Created first, so the editor lies above it: it holds the focus unseen.
     focusHolder_ = new QPushButton(QStringLiteral("Button1"), this);

@@ -3,6 +3,7 @@
 // reaches its handlers, and answers Space and Escape.
 #pragma once
 
+#include "demo/layout.h"
 #include "platform/desktop.h"
 #include "player/playstate.h"
 
@@ -111,7 +112,7 @@ private:
     QPushButton* focusHolder_ = nullptr;
     QTextEdit* editor_ = nullptr;
     std::unique_ptr<QTextDocument> doc_;
-    QPoint outerPos_{648, 364};
+    QPoint outerPos_{kInfoFirstPlace.x, kInfoFirstPlace.y};
     std::optional<int> outerWidth_, outerHeight_;
     mutable QMargins knownFrame_;
     QMargins appliedFrame_;

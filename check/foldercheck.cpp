@@ -2,6 +2,7 @@
 
 #include "check/messagetext.h"
 #include "demo/annotationfile.h"
+#include "demo/demofolder.h"
 #include "demo/framescript.h"
 #include "overlays/builtinbitmaps.h"
 #include "base/errors.h"
@@ -186,55 +187,6 @@ VideoFacts videoFacts(const std::optional<AviFileHeader>& header)
     return facts;
 }
 
-std::optional<std::int32_t> annotationFrame(const std::string& name, const std::string& stem)
-{
-    if (name.size() <= stem.size() + 4 || name.compare(0, stem.size(), stem) != 0
-        || name.compare(name.size() - 4, 4, ".rtf") != 0)
-        return std::nullopt;
-    const std::string_view digits(name.data() + stem.size(), name.size() - stem.size() - 4);
-    if (digits.empty() || (digits.size() > 1 && digits.front() == '0')
-        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::int32_t frame = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), frame);
-    if (error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return frame;
-}
-
-std::vector<Misnamed> misnamedFiles(const std::vector<std::string>& names, const std::string& stem)
-{
-    std::vector<Misnamed> found;
-    const std::string lowerStem = lowerAscii(stem);
-    for (const std::string& name : names) {
-        const std::string lower = lowerAscii(name);
-        if (lower.compare(0, lowerStem.size(), lowerStem) != 0)
-            continue;
-        // After the stem: digits, then ".avi", ".dat" or ".rtf" in any case,
-        // then perhaps more (a second extension).
-        const std::string rest = lower.substr(lowerStem.size());
-        std::size_t digitsEnd = 0;
-        while (digitsEnd < rest.size() && rest[digitsEnd] >= '0' && rest[digitsEnd] <= '9')
-            ++digitsEnd;
-        if (digitsEnd == 0 || rest.size() < digitsEnd + 4)
-            continue;
-        const std::string extension = rest.substr(digitsEnd, 4);
-        if (extension != ".avi" && extension != ".dat" && extension != ".rtf")
-            continue;
-        std::string number = rest.substr(0, digitsEnd);
-        number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
-        if (extension != ".rtf" && number != "1")
-            continue;
-        if (extension == ".rtf" && number.size() > 10)
-            continue;
-        const std::string meant = stem + number + extension;
-        if (name == meant)
-            continue;
-        found.push_back(Misnamed{name, meant});
-    }
-    return found;
-}
-
 std::unique_ptr<Resources> folderResources(const std::string& programFolder, const std::string& demoPrefix)
 {
     return std::make_unique<FolderResources>(programFolder, demoPrefix);
@@ -249,7 +201,8 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
     std::vector<Problem> framedFiles;
 
     // The frame script: read first by the set-up.
-    const std::string scriptPath = prefix + "1.dat";
+    const DemoFolder demoFolder(prefix);
+    const std::string scriptPath = demoFolder.script();
     std::optional<FrameScript> script;
     if (fileExists(scriptPath)) {
         try {
@@ -260,7 +213,7 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
     }
 
     // The video's header.
-    const std::string videoPath = prefix + "1.avi";
+    const std::string videoPath = demoFolder.video();
     const VideoFacts video = videoFacts(readAviHeader(videoPath));
     if (video.error)
         setUp.push_back(setUpError(videoPath, "video", *video.error));
@@ -272,9 +225,8 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
             setUp.push_back(setUpError(prefix, "io", *problem));
 
     // The folder's files: annotations by frame, and misnamed demo files.
-    const std::size_t separator = prefix.find_last_of('/');
-    const std::string folder = separator == std::string::npos ? std::string() : prefix.substr(0, separator + 1);
-    const std::string stem = separator == std::string::npos ? prefix : prefix.substr(separator + 1);
+    const std::string folder = demoFolder.folder();
+    const std::string stem = demoFolder.stem();
     const std::vector<std::string> names = folderEntries(folder);
 
     DemoValues demo;
@@ -284,10 +236,10 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
     // faults show all the same.
     demo.frames = report.frames.value_or(std::numeric_limits<std::int32_t>::max());
     for (const std::string& name : names) {
-        const std::optional<std::int32_t> frame = annotationFrame(name, stem);
+        const std::optional<std::int32_t> frame = demoFolder.annotationFrame(name);
         if (!frame)
             continue;
-        const std::string path = prefix + name.substr(stem.size());
+        const std::string path = demoFolder.annotation(*frame);
         if (report.frames && *frame >= *report.frames) {
             files.push_back(fileWarning(path, 0, std::nullopt, "annotation-beyond-video",
                                         "the video has " + std::to_string(*report.frames) + " frames (0 to "

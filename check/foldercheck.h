@@ -5,7 +5,7 @@
 #pragma once
 
 #include "check/placement.h"
-#include "check/playthrough.h"
+#include "demo/playthrough.h"
 #include "video/aviheader.h"
 
 #include <cstdint>
@@ -15,6 +15,15 @@
 #include <vector>
 
 namespace pladeno::check {
+
+// The playthrough's values under the names the checker's reports have long
+// used for them, so that code reading a report can keep saying check::.
+using pladeno::FrameVisit;
+using pladeno::Playthrough;
+using pladeno::Problem;
+using pladeno::Severity;
+using pladeno::ViewerAction;
+using pladeno::visitAt;
 
 struct CheckOptions {
     std::vector<Size> screens = defaultScreens();
@@ -48,19 +57,6 @@ struct VideoFacts {
 // The set-up's video steps over a header walk's result (none: the file
 // could not be opened as a plain file).
 VideoFacts videoFacts(const std::optional<AviFileHeader>& header);
-
-// Files beside the demo files that look like misnamed ones: `names` are the
-// folder's entries, `stem` the part of the prefix after its last separator.
-// Returns the names, each with the name the player reads instead.
-struct Misnamed {
-    std::string name;
-    std::string meant;
-};
-std::vector<Misnamed> misnamedFiles(const std::vector<std::string>& names, const std::string& stem);
-
-// The frame an annotation file's name stands for ("12.rtf" after the stem is
-// frame 12); none for any other name, "012.rtf" among them.
-std::optional<std::int32_t> annotationFrame(const std::string& name, const std::string& stem);
 
 Report checkFolder(const std::string& prefix, const CheckOptions& options);
 

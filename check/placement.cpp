@@ -1,5 +1,6 @@
 #include "check/placement.h"
 #include "demo/hitbox.h"
+#include "demo/layout.h"
 
 #include <algorithm>
 #include <charconv>
@@ -115,16 +116,6 @@ std::optional<Size> parseScreenSize(std::string_view text)
     return Size{*width, *height};
 }
 
-Point videoOrigin(Size screen, Size video)
-{
-    const auto offset = [](std::int32_t screenSide, std::int32_t videoSide) {
-        return screenSide > videoSide
-            ? static_cast<std::int32_t>((std::int64_t{screenSide} - videoSide) / 2)
-            : 0;
-    };
-    return {offset(screen.width, video.width), offset(screen.height, video.height)};
-}
-
 std::vector<Problem> placementProblems(const Playthrough& run, Size video, const std::vector<Size>& screens,
                                        Resources& resources)
 {
@@ -140,7 +131,7 @@ std::vector<Problem> placementProblems(const Playthrough& run, Size video, const
         for (const Shown& window : shown) {
             std::string outside;
             for (Size screen : screens) {
-                const ScreenRect r = place(*window.place, videoOrigin(screen, video), window.sideLimit);
+                const ScreenRect r = place(*window.place, centredVideoOrigin(screen, video), window.sideLimit);
                 if (r.width > 0 && r.height > 0 && !r.inside(screen))
                     outside += (outside.empty() ? "" : "; ") + sizeText(screen) + " at " + rectText(r);
             }
@@ -162,7 +153,7 @@ std::vector<Problem> placementProblems(const Playthrough& run, Size video, const
             continue;
         std::string covered;
         for (Size screen : screens) {
-            const Point origin = videoOrigin(screen, video);
+            const Point origin = centredVideoOrigin(screen, video);
             const std::int64_t sx = std::int64_t{origin.x} + visit.spot.x;
             const std::int64_t sy = std::int64_t{origin.y} + visit.spot.y;
             std::vector<ScreenRect> rects;

@@ -4,7 +4,7 @@
 // click spots that a window covers.
 #pragma once
 
-#include "check/playthrough.h"
+#include "demo/playthrough.h"
 
 #include <optional>
 #include <string_view>
@@ -18,10 +18,6 @@ const std::vector<Size>& defaultScreens();
 // A screen size as a command line gives it, "1024x768": two whole numbers
 // from 1 to 32767, nothing else.
 std::optional<Size> parseScreenSize(std::string_view text);
-
-// The video's top left corner on a screen: centred, rounded down, and at the
-// screen's edge where the video is as large as the screen or larger.
-Point videoOrigin(Size screen, Size video);
 
 // "off-screen" and "click-covered" warnings for every visit and screen.
 std::vector<Problem> placementProblems(const Playthrough& run, Size video, const std::vector<Size>& screens,

@@ -12,17 +12,17 @@ QString origin(const QString& what, std::int32_t from, const QString& designed)
     return from < 0 ? designed : QStringLiteral("%1 from frame %2").arg(what).arg(from);
 }
 
-QString waitText(const check::FrameVisit& visit)
+QString waitText(const FrameVisit& visit)
 {
     switch (visit.action) {
-    case check::ViewerAction::Key:
-        return QStringLiteral("waits for the key %1").arg(QString::fromStdString(check::keyLabel(visit.key)));
-    case check::ViewerAction::Click:
+    case ViewerAction::Key:
+        return QStringLiteral("waits for the key %1").arg(QString::fromStdString(keyLabel(visit.key)));
+    case ViewerAction::Click:
         return QStringLiteral("waits for a click at (%1, %2) on the video").arg(visit.spot.x).arg(visit.spot.y);
-    case check::ViewerAction::Quit:
+    case ViewerAction::Quit:
         return QStringLiteral("nothing but quitting leaves the frame");
-    case check::ViewerAction::Watch:
-    case check::ViewerAction::Space:
+    case ViewerAction::Watch:
+    case ViewerAction::Space:
         break;
     }
     return {};
@@ -30,7 +30,7 @@ QString waitText(const check::FrameVisit& visit)
 
 } // namespace
 
-CarriedNotes carriedNotes(const check::FrameVisit& visit)
+CarriedNotes carriedNotes(const FrameVisit& visit)
 {
     CarriedNotes notes;
     const std::int32_t frame = visit.frame;

@@ -4,7 +4,7 @@
 // wait for what its own file never mentions.
 #pragma once
 
-#include "check/playthrough.h"
+#include "demo/playthrough.h"
 
 #include <QString>
 
@@ -24,6 +24,6 @@ struct CarriedNotes {
 };
 
 // The notes for a frame the checker's playthrough visits.
-CarriedNotes carriedNotes(const check::FrameVisit& visit);
+CarriedNotes carriedNotes(const FrameVisit& visit);
 
 } // namespace pladeno::edit

@@ -1,9 +1,10 @@
 #include "edit/demoproject.h"
 
 #include "check/foldercheck.h"
-#include "check/placement.h"
+#include "demo/demofolder.h"
+#include "demo/carriedsettings.h"
+#include "demo/layout.h"
 #include "overlays/systemcolors.h"
-#include "edit/resave.h"
 #include "base/files.h"
 
 #include <QDir>
@@ -38,7 +39,8 @@ std::uint32_t colorValue(const QColor& color)
 DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(QDir(folder).absolutePath())
 {
     const QDir dir(folder_);
-    video_ = opener.open(localPath(dir.filePath(QStringLiteral("1.avi"))));
+    const DemoFolder files = demoFiles();
+    video_ = opener.open(files.video());
     StreamInfoRecord info;
     if (!video_->streamInfo(info))
         throw Error("Failed to get AVI stream info");
@@ -46,13 +48,13 @@ DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(Q
         throw Error("Failed to start AVI decompression");
     videoSize_ = QSize(info.rcFrame.right, info.rcFrame.bottom);
     frameCount_ = static_cast<std::int32_t>(std::min<std::uint32_t>(info.dwLength, 0x7FFFFFFF));
-    const std::string scriptPath = localPath(dir.filePath(QStringLiteral("1.dat")));
+    const std::string scriptPath = files.script();
     hasScript_ = fileExists(scriptPath);
     if (hasScript_)
         script_ = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
     for (const QString& name : dir.entryList(QDir::Files)) {
-        if (isAnnotationFileName(name.toStdString()))
-            annotated_.insert(name.chopped(4).toInt());
+        if (const std::optional<std::int32_t> frame = files.annotationFrame(localPath(name)))
+            annotated_.insert(*frame);
     }
 }
 
@@ -84,14 +86,19 @@ std::optional<std::int32_t> DemoProject::keyAt(std::int32_t index) const
 
 QPoint DemoProject::videoOrigin(QSize screen) const
 {
-    const Point origin = check::videoOrigin(Size{screen.width(), screen.height()},
-                                            Size{videoSize_.width(), videoSize_.height()});
+    const Point origin =
+        centredVideoOrigin(Size{screen.width(), screen.height()}, Size{videoSize_.width(), videoSize_.height()});
     return QPoint(origin.x, origin.y);
+}
+
+DemoFolder DemoProject::demoFiles() const
+{
+    return DemoFolder::ofFolder(localPath(folder_));
 }
 
 QString DemoProject::annotationPath(std::int32_t frame) const
 {
-    return QDir(folder_).filePath(QString::number(frame) + QStringLiteral(".rtf"));
+    return QFile::decodeName(QByteArray::fromStdString(demoFiles().annotation(frame)));
 }
 
 EditableAnnotation& DemoProject::annotation(std::int32_t frame)
@@ -109,6 +116,8 @@ EditableAnnotation& DemoProject::annotation(std::int32_t frame)
             throw Error(failure.message);
         }
         failed_.erase(failed);
+        // Read again below: what is carried from it may change.
+        settingsChanged();
     }
     try {
         auto annotation =
@@ -164,16 +173,16 @@ void DemoProject::restoreAnnotation(std::int32_t frame, std::unique_ptr<Editable
     touch(frame);
 }
 
-const check::Playthrough& DemoProject::playthrough(const std::string& programFolder)
+const Playthrough& DemoProject::playthrough(const std::string& programFolder)
 {
     if (played_ && playedRevision_ == revision_ && playedProgramFolder_ == programFolder)
         return *played_;
-    check::DemoValues demo;
+    DemoValues demo;
     demo.frames = frameCount_;
     demo.script = hasScript_ ? &script_ : nullptr;
-    demo.scriptFile = localPath(QDir(folder_).filePath(QStringLiteral("1.dat")));
+    demo.scriptFile = demoFiles().script();
     for (const std::int32_t frame : annotated_) {
-        check::AnnotationInput input;
+        AnnotationInput input;
         input.file = localPath(annotationPath(frame));
         try {
             // The blocks alone: the message plays no part in what is carried.
@@ -182,17 +191,16 @@ const check::Playthrough& DemoProject::playthrough(const std::string& programFol
                 blocks += writeParameterBlock(block);
             input.content = readAnnotationFile(blocks);
         } catch (const UnreadableAnnotation& unreadable) {
-            input.readError = check::Problem{input.file, unreadable.line(), std::nullopt, check::Severity::Error,
-                                             "number", unreadable.what()};
-        } catch (const Error& error) {
             input.readError =
-                check::Problem{input.file, 0, std::nullopt, check::Severity::Error, "io", error.what()};
+                Problem{input.file, unreadable.line(), std::nullopt, Severity::Error, "number", unreadable.what()};
+        } catch (const Error& error) {
+            input.readError = Problem{input.file, 0, std::nullopt, Severity::Error, "io", error.what()};
         }
         demo.annotations.emplace(frame, std::move(input));
     }
-    const std::unique_ptr<check::Resources> resources =
-        check::folderResources(programFolder, localPath(folder_) + "/");
-    played_ = check::playThrough(demo, *resources);
+    const std::unique_ptr<Resources> resources =
+        check::folderResources(programFolder, demoFiles().prefix());
+    played_ = playThrough(demo, *resources);
     playedRevision_ = revision_;
     playedProgramFolder_ = programFolder;
     return *played_;
@@ -200,44 +208,47 @@ const check::Playthrough& DemoProject::playthrough(const std::string& programFol
 
 InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
 {
-    // The designed window until a block places it: client 219 x 117 at
-    // (648, 364) on the screen.
-    InfoPlacement placement;
-    placement.outer = QRect(648 - kFrameSide, 364 - kTitleHeight, 219 + 2 * kFrameSide,
-                            117 + kTitleHeight + kFrameSide);
-    placement.background = screenColor(0x80000005u);
-    const QPoint origin = videoOrigin(screen);
-    for (const std::int32_t annotated : annotated_) {
-        if (annotated > frame)
-            break;
-        const EditableAnnotation* annotation = nullptr;
+    // A file that could not be read is looked at again once it has changed,
+    // so that the playthrough below takes it in.
+    std::vector<std::int32_t> failed;
+    for (const auto& entry : failed_)
+        if (entry.first <= frame)
+            failed.push_back(entry.first);
+    for (const std::int32_t annotated : failed) {
         try {
-            annotation = &this->annotation(annotated);
+            annotation(annotated);
         } catch (const Error&) {
-            continue;
-        }
-        for (const ParameterBlock& block : annotation->blocks) {
-            placement.background = screenColor(block.editorColor);
-            if (block.caption)
-                placement.caption = captionText(*annotation, *block.caption);
-            if (block.top)
-                placement.outer.moveTop(*block.top + origin.y());
-            if (block.left)
-                placement.outer.moveLeft(*block.left + origin.x());
-            if (block.height)
-                placement.outer.setHeight(*block.height);
-            if (block.width)
-                placement.outer.setWidth(*block.width);
-            if (block.graphicName)
-                placement.arrowName = *block.graphicName;
-            if (block.graphicLeft)
-                placement.arrowPos.setX(*block.graphicLeft + origin.x());
-            if (block.graphicTop)
-                placement.arrowPos.setY(*block.graphicTop + origin.y());
-            if (block.graphicColor)
-                placement.arrowColor = *block.graphicColor;
         }
     }
+    const CarriedAfter* carried = carriedAfter(playthrough(playedProgramFolder_), frame);
+    const CarriedSettings settings = carried ? carried->settings : CarriedSettings{};
+    const QPoint origin = videoOrigin(screen);
+
+    InfoPlacement placement;
+    // The designed window until a block places and sizes it: its inside at
+    // the first place with the first size.
+    placement.outer = QRect(kInfoFirstPlace.x - kFrameSide, kInfoFirstPlace.y - kTitleHeight,
+                            kInfoFirstSize.width + 2 * kFrameSide, kInfoFirstSize.height + kTitleHeight + kFrameSide);
+    if (settings.infoTop.videoRelative)
+        placement.outer.moveTop(settings.infoTop.onScreen(origin.y()));
+    if (settings.infoLeft.videoRelative)
+        placement.outer.moveLeft(settings.infoLeft.onScreen(origin.x()));
+    if (settings.infoHeight)
+        placement.outer.setHeight(static_cast<int>(*settings.infoHeight));
+    if (settings.infoWidth)
+        placement.outer.setWidth(static_cast<int>(*settings.infoWidth));
+    placement.background = screenColor(settings.color);
+    if (carried && carried->captionFrame >= 0) {
+        // The caption is text of the file that set it, in that file's code page.
+        try {
+            placement.caption = captionText(annotation(carried->captionFrame), settings.caption);
+        } catch (const Error&) {
+            placement.caption = QString::fromStdString(settings.caption);
+        }
+    }
+    placement.arrowName = settings.graphicName;
+    placement.arrowColor = settings.graphicColor;
+    placement.arrowPos = QPoint(settings.graphicLeft.onScreen(origin.x()), settings.graphicTop.onScreen(origin.y()));
     return placement;
 }
 

@@ -4,7 +4,11 @@
 // screen, with the values earlier frames carried over.
 #pragma once
 
-#include "check/playthrough.h"
+// The checker's names for the playthrough's values come along: the window
+// speaks of its visits in them.
+#include "check/foldercheck.h"
+#include "demo/playthrough.h"
+#include "demo/demofolder.h"
 #include "demo/framescript.h"
 #include "edit/annotationedit.h"
 #include "video/video.h"
@@ -82,11 +86,11 @@ public:
     InfoPlacement placementAt(std::int32_t frame, QSize screen);
 
     // The folder as the editor holds it, unsaved edits included, played
-    // through by the checker (pictures looked for in `programFolder`, with
+    // through (pictures looked for in `programFolder`, with
     // its trailing separator, then in the demo folder): what each frame
     // shows and waits for, and which frames its settings come from. Played
     // again only after a change.
-    const check::Playthrough& playthrough(const std::string& programFolder);
+    const Playthrough& playthrough(const std::string& programFolder);
 
     // Marks a frame's annotation as changed since the last save.
     void touch(std::int32_t frame)
@@ -103,6 +107,9 @@ public:
     QString annotationPath(std::int32_t frame) const;
 
 private:
+    // The folder's file names as the player forms them.
+    DemoFolder demoFiles() const;
+
     QString folder_;
     std::unique_ptr<VideoStream> video_;
     QSize videoSize_;
@@ -121,7 +128,7 @@ private:
     std::map<std::int32_t, Failure> failed_;
     bool hasScript_ = false;
     std::uint64_t revision_ = 0;
-    std::optional<check::Playthrough> played_;
+    std::optional<Playthrough> played_;
     std::uint64_t playedRevision_ = 0;
     std::string playedProgramFolder_;
 };

@@ -1,34 +1,19 @@
 #include "edit/resave.h"
 
 #include "demo/annotationfile.h"
+#include "demo/demofolder.h"
 #include "edit/annotationedit.h"
 #include "base/files.h"
 
 #include <QSaveFile>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 
 namespace pladeno::edit {
 
 namespace {
-
-std::optional<std::int32_t> frameOf(std::string_view name)
-{
-    constexpr std::string_view kSuffix = ".rtf";
-    if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix)
-        return std::nullopt;
-    const std::string_view digits = name.substr(0, name.size() - kSuffix.size());
-    if (digits.size() > 1 && digits.front() == '0')
-        return std::nullopt;
-    std::int32_t frame = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), frame);
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.front() == '-')
-        return std::nullopt;
-    return frame;
-}
 
 void writeFile(const std::string& path, const std::string& bytes)
 {
@@ -41,18 +26,13 @@ void writeFile(const std::string& path, const std::string& bytes)
 
 } // namespace
 
-bool isAnnotationFileName(std::string_view name)
-{
-    return frameOf(name).has_value();
-}
-
 ResaveResult resaveFolder(const std::string& folder)
 {
     ResaveResult result;
     std::vector<std::pair<std::int32_t, std::string>> paths;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (const auto frame = frameOf(entry.path().filename().string()))
+        if (const auto frame = annotationFrameOf(entry.path().filename().string()))
             paths.emplace_back(*frame, entry.path().string());
     }
     if (error) {

@@ -8,10 +8,6 @@
 
 namespace pladeno::edit {
 
-// True for the names the player forms for annotation files: a frame number
-// in decimal without leading zeros, then ".rtf".
-bool isAnnotationFileName(std::string_view name);
-
 struct ResaveResult {
     std::vector<std::string> written;  // paths, in frame order
     std::string error;                 // "FILE:LINE: message" or "FILE: message"; empty on success

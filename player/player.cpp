@@ -1,5 +1,7 @@
 #include "player/player.h"
 
+#include "demo/demofolder.h"
+#include "demo/layout.h"
 #include "platform/dispatch.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -89,13 +91,6 @@ std::int64_t frameWaitMs(std::int32_t frameDelay)
     return static_cast<std::int64_t>(frameDelay) * 10;
 }
 
-std::int32_t centredOffset(std::int32_t screenSize, std::int32_t videoSize)
-{
-    if (screenSize > videoSize)
-        return static_cast<std::int32_t>((static_cast<std::int64_t>(screenSize) - videoSize) / 2);
-    return 0;  // the player window's own edge
-}
-
 Player::Player(PlayState& state, Desktop& desktop, PlayerScreen& screen, FrameSteps& steps, VideoOpener& opener,
                PointerMover& pointer, const std::string& firstArgument)
     : state_(state), desktop_(desktop), screen_(screen), steps_(steps), opener_(opener), pointer_(pointer)
@@ -126,7 +121,7 @@ void Player::setUp()
 
 void Player::loadScript()
 {
-    const std::string path = demoFolder_ + "1.dat";
+    const std::string path = DemoFolder(demoFolder_).script();
     script_.reset();
     if (fileExists(path))
         script_ = FrameScript::fromBytes(readFileBytes(path, kMaxFrameScriptBytes));
@@ -139,7 +134,7 @@ void Player::videoSetUp()
 
     desktop_.setAppCursor(AppCursor::AppStart);
     try {
-        stream_ = opener_.open(demoFolder_ + "1.avi");
+        stream_ = opener_.open(DemoFolder(demoFolder_).video());
     } catch (...) {
         desktop_.setAppCursor(AppCursor::Default);
         throw;
@@ -210,7 +205,7 @@ void Player::drawFetched(const QImage& frame)
     const Size screen = desktop_.screenSize();
     const auto width = static_cast<std::int32_t>(streamInfo_.rcFrame.right);
     const auto height = static_cast<std::int32_t>(streamInfo_.rcFrame.bottom);
-    videoOrigin_ = {centredOffset(screen.width, width), centredOffset(screen.height, height)};
+    videoOrigin_ = centredVideoOrigin(screen, Size{width, height});
     if (const std::optional<QRegion> changed = stream_->changedByLastFetch())
         screen_.drawFrameChanges(frame, videoOrigin_, *changed);
     else

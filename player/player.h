@@ -57,8 +57,6 @@ std::int64_t frameWaitMs(std::int32_t frameDelay);
 // loop always did; longer ones (slide shows) keep the keys and the window
 // working during the wait.
 constexpr std::int64_t kLongestBlockingWaitMs = 1000;
-// Left (or top) of a video of `videoSize` on a screen of `screenSize`.
-std::int32_t centredOffset(std::int32_t screenSize, std::int32_t videoSize);
 
 class Player {
 public:

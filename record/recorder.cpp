@@ -1,9 +1,9 @@
 #include "record/recorder.h"
 
 #include "base/errors.h"
+#include "demo/demofolder.h"
 #include "record/aviwriter.h"
 #include "record/ffmpegerror.h"
-#include "record/framescriptwriter.h"
 #include "record/framewriter.h"
 #include "record/inputwatch.h"
 #include "record/keycodes.h"
@@ -49,24 +49,9 @@ std::int64_t nowUs()
         .count();
 }
 
-// A name like "12.rtf" (the extension in any case).
-bool isAnnotationName(const std::string& name)
-{
-    const std::size_t dot = name.find('.');
-    if (dot == 0 || dot == std::string::npos || name.size() - dot != 4)
-        return false;
-    for (std::size_t i = 0; i < dot; ++i)
-        if (name[i] < '0' || name[i] > '9')
-            return false;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == "rtf";
-}
-
 // The output folder, made when missing. Annotation files of an earlier
-// recording would belong to other frames, so a folder holding any is refused
-// rather than emptied: they are an author's work.
+// recording would belong to other frames, so a folder holding any, misnamed
+// ones among them, is refused rather than emptied: they are an author's work.
 std::filesystem::path prepareFolder(const std::string& folder)
 {
     namespace fs = std::filesystem;
@@ -76,7 +61,7 @@ std::filesystem::path prepareFolder(const std::string& folder)
     if (!fs::is_directory(dir, ec))
         throw Error("Cannot make the folder " + folder);
     for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (isAnnotationName(entry.path().filename().string()))
+        if (namesAnnotationOrNearMiss(entry.path().filename().string()))
             throw Error(folder + " already holds annotation files (" + entry.path().filename().string()
                         + "); record into a new folder or move them away");
     return dir;
@@ -146,8 +131,8 @@ void recordScreen(const RecordOptions& options)
         return;
 
     ScreenGrab grab(area);
-    AviWriter video((folder / "1.avi").string(), area.width, area.height, options.fps, 1, options.codec);
-    TextFile script(folder / "1.dat");
+    AviWriter video((folder / kVideoFileName).string(), area.width, area.height, options.fps, 1, options.codec);
+    TextFile script(folder / kScriptFileName);
     RecordingTimeline timeline(options.fps);
     StatusLine status(!options.quiet && ::isatty(STDERR_FILENO), !options.quiet);
     const std::size_t pictureBytes = std::size_t(grab.stride()) * std::size_t(area.height);
@@ -166,7 +151,7 @@ void recordScreen(const RecordOptions& options)
             writer.push(frameScriptLine(f.position, f.keyCode), picture, f.index);
             if (!options.steps)
                 continue;
-            const auto name = folder / (std::to_string(f.index) + ".rtf");
+            const auto name = folder / annotationFileName(f.index);
             if (f.clicked)
                 writeWholeFile(name, clickStepAnnotation(f.position, areaSize, ++stepNumber));
             else if (f.keyCode > 0 && canBeKeyStep(f.keyCode))
@@ -274,7 +259,7 @@ void importVideo(const RecordOptions& options)
     if (width <= 0 || height <= 0)
         throw Error(options.importFile + " has no picture size");
     const std::filesystem::path folder = prepareFolder(options.outputFolder);
-    AviWriter video((folder / "1.avi").string(), width, height, rate.num, rate.den, options.codec);
+    AviWriter video((folder / kVideoFileName).string(), width, height, rate.num, rate.den, options.codec);
     std::vector<std::uint8_t> picture(std::size_t(width) * 4 * std::size_t(height));
     std::int64_t written = 0;
     std::int64_t first = AV_NOPTS_VALUE;

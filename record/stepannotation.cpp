@@ -1,5 +1,6 @@
 #include "record/stepannotation.h"
 
+#include "demo/annotationwriter.h"
 #include "record/keycodes.h"
 
 #include <algorithm>
@@ -15,21 +16,24 @@ constexpr int kTipGap = 16;
 std::string message(const std::string& text)
 {
     return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0\\fs24 " + text
-        + "\\par}\r\n";
+        + "\\par}";
 }
 
-std::string block(const StepPlacement& place, int stepNumber, bool arrow)
+ParameterBlock block(const StepPlacement& place, int stepNumber, bool arrow)
 {
-    std::string b = "EDCOLOR\r\nclCream\r\nEDTITLE\r\nStep " + std::to_string(stepNumber) + "\r\n";
-    b += "TOP\r\n" + std::to_string(place.window.y) + "\r\nLEFT\r\n" + std::to_string(place.window.x) + "\r\n";
-    b += "HEIGHT\r\n" + std::to_string(kStepWindowSize.height) + "\r\nWIDTH\r\n"
-        + std::to_string(kStepWindowSize.width) + "\r\n";
-    b += "GraphicName\r\n" + place.arrowName + "\r\nGraphicLeft\r\n" + std::to_string(place.arrow.x)
-        + "\r\nGraphicTop\r\n" + std::to_string(place.arrow.y) + "\r\n";
+    ParameterBlock b;
+    b.editorColor = 0x00A6CAF0u;  // clCream
+    b.caption = "Step " + std::to_string(stepNumber);
+    b.top = place.window.y;
+    b.left = place.window.x;
+    b.height = kStepWindowSize.height;
+    b.width = kStepWindowSize.width;
+    b.graphicName = place.arrowName;
+    b.graphicLeft = place.arrow.x;
+    b.graphicTop = place.arrow.y;
     // An empty colour hides an arrow that an earlier step left showing.
-    b += std::string("GraphicColor\r\n") + (arrow ? "R" : "") + "\r\n";
-    // IM, then an empty line: no picture, which ends the block.
-    b += "IM\r\n\r\n";
+    b.graphicColor = arrow ? "R" : "";
+    b.interactive = true;
     return b;
 }
 
@@ -58,14 +62,14 @@ StepPlacement placeStep(Point spot, Size area)
 
 std::string clickStepAnnotation(Point spot, Size area, int stepNumber)
 {
-    return message("Click here.") + block(placeStep(spot, area), stepNumber, true);
+    return writeAnnotationFile(message("Click here."), {block(placeStep(spot, area), stepNumber, true)});
 }
 
 std::string keyStepAnnotation(int virtualKey, Point pointer, Size area, int stepNumber)
 {
     const std::string name = keyStepName(virtualKey);
     const std::string text = name.size() == 1 ? "Press the " + name + " key." : "Press " + name + ".";
-    return message(text) + block(placeStep(pointer, area), stepNumber, false);
+    return writeAnnotationFile(message(text), {block(placeStep(pointer, area), stepNumber, false)});
 }
 
 } // namespace pladeno

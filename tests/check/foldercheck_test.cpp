@@ -251,29 +251,6 @@ TEST_F(DemoFolder, MisnamedDemoFiles)
     EXPECT_EQ(names, (std::vector<std::string>{"007.rtf", "01.rtf", "1.AVI", "1.dat.txt", "3.RTF"}));
 }
 
-TEST(MisnamedFilesTest, NamesWhatThePlayerReadsInstead)
-{
-    const std::vector<Misnamed> found =
-        misnamedFiles({"intro-01.rtf", "INTRO-1.avi", "intro-1.avi", "intro-12.rtf", "other-1.rtf"}, "intro-");
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0].name, "intro-01.rtf");
-    EXPECT_EQ(found[0].meant, "intro-1.rtf");
-    EXPECT_EQ(found[1].name, "INTRO-1.avi");
-    EXPECT_EQ(found[1].meant, "intro-1.avi");
-}
-
-TEST(AnnotationFrameTest, OnlyTheNamesThePlayerForms)
-{
-    EXPECT_EQ(annotationFrame("12.rtf", ""), 12);
-    EXPECT_EQ(annotationFrame("0.rtf", ""), 0);
-    EXPECT_EQ(annotationFrame("x-3.rtf", "x-"), 3);
-    EXPECT_EQ(annotationFrame("012.rtf", ""), std::nullopt);
-    EXPECT_EQ(annotationFrame("12.RTF", ""), std::nullopt);
-    EXPECT_EQ(annotationFrame(".rtf", ""), std::nullopt);
-    EXPECT_EQ(annotationFrame("99999999999.rtf", ""), std::nullopt);
-    EXPECT_EQ(annotationFrame("3.rtf", "x-"), std::nullopt);
-}
-
 TEST_F(DemoFolder, PicturesWhereThePlayerLooks)
 {
     QImage picture(4, 4, QImage::Format_RGB32);

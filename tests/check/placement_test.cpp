@@ -42,14 +42,6 @@ std::vector<std::string> codes(const std::vector<Problem>& problems)
     return out;
 }
 
-TEST(VideoOrigin, CentredRoundedDownAndAtTheEdgeWhenTooLarge)
-{
-    EXPECT_EQ(videoOrigin({1024, 768}, {800, 600}), (Point{112, 84}));
-    EXPECT_EQ(videoOrigin({1024, 768}, {801, 600}), (Point{111, 84}));
-    EXPECT_EQ(videoOrigin({1024, 768}, {1024, 800}), (Point{0, 0}));
-    EXPECT_EQ(videoOrigin({1024, 768}, {2000, 100}), (Point{0, 334}));
-}
-
 TEST(OffScreen, WindowInsideEveryScreenIsFine)
 {
     Playthrough run;

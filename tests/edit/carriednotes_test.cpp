@@ -13,62 +13,62 @@ namespace {
 TEST(CarriedNotes, NameTheFramesEarlierSettingsCameFrom)
 {
     const auto shown = [](std::int32_t frame) {
-        check::FrameVisit v;
+        FrameVisit v;
         v.frame = frame;
         v.annotationFile = std::to_string(frame) + ".rtf";
-        v.action = check::ViewerAction::Space;
+        v.action = ViewerAction::Space;
         v.captionFrame = v.infoFrame = v.colorFrame = frame;
         return v;
     };
     struct Case {
         const char* name;
-        check::FrameVisit visit;
+        FrameVisit visit;
         const char* window;
         const char* arrow;
         const char* interactive;
     } cases[] = {
         {"AllItsOwn", shown(4), "", "", ""},
         {"CaptionAndPlaceFromEarlier", [&] {
-             check::FrameVisit v = shown(4);
+             FrameVisit v = shown(4);
              v.captionFrame = 1;
              v.infoFrame = 2;
              return v;
          }(), "place and size from frame 2, caption from frame 1", "", ""},
         {"NothingSetYet", [&] {
-             check::FrameVisit v = shown(4);
+             FrameVisit v = shown(4);
              v.captionFrame = v.infoFrame = v.colorFrame = -1;
              return v;
          }(), "the player's first place and size, the player's first caption, the player's first colour", "", ""},
         {"ArrowFromEarlier", [&] {
-             check::FrameVisit v = shown(4);
-             v.arrow = check::WindowPlace{};
+             FrameVisit v = shown(4);
+             v.arrow = WindowPlace{};
              v.arrowFrame = 3;
              return v;
          }(), "", "arrow from frame 3", ""},
         {"ArrowLoadedHere", [&] {
-             check::FrameVisit v = shown(4);
-             v.arrow = check::WindowPlace{};
+             FrameVisit v = shown(4);
+             v.arrow = WindowPlace{};
              v.arrowFrame = 4;
              return v;
          }(), "", "", ""},
         {"KeyWaitWithoutAMessage", [&] {
-             check::FrameVisit v;
+             FrameVisit v;
              v.frame = 6;
-             v.action = check::ViewerAction::Key;
+             v.action = ViewerAction::Key;
              v.key = 66;
              v.interactiveFrame = 2;
              return v;
          }(), "", "", "interactive mode still on from frame 2: waits for the key B"},
         {"ClickWaitFromEarlier", [&] {
-             check::FrameVisit v = shown(5);
-             v.action = check::ViewerAction::Click;
+             FrameVisit v = shown(5);
+             v.action = ViewerAction::Click;
              v.spot = Point{10, 20};
              v.interactiveFrame = 3;
              return v;
          }(), "", "", "interactive mode still on from frame 3: waits for a click at (10, 20) on the video"},
         {"InteractiveHere", [&] {
-             check::FrameVisit v = shown(5);
-             v.action = check::ViewerAction::Quit;
+             FrameVisit v = shown(5);
+             v.action = ViewerAction::Quit;
              v.interactiveFrame = 5;
              return v;
          }(), "", "", ""},

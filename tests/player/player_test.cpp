@@ -218,15 +218,6 @@ TEST(FrameTiming, PeriodFromRawHeaderValues)
     }
 }
 
-TEST(FrameTiming, CentredPlacement)
-{
-    EXPECT_EQ(centredOffset(1024, 800), 112);
-    EXPECT_EQ(centredOffset(768, 600), 84);
-    EXPECT_EQ(centredOffset(1024, 801), 111);
-    EXPECT_EQ(centredOffset(1024, 1024), 0);
-    EXPECT_EQ(centredOffset(1024, 1280), 0);
-}
-
 TEST_F(PlayerLoop, DemoFolderIsTheArgumentOrTheProgramFolder)
 {
     started("/x/intro");

@@ -1,11 +1,8 @@
-// The recorder's plain logic without X: frame script lines read back by the
-// player's own reader, key codes from keysyms, the timeline that keeps frame N
-// and line N at one moment, and step files read by the player's annotation
-// reader.
+// The recorder's plain logic without X: key codes from keysyms, the timeline
+// that keeps frame N and line N at one moment, and step files read by the
+// player's annotation reader.
 #include "demo/annotationfile.h"
-#include "demo/framescript.h"
 #include "overlays/builtinbitmaps.h"
-#include "record/framescriptwriter.h"
 #include "record/keycodes.h"
 #include "record/stepannotation.h"
 #include "record/timeline.h"
@@ -18,45 +15,6 @@
 using namespace pladeno;
 
 namespace {
-
-// --- frame script lines ------------------------------------------------------
-
-struct LineCase {
-    const char* name;
-    Point written;
-    int key;
-    std::string line;
-    Point read;
-    std::optional<int> readKey;
-};
-
-class ScriptLine : public ::testing::TestWithParam<LineCase> {};
-
-TEST_P(ScriptLine, ReadsBackThroughThePlayersReader)
-{
-    const LineCase& c = GetParam();
-    const std::string line = frameScriptLine(c.written, c.key);
-    EXPECT_EQ(line, c.line + "\r\n");
-    // Three frames: the lines must keep their slots and their fields.
-    const FrameScript script = FrameScript::fromBytes(frameScriptLine({1, 2}) + line + frameScriptLine({3, 4}, 9));
-    ASSERT_EQ(script.size(), 3u);
-    EXPECT_EQ(script.positionAt(1), std::optional<Point>(c.read));
-    EXPECT_EQ(script.keyAt(1), c.readKey);
-    EXPECT_EQ(script.positionAt(2), std::optional<Point>(Point{3, 4}));
-    EXPECT_EQ(script.keyAt(2), std::optional<int>(9));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ScriptLine,
-    ::testing::Values(LineCase{"Plain", {412, 318}, 0, "Mouse X=0412 Y=0318", {412, 318}, std::nullopt},
-                      LineCase{"Origin", {0, 0}, 0, "Mouse X=0000 Y=0000", {0, 0}, std::nullopt},
-                      LineCase{"WithKey", {5, 6}, 65, "Mouse X=0005 Y=0006 KeyCode=65", {5, 6}, 65},
-                      LineCase{"ThreeDigitKey", {5, 6}, 222, "Mouse X=0005 Y=0006 KeyCode=222", {5, 6}, 222},
-                      LineCase{"NegativeKeepsFourCharacters", {-12, -999}, 0, "Mouse X=-012 Y=-999", {-12, -999},
-                               std::nullopt},
-                      LineCase{"ClampedToTheFieldWidth", {-5000, 12345}, 300, "Mouse X=-999 Y=9999 KeyCode=255",
-                               {-999, 9999}, 255}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // --- key codes -----------------------------------------------------------------
 
@@ -276,6 +234,28 @@ TEST(StepFiles, KeyStepNamesTheKeyAndHidesTheArrow)
         EXPECT_EQ(a.graphicColor, "");
         EXPECT_FALSE(a.loadArrow);
     }
+}
+
+// The step files' exact bytes: what recordings already made hold, so that a
+// player, a checker or a diff sees no change between recorder versions.
+TEST(StepFiles, KeepTheirExactBytes)
+{
+    const std::string message = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0\\fs24 ";
+    const auto block = [](const char* title, const char* top, const char* left, const char* arrow,
+                          const char* arrowLeft, const char* arrowTop, const char* color) {
+        return std::string("EDCOLOR\r\nclCream\r\nEDTITLE\r\n") + title + "\r\nTOP\r\n" + top + "\r\nLEFT\r\n" + left
+            + "\r\nHEIGHT\r\n110\r\nWIDTH\r\n260\r\nGraphicName\r\n" + arrow + "\r\nGraphicLeft\r\n" + arrowLeft
+            + "\r\nGraphicTop\r\n" + arrowTop + "\r\nGraphicColor\r\n" + color + "\r\nIM\r\n\r\n";
+    };
+    EXPECT_EQ(clickStepAnnotation({40, 60}, {1024, 768}, 3),
+              message + "Click here.\\par}\r\n" + block("Step 3", "119", "100", "ANW", "56", "76", "R"));
+    EXPECT_EQ(clickStepAnnotation({1010, 760}, {1024, 768}, 12),
+              message + "Click here.\\par}\r\n" + block("Step 12", "591", "690", "ASE", "951", "702", "R"));
+    EXPECT_EQ(keyStepAnnotation(13, {100, 100}, {800, 600}, 1),
+              message + "Press Enter.\\par}\r\n" + block("Step 1", "159", "160", "ANW", "116", "116", ""));
+    // A video smaller than the window: the window is not pulled inside it.
+    EXPECT_EQ(keyStepAnnotation('A', {-5, 2000}, {100, 50}, 7),
+              message + "Press the A key.\\par}\r\n" + block("Step 7", "1831", "55", "ASW", "11", "1942", ""));
 }
 
 } // namespace

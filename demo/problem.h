@@ -1,12 +1,12 @@
-// What the checker reports about a demo folder: errors that stop the player,
-// with its exact message, and warnings with a stable code.
+// What a playthrough or a check finds in a demo folder: errors that stop the
+// player, with its exact message, and warnings with a stable code.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace pladeno::check {
+namespace pladeno {
 
 enum class Severity { Error, Warning };
 
@@ -23,4 +23,4 @@ struct Problem {
     friend bool operator==(const Problem&, const Problem&) = default;
 };
 
-} // namespace pladeno::check
+} // namespace pladeno

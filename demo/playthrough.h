@@ -1,13 +1,15 @@
 // The playback loop over values: which annotation applies at which frame,
-// interactive mode carried from one annotation to the next, which frame-script
+// the settings carried from one annotation to the next, which frame-script
 // lookups each step makes in which mode, and where the first failure stops
 // playback. No file, no window: the folder's contents come in as values and
-// the built-in arrows and picture files through Resources.
+// the built-in arrows and picture files through Resources. The checker
+// reports on it, the editor shows what it carries, the exporters follow it.
 #pragma once
 
-#include "check/problem.h"
 #include "demo/annotationfile.h"
+#include "demo/carriedsettings.h"
 #include "demo/framescript.h"
+#include "demo/problem.h"
 #include "base/geometry.h"
 
 #include <cstdint>
@@ -16,16 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace pladeno::check {
-
-// A position as the player keeps it: the information window's and the
-// arrow's are written relative to the video's top left corner, a picture's
-// (and the information window's first place) are screen coordinates.
-struct Coord {
-    std::int64_t value = 0;
-    bool videoRelative = false;
-    friend bool operator==(const Coord&, const Coord&) = default;
-};
+namespace pladeno {
 
 // Where a window stands, and the file and line that placed it last.
 struct WindowPlace {
@@ -110,13 +103,22 @@ struct FrameVisit {
     std::int32_t captionFrame = -1;
     std::int32_t infoFrame = -1;        // TOP, LEFT, HEIGHT or WIDTH, whichever came last
     std::int32_t colorFrame = -1;
-    std::uint32_t color = 0;            // the editor's colour value, once a block has set it
+    std::uint32_t color = kInfoFirstColor;  // the colour value of the window
     std::int32_t arrowFrame = -1;       // where the arrow shown was loaded
     std::int32_t interactiveFrame = -1; // for Key, Click and Quit: where interactive mode was turned on
 };
 
+// What the annotations up to a frame leave for the frames after it.
+struct CarriedAfter {
+    CarriedSettings settings;
+    std::int32_t captionFrame = -1;  // whose block set the caption; -1 for the first caption
+};
+
 struct Playthrough {
     std::vector<FrameVisit> visits;
+    // For each annotated frame played: the settings as its annotation left
+    // them, as far as it was applied.
+    std::map<std::int32_t, CarriedAfter> carried;
     // Errors and the warnings that the run itself shows, in frame order.
     // After an error the run goes on with the next frame, so that the
     // errors an author meets after fixing the first one show too.
@@ -125,16 +127,16 @@ struct Playthrough {
     std::optional<std::int32_t> stopFrame;
 };
 
-// The information window before any block places it.
-inline constexpr Point kInfoFirstPlace{648, 364};
-inline constexpr Size kInfoFirstSize{219, 117};
-
 // Plays the demo's frames through as the player's loop would.
 Playthrough playThrough(const DemoValues& demo, Resources& resources);
 
 // The visit of a frame in a playthrough, or none when the player shows
 // nothing there and waits for nothing.
 const FrameVisit* visitAt(const Playthrough& run, std::int32_t frame);
+
+// What is carried into the frame after `frame`: the entry of the last
+// annotated frame played up to it, or none before the first.
+const CarriedAfter* carriedAfter(const Playthrough& run, std::int32_t frame);
 
 // True when some key gives a key code the key handlers accept as this one:
 // a typed character (Ctrl+letter, Backspace, Return, Escape, printable
@@ -144,4 +146,4 @@ bool keyTypable(std::int32_t code);
 // How the walk-through names a key: "A", "Enter", "Tab", "Ctrl+C", "code 200".
 std::string keyLabel(std::int32_t code);
 
-} // namespace pladeno::check
+} // namespace pladeno

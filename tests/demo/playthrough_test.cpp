@@ -1,7 +1,7 @@
 // The playback loop over values: which lookups each step makes in which
 // mode, interactive mode carried from one annotation to the next, where the
 // first failure stops playback, and what the viewer must do at each frame.
-#include "check/playthrough.h"
+#include "demo/playthrough.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 using namespace pladeno;
-using namespace pladeno::check;
 
 namespace {
 
@@ -292,6 +291,19 @@ TEST(PlayThroughOrigins, EachVisitNamesTheFramesItsSettingsCameFrom)
     }
     EXPECT_EQ(run.visits[2].color, 0x000000FFu);
     EXPECT_EQ(visitAt(run, 4), nullptr) << "interactive, but nothing to wait for and nothing shown";
+
+    // What is carried past each frame: the last annotation's settings on top
+    // of the earlier ones.
+    EXPECT_EQ(carriedAfter(run, -1), nullptr);
+    ASSERT_NE(carriedAfter(run, 1), nullptr);
+    EXPECT_EQ(carriedAfter(run, 1)->settings.infoTop, (Coord{10, true}));
+    const CarriedAfter* last = carriedAfter(run, 4);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->settings.infoTop, (Coord{20, true}));
+    EXPECT_EQ(last->settings.infoLeft, (Coord{10, true}));
+    EXPECT_EQ(last->settings.color, 0x000000FFu);
+    EXPECT_EQ(last->settings.caption, "T");
+    EXPECT_EQ(last->captionFrame, 0);
 }
 
 struct KeyCase {

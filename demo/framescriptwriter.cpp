@@ -1,4 +1,4 @@
-#include "record/framescriptwriter.h"
+#include "demo/framescriptwriter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,38 +1,28 @@
-#include "check/playthrough.h"
+#include "demo/playthrough.h"
 
 #include "base/errors.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
-namespace pladeno::check {
+namespace pladeno {
 
 namespace {
 
-// What one annotation leaves for the next: the player keeps these in its
-// windows and fields until a block sets them again.
+// What one annotation leaves for the next, and where each part of it was
+// last set, for the reports.
 struct Carried {
-    std::string caption = "Information";
+    CarriedSettings settings;
     std::int32_t captionFrame = -1;
     std::int32_t infoFrame = -1;
-    std::uint32_t color = 0;
+    std::string infoFile;
+    int infoLine = 0;
     std::int32_t colorFrame = -1;
-    std::int32_t arrowFrame = -1;
-    WindowPlace info{{kInfoFirstPlace.x, false}, {kInfoFirstPlace.y, false}, kInfoFirstSize.width,
-                     kInfoFirstSize.height, {}, 0};
-    std::string graphicName;
-    std::string graphicColor;
-    Coord graphicLeft;
-    Coord graphicTop;
     std::optional<WindowPlace> arrow;  // as last placed
     std::string arrowName;
-    std::string pictureName;
+    std::int32_t arrowFrame = -1;
     int pictureLine = 0;
-    std::int64_t pictureLeft = 0;
-    std::int64_t pictureTop = 0;
-    std::int64_t pictureWidth = 0;
-    std::int64_t pictureHeight = 0;
-    bool interactive = false;
     // Where interactive mode was last turned on.
     std::int32_t interactiveFrame = -1;
     std::string interactiveFile;
@@ -71,17 +61,25 @@ private:
         visit.frame = frame;
         try {
             const bool shown = showAnnotation(frame, visit);
-            if (carried_.interactive)
+            if (carried_.settings.interactive)
                 keyStep(frame, shown, visit);
             if (shown)
                 messageWait(frame, visit);
             // The end-of-frame pointer move reads the position in every mode.
             lookUp([&] { return scriptPosition(frame); }, frame);
         } catch (const Stopped&) {
+            noteCarried(frame);
             return;
         }
+        noteCarried(frame);
         if (!visit.annotationFile.empty() || visit.action != ViewerAction::Watch)
             result_.visits.push_back(std::move(visit));
+    }
+
+    void noteCarried(std::int32_t frame)
+    {
+        if (demo_.annotations.count(frame) != 0)
+            result_.carried[frame] = CarriedAfter{carried_.settings, carried_.captionFrame};
     }
 
     bool showAnnotation(std::int32_t frame, FrameVisit& visit)
@@ -96,16 +94,22 @@ private:
         }
         for (const AnnotationSetting& setting : annotation.content.settings)
             apply(setting, annotation.file, frame, visit);
+        const CarriedSettings& s = carried_.settings;
         visit.annotationFile = annotation.file;
-        visit.caption = carried_.caption;
+        visit.caption = s.caption;
         visit.text = annotation.plainText;
-        visit.info = carried_.info;
+        visit.info = WindowPlace{s.infoLeft,
+                                 s.infoTop,
+                                 s.infoWidth.value_or(kInfoFirstSize.width),
+                                 s.infoHeight.value_or(kInfoFirstSize.height),
+                                 carried_.infoFile,
+                                 carried_.infoLine};
         visit.captionFrame = carried_.captionFrame;
         visit.infoFrame = carried_.infoFrame;
-        visit.color = carried_.color;
+        visit.color = s.color;
         visit.colorFrame = carried_.colorFrame;
         // A colour left by an earlier block shows the arrow again as it was.
-        if (!carried_.graphicColor.empty() && carried_.arrow) {
+        if (s.arrowWanted() && carried_.arrow) {
             visit.arrow = carried_.arrow;
             visit.arrowName = carried_.arrowName;
             visit.arrowFrame = carried_.arrowFrame;
@@ -115,113 +119,80 @@ private:
 
     void apply(const AnnotationSetting& setting, const std::string& file, std::int32_t frame, FrameVisit& visit)
     {
-        if (setting.error)
+        const CarriedStep step = carried_.settings.apply(setting);
+        switch (step.action) {
+        case CarriedStep::Action::Fail:
             stop(error(file, setting.line, setting.kind == SettingKind::EditorColor ? "colour" : "number",
-                       *setting.error),
+                       step.message),
                  frame);
-        const std::int64_t number = setting.number;
-        WindowPlace& info = carried_.info;
-        const auto placed = [&] {
-            info.file = file;
-            info.line = setting.line;
-            carried_.infoFrame = frame;
-        };
+        case CarriedStep::Action::LoadArrow:
+            loadArrow(file, setting.line, frame);
+            return;
+        case CarriedStep::Action::LoadPicture:
+            loadPicture(file, carried_.pictureLine, frame, visit);
+            return;
+        case CarriedStep::Action::None:
+            break;
+        }
         switch (setting.kind) {
         case SettingKind::EditorColor:
-            carried_.color = static_cast<std::uint32_t>(number);
             carried_.colorFrame = frame;
             break;
         case SettingKind::Caption:
-            carried_.caption = setting.text;
             carried_.captionFrame = frame;
             break;
         case SettingKind::Top:
-            info.top = {number, true};
-            placed();
-            break;
         case SettingKind::Left:
-            info.left = {number, true};
-            placed();
-            break;
         case SettingKind::Height:
-            info.height = number;
-            placed();
-            break;
         case SettingKind::Width:
-            info.width = number;
-            placed();
+            carried_.infoFile = file;
+            carried_.infoLine = setting.line;
+            carried_.infoFrame = frame;
             break;
-        case SettingKind::GraphicName:
-            carried_.graphicName = setting.text;
-            break;
-        case SettingKind::GraphicLeft:
-            carried_.graphicLeft = {number, true};
-            break;
-        case SettingKind::GraphicTop:
-            carried_.graphicTop = {number, true};
-            break;
-        case SettingKind::GraphicColor:
-            carried_.graphicColor = setting.text;
-            break;
-        case SettingKind::LoadArrow: {
-            const std::string name = carried_.graphicName + carried_.graphicColor;
-            const std::optional<ArrowShape> shape = resources_.arrow(name);
-            if (!shape)
-                stop(error(file, setting.line, "arrow", "Resource " + name + " not found"), frame);
-            carried_.arrow = WindowPlace{carried_.graphicLeft, carried_.graphicTop, shape->size.width,
-                                         shape->size.height, file, setting.line};
-            carried_.arrowName = name;
-            carried_.arrowFrame = frame;
-            break;
-        }
         case SettingKind::Interactive:
-            carried_.interactive = number != 0;
-            if (carried_.interactive) {
+            if (carried_.settings.interactive) {
                 carried_.interactiveFrame = frame;
                 carried_.interactiveFile = file;
                 carried_.interactiveLine = setting.line;
             }
             break;
         case SettingKind::PictureFile:
-            carried_.pictureName = setting.text;
             carried_.pictureLine = setting.line;
             break;
-        case SettingKind::PictureLeft:
-            carried_.pictureLeft = number;
-            break;
-        case SettingKind::PictureTop:
-            carried_.pictureTop = number;
-            break;
-        case SettingKind::PictureWidth:
-            carried_.pictureWidth = number;
-            break;
-        case SettingKind::PictureHeight:
-            carried_.pictureHeight = number;
-            break;
-        case SettingKind::PictureTransparent:
-            break;
-        case SettingKind::LoadPicture:
-            loadPicture(file, carried_.pictureLine, frame, visit);
+        default:
             break;
         }
     }
 
+    void loadArrow(const std::string& file, int line, std::int32_t frame)
+    {
+        const CarriedSettings& s = carried_.settings;
+        const std::string name = s.arrowName();
+        const std::optional<ArrowShape> shape = resources_.arrow(name);
+        if (!shape)
+            stop(error(file, line, "arrow", "Resource " + name + " not found"), frame);
+        carried_.arrow =
+            WindowPlace{s.graphicLeft, s.graphicTop, shape->size.width, shape->size.height, file, line};
+        carried_.arrowName = name;
+        carried_.arrowFrame = frame;
+    }
+
     void loadPicture(const std::string& file, int line, std::int32_t frame, FrameVisit& visit)
     {
-        const PictureFacts facts = resources_.picture(carried_.pictureName);
+        const CarriedSettings& s = carried_.settings;
+        const PictureFacts facts = resources_.picture(s.pictureName);
         switch (facts.state) {
         case PictureFacts::State::Missing:
             warn(file, line, frame, "picture-missing",
-                 frameText(frame) + ": the picture \"" + carried_.pictureName
+                 frameText(frame) + ": the picture \"" + s.pictureName
                      + "\" is neither beside the program nor in the demo folder; nothing is shown in its place");
             break;
         case PictureFacts::State::Invalid:
             stop(error(file, line, "picture", facts.error), frame);
         case PictureFacts::State::Found:
             visit.pictures.push_back(ShownPicture{
-                carried_.pictureName,
-                WindowPlace{{carried_.pictureLeft, false}, {carried_.pictureTop, false}, carried_.pictureWidth,
-                            carried_.pictureHeight, file, line}});
+                s.pictureName, WindowPlace{{s.pictureLeft, false}, {s.pictureTop, false}, s.pictureWidth,
+                                           s.pictureHeight, file, line}});
             break;
         }
     }
@@ -249,7 +220,7 @@ private:
 
     void messageWait(std::int32_t frame, FrameVisit& visit)
     {
-        if (!carried_.interactive) {
+        if (!carried_.settings.interactive) {
             visit.action = ViewerAction::Space;
             return;
         }
@@ -265,7 +236,7 @@ private:
             visit.action = ViewerAction::Click;
             visit.spot = *spot;
             // The right click ends interactive mode.
-            carried_.interactive = false;
+            carried_.settings.interactive = false;
             return;
         }
         visit.action = ViewerAction::Quit;
@@ -351,6 +322,12 @@ const FrameVisit* visitAt(const Playthrough& run, std::int32_t frame)
     return found != run.visits.end() && found->frame == frame ? &*found : nullptr;
 }
 
+const CarriedAfter* carriedAfter(const Playthrough& run, std::int32_t frame)
+{
+    auto after = run.carried.upper_bound(frame);
+    return after == run.carried.begin() ? nullptr : &std::prev(after)->second;
+}
+
 bool keyTypable(std::int32_t code)
 {
     const auto c = static_cast<std::uint32_t>(code) & 0xFFu;
@@ -384,4 +361,4 @@ std::string keyLabel(std::int32_t code)
     return "code " + std::to_string(code);
 }
 
-} // namespace pladeno::check
+} // namespace pladeno
