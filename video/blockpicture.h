@@ -1,11 +1,11 @@
 // Pictures of the block codecs decoded here rather than by FFmpeg (ZMBV:
 // zmbv.h). Their packets change only some blocks of the picture before.
 // FFmpeg's decoder copies every block into a new picture and that picture
-// whole into its frame, and the reader then compared the whole frame with
-// the one before to find what changed. Decoded here, a
-// frame is written into the memory of a picture no one holds any more, with
-// only the blocks that changed since that picture copied, and lists its
-// blocks, so that the picture on screen converts only them too.
+// whole into its frame, which then has to be compared whole with the one
+// before to find what changed. Decoded here, a frame is written into the
+// memory of a picture no one holds any more, with only the blocks that
+// changed since that picture copied, and lists its blocks, so that the
+// picture on screen converts only them too (blockframes.cpp).
 #pragma once
 
 #include "video/frameconvert.h"

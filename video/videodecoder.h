@@ -1,13 +1,13 @@
 // Decoding the demonstration video over FFmpeg, single-threaded: FrameDecoder
 // turns the stream's packets into frames in file order, VideoDecoder finds the
 // frame a frame number shows (seeks, drop frames, files without an index,
-// frames that fail to decode). Neither knows about threads; each object is
-// used from one thread at a time (see videoprefetch.h for the one hand-over).
+// frames that fail to decode). Each kind of stream has its own FrameDecoder
+// (picturekinds.h), chosen when the file is opened, and its frames carry that
+// kind's picture. Neither knows about threads; each object is used from one
+// thread at a time (see videoprefetch.h for the one hand-over).
 #pragma once
 
 #include "video/aviheader.h"
-#include "video/frameconvert.h"
-#include "video/blockpicture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,6 +21,8 @@ extern "C" {
 #include <vector>
 
 namespace pladeno {
+
+class PictureShower;
 
 inline constexpr std::int64_t kNoTimestamp = std::numeric_limits<std::int64_t>::min();
 
@@ -37,26 +39,26 @@ struct PacketFreer {
 };
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 
+// What a decoded frame carries to make its picture. Each kind of stream has
+// its own: made by the kind's FrameDecoder, read and spent by the kind's
+// PictureShower (pictureshower.h), never looked into elsewhere.
+class FramePicture {
+public:
+    virtual ~FramePicture() = default;
+    // This frame comes right after `passed`, which will not be shown: takes
+    // what showing this one still needs of it. Most kinds need nothing; the
+    // kinds whose frames are changes to the picture before need the changes
+    // not yet made.
+    virtual void followPassed(FramePicture& passed) { (void)passed; }
+};
+
 // One step of decoding in file order: a picture, or the end of the stream.
 struct DecodedFrame {
-    FramePtr picture;                   // allocated even at the end, then empty
-    std::int64_t pts = kNoTimestamp;    // kNoTimestamp: the stream has ended
+    std::unique_ptr<FramePicture> picture; // nothing at the end
+    std::int64_t pts = kNoTimestamp;       // kNoTimestamp: the stream has ended
     // The earliest frame that failed to decode after the previous decoded
     // frame and before this one (or before the end).
     std::int64_t failedBefore = kNoTimestamp;
-    // Made by the prefetch thread (videoprefetch.h): what converting the
-    // picture changes in the picture that shows frame `changesBase`.
-    std::optional<PictureChanges> changes;
-    std::int64_t changesBase = kNoTimestamp;
-    // For the codecs decoded here (blockpicture.h): the picture, which
-    // `picture` shows in place, valid while this holds it.
-    std::shared_ptr<const BlockPicture> blocks;
-    // For 16-bit MS Video 1, whose packets apply to the converted picture
-    // (msvideo1.h) and are not decoded otherwise: this frame's packet, after
-    // those of frames passed over since the last frame they were applied
-    // for; `picture` then holds only the size. Applied in order to the
-    // picture as it is, they make this frame's picture.
-    std::vector<PacketPtr> packets;
 
     bool atEnd() const { return pts == kNoTimestamp; }
 };
@@ -84,22 +86,24 @@ struct FrameTiming {
     std::int64_t shift = 0; // frame timestamps minus packet timestamps
 };
 
-// The codec side of one video stream: reads its packets, gives the palette
-// back to the decoder after every seek, decodes, and notes which frames failed.
+// The codec side of one video stream: reads its packets, decodes them the
+// way its kind does, and notes which frames failed. Made for a file by
+// makeFrameDecoder() (picturekinds.h); what differs between kinds is behind
+// the protected virtuals, the demuxer and the frames' bookkeeping are here.
 class FrameDecoder : public FrameSource {
 public:
-    FrameDecoder(FormatPtr format, int streamIndex);
     ~FrameDecoder() override;
     FrameDecoder(const FrameDecoder&) = delete;
     FrameDecoder& operator=(const FrameDecoder&) = delete;
 
     const AVCodecParameters& parameters() const { return *stream_->codecpar; }
 
-    // Opens the codec for pictures of at most maxPixels and decodes the first
-    // frame, which next() gives first. False when no decoder can be opened.
+    // Opens the decoding for pictures of at most maxPixels and decodes the
+    // first frame, which next() gives first. False when no decoder can be
+    // opened: no FFmpeg decoder for the codec, a size beyond the limits, or
+    // the kind's own refusal.
     bool open(std::int64_t maxPixels);
     void close();
-    bool isOpen() const { return codec_ != nullptr || blockDecoder_ != nullptr || packetsApply_; }
     // Fixed from open() to close().
     FrameTiming timing() const { return timing_; }
     // False when open() could not go back to the first frame (a codec opened
@@ -107,39 +111,91 @@ public:
     bool openedAtFirstFrame() const { return positioned_; }
     bool hasIndexEntries() const;
 
+    // What shows this decoder's frames, with a picture of its own; nullptr
+    // when it cannot be made. Called while no other thread uses this.
+    virtual std::unique_ptr<PictureShower> makeShower() const = 0;
+
     DecodedFrame next() override;
     std::optional<std::int64_t> seek(std::int64_t key) override;
     std::int64_t keyframeAtOrBefore(std::int64_t ts) override;
 
-private:
-    void decodeInto(DecodedFrame& out);
-    void decodeHereInto(DecodedFrame& out);
-    void sendNextPacket();
+protected:
+    FrameDecoder(FormatPtr format, int streamIndex);
+
+    // The kind's decoding, set up for an accepted size; false when it
+    // cannot be. closeDecoding() lets go of whatever of it there is, also
+    // when nothing is open; both are called by open() and close() alone.
+    virtual bool openDecoding(std::int64_t maxPixels) = 0;
+    virtual void closeDecoding() = 0;
+    // Forgets what decoding held before a seek (the demuxer has moved).
+    virtual void restart() = 0;
+    // How timestamps relate, from the first frame open() decoded.
+    virtual FrameTiming timingFrom(const DecodedFrame& first) const
+    {
+        (void)first;
+        return {};
+    }
+    // The next frame: either given by frameDecoded(), or the end, given by
+    // streamEnded() or left as it came.
+    virtual void decodeInto(DecodedFrame& out) = 0;
+
+    // Timestamps of AVI video count frames, drop frames included.
+    static std::int64_t timestampOf(const AVPacket& p) { return p.pts != AV_NOPTS_VALUE ? p.pts : p.dts; }
+
+    enum class EmptyPackets { Kept, Skipped };
+    // Reads the stream's next packet into packet() (those of other streams,
+    // and empty ones when they are skipped, are passed over). False at the
+    // end of the file.
+    bool readPacket(EmptyPackets empty);
+    AVPacket* packet() const { return packet_.get(); }
+    AVStream& stream() const { return *stream_; }
+    bool everRead() const { return everRead_; }
+    // The timestamp of the stream's first packet, or kNoTimestamp.
+    std::int64_t firstPts() const { return firstPts_; }
+    // The newest frame's timestamp, or where decoding starts - 1.
+    std::int64_t lastPts() const { return lastPts_; }
     void noteFailure(std::int64_t pts);
+    // Makes `out` the frame at `pts`, with what the failures noted since the
+    // frame before say.
+    void frameDecoded(DecodedFrame& out, std::unique_ptr<FramePicture> picture, std::int64_t pts);
+    void streamEnded(DecodedFrame& out) const { out.failedBefore = failedSince_; }
+
+private:
     std::int64_t startOf(std::int64_t key) const;
 
     FormatPtr format_;
     const int streamIndex_;
     AVStream* stream_;
-    std::vector<std::uint8_t> palette_; // empty unless the video is palettised
-    AVCodecContext* codec_ = nullptr;
-    std::unique_ptr<BlockDecoder> blockDecoder_; // in place of codec_ for the codecs decoded here
-    bool packetsApply_ = false;                   // no codec: the frames carry their packets
-    AVPacket* packet_ = nullptr;
+    PacketPtr packet_; // while open
     FrameTiming timing_;
     bool positioned_ = false;
     std::optional<DecodedFrame> first_; // decoded by open(), not yet given out
 
-    // The demuxer's: kept while the codec is closed and opened again.
+    // The demuxer's: kept while the decoding is closed and opened again.
     bool everRead_ = false;
     std::int64_t firstPts_ = kNoTimestamp; // of the stream's first packet
 
-    bool attachPalette_ = false; // to the first packet after a seek
-    bool sentFlush_ = false;
-    bool drained_ = false;
     std::int64_t lastPts_ = kNoTimestamp;     // of the newest frame, or where decoding starts - 1
-    std::int64_t lastSentPts_ = kNoTimestamp; // of the packet the codec got last
     std::int64_t failedSince_ = kNoTimestamp; // the earliest failure since the newest frame
+};
+
+// A FrameDecoder for the codecs decoded here, each of whose non-empty packets
+// is one frame, in packet order and at the packet's timestamp; an empty packet
+// repeats the picture, as a drop frame does. The kind makes each frame's
+// picture from its packet.
+class PacketFrameDecoder : public FrameDecoder {
+protected:
+    using FrameDecoder::FrameDecoder;
+
+    // The picture of the frame in `packet`, which it may take the data of,
+    // or nullptr when the packet is refused (the frame failed).
+    virtual std::unique_ptr<FramePicture> pictureOf(AVPacket& packet) = 0;
+
+    void restart() override { drained_ = false; }
+    void decodeInto(DecodedFrame& out) final;
+
+private:
+    bool drained_ = false;
 };
 
 // Which decoded frame each frame number shows: frame N is the last decoded
@@ -155,8 +211,9 @@ public:
 
     // The decoded frame that frame `index` shows, or nullptr when it is
     // outside the stream, lost to damage or cannot be decoded. Valid until
-    // the next call. The caller may take its picture's data; later calls
-    // landing on the same frame give the same timestamp with what is left.
+    // the next call. The caller may spend its picture (a PictureShower
+    // does); later calls landing on the same frame give the same timestamp
+    // with what is left.
     DecodedFrame* frameAt(std::int32_t index);
     // Whether a fetch of the following frame would take a frame from the
     // source (else it has it already, or the stream has ended).

@@ -1,15 +1,14 @@
 // The demonstration video over FFmpeg: the header values come from the file's
-// own RIFF chunks, frames are decoded on demand (videodecoder.h) and converted
-// into the bits of one QImage, in place. Fetches are synchronous; a helper
-// thread decodes the frame after the one fetched and prepares what its
-// conversion changes (videoprefetch.h), so that a fetch in playback costs the
-// changed pixels alone. Frames of the block codecs decoded here convert the
-// blocks their decoder wrote instead (blockpicture.h), and 16-bit MS Video 1
-// packets are written into the picture (msvideo1.h).
+// own RIFF chunks, frames are decoded on demand (videodecoder.h) and shown in
+// one QImage, in place, the way the file's kind of picture source shows them
+// (picturekinds.h). Fetches are synchronous; a helper thread decodes the frame
+// after the one fetched and, where the kind can, prepares showing it
+// (videoprefetch.h), so that a fetch in playback costs the changed pixels
+// alone.
 #include "video/aviheader.h"
 #include "base/errors.h"
-#include "video/frameconvert.h"
-#include "video/codecs/msvideo1.h"
+#include "video/pictureshower.h"
+#include "video/picturekinds.h"
 #include "video/video.h"
 #include "video/videodecoder.h"
 #include "video/videoprefetch.h"
@@ -30,31 +29,14 @@ bool sizeAcceptable(int width, int height)
     return width > 0 && height > 0 && width <= kMaxVideoSide && height <= kMaxVideoSide;
 }
 
-// The most pixels a conversion prepared ahead holds: a full-HD picture, so
-// that full-motion video up to that size converts off the player's thread,
-// while larger changes of larger pictures convert in place, on it, rather
-// than hold a second whole picture.
-constexpr std::size_t kMostPixelsPrepared = std::size_t(1920) * 1088;
-
-// Frees a frame's pixels but keeps its format and size, all that the
-// converter reads of the frame before for formats compared with the picture.
-void keepShapeOnly(AVFrame* f)
-{
-    const int format = f->format, width = f->width, height = f->height;
-    av_frame_unref(f);
-    f->format = format;
-    f->width = width;
-    f->height = height;
-}
-
-class FfmpegVideoStream : public VideoStream, public FramePreparer {
+class FfmpegVideoStream : public VideoStream {
 public:
     FfmpegVideoStream(FormatPtr format, int streamIndex, const AviFileHeader& header, std::int64_t maxPixels)
-        : frames_(std::move(format), streamIndex),
+        : frames_(makeFrameDecoder(std::move(format), streamIndex)),
           header_(header),
           maxPixels_(maxPixels),
-          codedWidth_(frames_.parameters().width),
-          codedHeight_(frames_.parameters().height)
+          codedWidth_(frames_->parameters().width),
+          codedHeight_(frames_->parameters().height)
     {
     }
 
@@ -85,18 +67,17 @@ public:
     bool openDecompressor() override
     {
         closeDecompressor();
-        shownFrame_.reset(av_frame_alloc());
-        if (!shownFrame_ || !frames_.open(maxPixels_)) {
+        if (!frames_->open(maxPixels_) || !(shower_ = frames_->makeShower())) {
             closeDecompressor();
             return false;
         }
         try {
-            prefetch_ = std::make_unique<FramePrefetch>(frames_, this);
+            prefetch_ = std::make_unique<FramePrefetch>(*frames_, shower_.get());
         } catch (const std::system_error&) {
             prefetch_.reset(); // decode on the caller's thread alone
         }
-        FrameSource& source = prefetch_ ? static_cast<FrameSource&>(*prefetch_) : frames_;
-        decoder_ = std::make_unique<VideoDecoder>(source, frames_, header_);
+        FrameSource& source = prefetch_ ? static_cast<FrameSource&>(*prefetch_) : *frames_;
+        decoder_ = std::make_unique<VideoDecoder>(source, *frames_, header_);
         return true;
     }
 
@@ -108,42 +89,33 @@ public:
             return failed();
         if (index == shown_) {
             changed_ = QRegion();
-            return &image_;
+            return &shower_->picture();
         }
         shown_ = -1;
         DecodedFrame* decoded = decoder_->frameAt(index);
         if (!decoded)
             return failed();
-        // Playback asks for the next frame next: decode it meanwhile, and
-        // prepare its conversion once the picture is settled. A frame
-        // converted here lets the next one decode beside its conversion,
-        // which holds two decoded pictures for the time: for pictures up to
-        // full HD, so that fetching back to back keeps near the decoder's
-        // pace; larger ones convert first. A block codec's decoder writes
-        // into pictures no one holds, and converting its blocks costs little;
-        // MS Video 1 packets are only read there.
-        const bool startFirst = decoded->blocks || !decoded->packets.empty()
-            || (!quickToShow(*decoded) && decoded->picture
-                && std::size_t(decoded->picture->width) * std::size_t(decoded->picture->height)
-                    <= kMostPixelsPrepared);
+        // Playback asks for the next frame next: decode it meanwhile, and let
+        // it be prepared once the picture is settled.
+        const bool startFirst = shower_->decodeNextFirst(*decoded);
         const bool startNext = prefetch_ && decoder_->wantsNextFrame();
         if (startNext && startFirst)
             prefetch_->start();
         QRegion changed;
-        const bool converted = show(*decoded, changed);
+        const bool shown = shower_->show(*decoded, changed);
         if (startNext && !startFirst)
             prefetch_->start();
         if (prefetch_)
             prefetch_->allowPreparing();
-        if (!converted)
+        if (!shown)
             return failed();
         shown_ = index;
         if (changedKnown_)
             changed_ = std::move(changed);
         else
-            changed_ = QRegion(image_.rect());
+            changed_ = QRegion(shower_->picture().rect());
         changedKnown_ = true;
-        return &image_;
+        return &shower_->picture();
     }
 
     std::optional<QRegion> changedByLastFetch() const override { return changed_; }
@@ -151,116 +123,15 @@ public:
     void closeDecompressor() override
     {
         decoder_.reset();
-        prefetch_.reset(); // stopped before the codec goes
-        frames_.close();
-        shownFrame_.reset();
-        spare_ = PictureChanges();
-        image_ = QImage();
+        prefetch_.reset(); // stopped before the codec and the shower go
+        shower_.reset();
+        frames_->close();
         shown_ = -1;
-        imagePts_ = kNoTimestamp;
-        imageBlocks_.reset();
         changedKnown_ = false;
         changed_.reset();
     }
 
 private:
-    // Whether `decoded` is the picture shown already, or comes with its
-    // changes prepared for it.
-    bool quickToShow(const DecodedFrame& decoded) const
-    {
-        return imagePts_ == decoded.pts
-            || (decoded.changes && imagePts_ != kNoTimestamp && decoded.changesBase == imagePts_);
-    }
-
-    // Makes image_ the picture of `decoded`: from its MS Video 1 packets; from
-    // the blocks its decoder wrote, when image_ holds the picture before;
-    // with the prepared changes when they were made for the picture it holds;
-    // else converted.
-    // `changed` receives where it changed. False when it cannot be converted.
-    bool show(DecodedFrame& decoded, QRegion& changed)
-    {
-        if (imagePts_ == decoded.pts) {
-            decoded.packets.clear(); // the picture has them already
-            return true;
-        }
-        const std::int64_t base = imagePts_;
-        const bool prepared = quickToShow(decoded);
-        imagePts_ = kNoTimestamp;
-        bool converted = true;
-        if (!decoded.packets.empty()) {
-            // The picture is the codec's own: black before the first packet.
-            const AVFrame& shape = *decoded.picture;
-            if (image_.width() != shape.width || image_.height() != shape.height) {
-                image_ = QImage(shape.width, shape.height, QImage::Format_RGB32);
-                if (image_.isNull())
-                    return false;
-                image_.fill(0xFF000000u);
-                changed = QRegion(image_.rect());
-            }
-            for (const PacketPtr& packet : decoded.packets) {
-                RowSpans spans;
-                applyMsvideo1Packet(packet->data, std::size_t(packet->size), image_, spans);
-                changed += spans.region();
-            }
-            decoded.packets.clear();
-        } else if (decoded.blocks) {
-            const BlockPicture& blocks = *decoded.blocks;
-            const bool follows = base != kNoTimestamp && imageBlocks_ && *imageBlocks_ + 1 == blocks.number
-                && !blocks.whole && image_.width() == blocks.width && image_.height() == blocks.height;
-            if (follows && convertRectsInto(*decoded.picture, blocks.changed.rects(), image_))
-                changed = blocks.changed.region();
-            else
-                converted = converter_.convert(*decoded.picture, nullptr, image_, &changed);
-            imageBlocks_ = blocks.number;
-        } else if (prepared) {
-            // A picture changed everywhere (full motion) is taken as it is,
-            // not copied; the window then draws it whole.
-            if (!decoded.changes->takeWholeInto(image_))
-                decoded.changes->applyTo(image_);
-            changed = decoded.changes->region();
-            spare_ = std::move(*decoded.changes);
-        } else {
-            converted = converter_.convert(*decoded.picture, base != kNoTimestamp ? shownFrame_.get() : nullptr, image_,
-                                           &changed);
-        }
-        decoded.changes.reset();
-        // Keep the source of the picture for the next comparison, or only its
-        // shape where the picture itself is compared or nothing is.
-        std::swap(decoded.picture, shownFrame_);
-        av_frame_unref(decoded.picture.get());
-        if (FrameConverter::comparesPicture(shownFrame_->format) || decoded.blocks || !shownFrame_->data[0])
-            keepShapeOnly(shownFrame_.get());
-        decoded.blocks.reset(); // its memory is the decoder's again
-        if (!converted) {
-            av_frame_unref(shownFrame_.get());
-            return false;
-        }
-        imagePts_ = decoded.pts;
-        return true;
-    }
-
-    // On the prefetch thread. A block codec's frame will most likely be
-    // shown from the blocks it changed, at less cost than a preparation,
-    // and MS Video 1 packets are written into the picture itself.
-    bool canPrepare(const DecodedFrame& frame) const override
-    {
-        return !frame.atEnd() && frame.picture && !frame.blocks && frame.packets.empty();
-    }
-
-    // On the prefetch thread, while this thread leaves the picture alone.
-    void prepare(DecodedFrame& frame, const std::atomic<bool>& wanted) override
-    {
-        if (imagePts_ == kNoTimestamp)
-            return;
-        PictureChanges changes = std::move(spare_);
-        if (converter_.prepare(*frame.picture, shownFrame_.get(), image_, changes, kMostPixelsPrepared, &wanted)) {
-            frame.changes = std::move(changes);
-            frame.changesBase = imagePts_;
-        } else {
-            spare_ = std::move(changes);
-        }
-    }
-
     // A failed fetch leaves the picture unknown: the next one is new everywhere.
     const QImage* failed()
     {
@@ -269,23 +140,18 @@ private:
         return nullptr;
     }
 
-    FrameDecoder frames_;
+    const std::unique_ptr<FrameDecoder> frames_;
     const AviFileHeader header_;
     const std::int64_t maxPixels_;
     // Read here once: frames_ may be busy on the prefetch thread later.
     const int codedWidth_;
     const int codedHeight_;
+    std::unique_ptr<PictureShower> shower_; // while decompression is open
     std::unique_ptr<FramePrefetch> prefetch_;
     std::unique_ptr<VideoDecoder> decoder_;
-    FramePtr shownFrame_; // the decoded frame image_ shows
-    FrameConverter converter_;
-    PictureChanges spare_; // memory for the next prepared conversion
-    QImage image_;
-    std::int64_t imagePts_ = kNoTimestamp; // the frame image_ holds
-    std::optional<std::uint64_t> imageBlocks_; // the number of the ZMBV picture it shows
     std::int32_t shown_ = -1;
-    // Whether image_ holds what the last successful fetch gave, and where
-    // that differed from the fetch before it.
+    // Whether the picture holds what the last successful fetch gave, and
+    // where that differed from the fetch before it.
     bool changedKnown_ = false;
     std::optional<QRegion> changed_;
 };

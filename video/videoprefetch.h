@@ -36,12 +36,15 @@ public:
 // the result, it calls frames.next(), passes the frame to the preparer once
 // allowPreparing() was called, unless the player's thread asked for the frame
 // first or the preparer cannot prepare it, and puts it in the slot. For that
-// time `frames` (with the demuxer and codec behind it) and the slot belong to
-// the prefetch thread; every call of the player's thread waits for the frame
-// before it touches either. What the preparer uses belongs to the prefetch
-// thread from allowPreparing() until the player's thread takes the frame;
-// meanwhile the player's thread only reads it (the picture shown, say). What
-// VideoDecoder holds stays on the player's thread. One mutex guards the slot's state; one condition
+// time `frames` (with the demuxer and the kind's decoding behind it) and the
+// slot belong to the prefetch thread; every call of the player's thread waits
+// for the frame before it touches either. What the preparer uses belongs to
+// the prefetch thread from allowPreparing() until the player's thread takes
+// the frame; meanwhile the player's thread only reads it (the picture shown,
+// say). A frame, with the picture it carries, belongs to the thread that
+// holds it; what that picture shares with the decoder that made it is shared
+// by the decoder's own rule (blockpicture.h). What VideoDecoder holds stays
+// on the player's thread. One mutex guards the slot's state; one condition
 // signals each change. An atomic copy of the state lets each thread watch
 // for the other a moment before it sleeps; both act on the state only under
 // the mutex.

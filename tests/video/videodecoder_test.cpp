@@ -3,7 +3,8 @@
 // prefetch giving the same frames as decoding in place, and preparing them
 // only when allowed and not yet wanted.
 #include "video/aviheader.h"
-#include "video/frameconvert.h"
+#include "video/pictureshower.h"
+#include "video/picturekinds.h"
 #include "video/videodecoder.h"
 #include "video/videoprefetch.h"
 #include "tests/video/avifixture.h"
@@ -59,7 +60,7 @@ struct OpenedVideo {
         AVFormatContext* raw = nullptr;
         if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
             throw std::runtime_error("cannot open " + path);
-        frames = std::make_unique<FrameDecoder>(FormatPtr(raw), 0);
+        frames = makeFrameDecoder(FormatPtr(raw), 0);
         if (!frames->open(std::int64_t(1) << 30))
             throw std::runtime_error("no decoder for " + path);
         counter = std::make_unique<CountingSource>(*frames);
@@ -211,8 +212,8 @@ TEST_F(VideoDecoderTest, PrefetchGivesTheFramesOfDecodingInPlace)
     const std::string path = write("prefetch", recipe);
     OpenedVideo inPlace(path);
     OpenedVideo ahead(path, true);
-    FrameConverter converter;
-    QImage picture;
+    const std::unique_ptr<PictureShower> shower = ahead.frames->makeShower();
+    ASSERT_NE(shower, nullptr);
     std::vector<int> order;
     for (int round = 0; round < 2; ++round) {
         for (int n = 0; n < recipe.frames; ++n)
@@ -229,13 +230,21 @@ TEST_F(VideoDecoderTest, PrefetchGivesTheFramesOfDecodingInPlace)
         EXPECT_EQ(got->pts, expected->pts);
         if (ahead.decoder->wantsNextFrame())
             ahead.prefetch->start();
-        // Converted while the next frame is decoded, as the reader does.
-        if (got->picture->data[0]) {
-            ASSERT_TRUE(converter.convert(*got->picture, nullptr, picture));
-            EXPECT_EQ(testing::frameNumberShown(picture), expected->pts);
-            av_frame_unref(got->picture.get());
-        }
+        // Shown while the next frame is decoded, as the reader does.
+        QRegion changed;
+        ASSERT_TRUE(shower->show(*got, changed));
+        EXPECT_EQ(testing::frameNumberShown(shower->picture()), expected->pts);
     }
+}
+
+// A picture that only says whether it was prepared.
+struct MarkedPicture : FramePicture {
+    bool prepared = false;
+};
+
+bool prepared(const DecodedFrame& frame)
+{
+    return static_cast<const MarkedPicture&>(*frame.picture).prepared;
 }
 
 // Frames numbered 0, 1, 2 ... without pictures worth decoding.
@@ -244,7 +253,7 @@ public:
     DecodedFrame next() override
     {
         DecodedFrame frame;
-        frame.picture.reset(av_frame_alloc());
+        frame.picture = std::make_unique<MarkedPicture>();
         frame.pts = next_++;
         return frame;
     }
@@ -272,7 +281,7 @@ public:
                 changed_.wait_for(lock, std::chrono::milliseconds(1));
             return;
         }
-        frame.changesBase = frame.pts;
+        static_cast<MarkedPicture&>(*frame.picture).prepared = true;
     }
     // Whether a preparation began within a generous time.
     bool waitEntered(int count)
@@ -307,13 +316,13 @@ TEST(FramePrefetchTest, AFrameIsPreparedOnlyWhenAllowedAndNotYetWanted)
     ASSERT_TRUE(preparer.waitEntered(1));
     DecodedFrame frame = prefetch.next();
     EXPECT_EQ(frame.pts, 0);
-    EXPECT_EQ(frame.changesBase, 0);
+    EXPECT_TRUE(prepared(frame));
 
     // Never allowed: the frame comes as decoded, unprepared.
     prefetch.start();
     frame = prefetch.next();
     EXPECT_EQ(frame.pts, 1);
-    EXPECT_EQ(frame.changesBase, kNoTimestamp);
+    EXPECT_FALSE(prepared(frame));
     EXPECT_EQ(preparer.entered(), 1);
 
     // Wanted while being prepared: the preparation ends and the frame comes
@@ -324,7 +333,7 @@ TEST(FramePrefetchTest, AFrameIsPreparedOnlyWhenAllowedAndNotYetWanted)
     ASSERT_TRUE(preparer.waitEntered(2));
     frame = prefetch.next();
     EXPECT_EQ(frame.pts, 2);
-    EXPECT_EQ(frame.changesBase, kNoTimestamp);
+    EXPECT_FALSE(prepared(frame));
 
     // Allowed, but one the preparer cannot prepare: it comes as decoded.
     preparer.holdUntilWanted = false;
@@ -333,7 +342,7 @@ TEST(FramePrefetchTest, AFrameIsPreparedOnlyWhenAllowedAndNotYetWanted)
     prefetch.allowPreparing();
     frame = prefetch.next();
     EXPECT_EQ(frame.pts, 3);
-    EXPECT_EQ(frame.changesBase, kNoTimestamp);
+    EXPECT_FALSE(prepared(frame));
     EXPECT_EQ(preparer.entered(), 2);
 }
 

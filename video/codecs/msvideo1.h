@@ -4,7 +4,7 @@
 // picture of the frame before gives the next picture at the cost of the
 // blocks written. FFmpeg's decoder does the same into a picture of its own,
 // which it copies whole for every frame handed out while the one before is
-// held; the reader does not run it (videodecoder.h).
+// held; the reader does not run it (picturekinds.h).
 #pragma once
 
 #include "video/frameconvert.h"
