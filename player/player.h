@@ -89,6 +89,9 @@ public:
     bool keysBound() const { return keysBound_; }
     bool videoOpen() const { return stream_ != nullptr; }
     int loopDepth() const { return loopDepth_; }
+    // The frame the loop draws next; nested loops go on from where the
+    // one they interrupted stopped.
+    std::int32_t frameIndex() const { return frameIndex_; }
     const std::string& demoFolder() const { return demoFolder_; }
     Point videoOrigin() const { return videoOrigin_; }
     std::int32_t frameDelay() const { return frameDelay_; }
@@ -117,6 +120,7 @@ private:
     StreamInfoRecord streamInfo_{};
     std::int32_t frameDelay_ = 0;
     Point videoOrigin_;
+    std::int32_t frameIndex_ = 0;
     bool setUpPending_ = true;
     bool setUpFailed_ = false;
     bool keysBound_ = false;
