@@ -53,9 +53,9 @@ std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate);
 // How long the player really waits for a frame period: the period, or
 // nothing for a period that is not positive.
 std::int64_t frameWaitMs(std::int32_t frameDelay);
-// Frame periods up to this long are waited without handling events, as the
-// loop always did; longer ones (slide shows) keep the keys and the window
-// working during the wait.
+// Frame periods up to this long are waited without handling events (what the
+// viewer does meanwhile is handled right after); longer ones (slide shows)
+// keep the keys and the window working during the wait.
 constexpr std::int64_t kLongestBlockingWaitMs = 1000;
 // Left (or top) of a video of `videoSize` on a screen of `screenSize`.
 std::int32_t centredOffset(std::int32_t screenSize, std::int32_t videoSize);
