@@ -34,6 +34,9 @@ public:
     void playerKeyReleased(int keyCode) override;
     void playerMousePressed() override;
 
+    // The key and click state of the interactive steps.
+    const InteractiveSteps& interactiveSteps() const { return steps_; }
+
 private:
     InfoWindow& info_;
     ArrowWindow& arrow_;

@@ -54,9 +54,9 @@ InteractiveSteps::InteractiveSteps(PlayState& state, Desktop& desktop, Interacti
 void InteractiveSteps::lookUpKey(const FrameContext& frame)
 {
     const std::optional<std::int32_t> key = frame.script ? frame.script->keyAt(frame.frame) : std::nullopt;
-    state_.expectedKey = key.value_or(0);
+    expectedKey_ = key.value_or(0);
     if (!key)
-        state_.waitingForKey = false;
+        waitingForKey_ = false;
 }
 
 void InteractiveSteps::waitForKey(const FrameContext& frame)
@@ -64,12 +64,12 @@ void InteractiveSteps::waitForKey(const FrameContext& frame)
     if (!state_.interactive)
         return;
     lookUpKey(frame);
-    if (state_.expectedKey <= 0)
+    if (expectedKey_ <= 0)
         return;
-    state_.waitingForKey = true;
+    waitingForKey_ = true;
     // Sleeps on the event queue rather than spinning; the ways out end the
     // program through `ending`, so the wait gives up then too.
-    while (state_.waitingForKey && !desktop_.ending())
+    while (waitingForKey_ && !desktop_.ending())
         desktop_.pump(PumpMode::WaitForEvents);
 }
 
@@ -81,20 +81,20 @@ void InteractiveSteps::checkClick(const FrameContext& frame)
     const std::optional<Point> recorded = frame.script->positionAt(frame.frame);
     if (!recorded)
         return;
-    if (!state_.clickPending)
+    if (!pendingClick_)
         return;
     // Recorded fields have four characters and the video lies on the
     // screen, so the sum stays far from the 32-bit ends.
     const Point spot{frame.videoOrigin.x + recorded->x, frame.videoOrigin.y + recorded->y};
-    if (inHitBox(spot, state_.clickPoint)) {
+    if (inHitBox(spot, *pendingClick_)) {
         view_.hideInfo();
-        state_.clickPending = false;
+        pendingClick_.reset();
         state_.interactive = false;
-        state_.clickMisses = 0;
-    } else if (state_.clickMisses <= 2) {
+        clickMisses_ = 0;
+    } else if (clickMisses_ <= 2) {
         desktop_.beep();
-        ++state_.clickMisses;
-        state_.clickPending = false;
+        ++clickMisses_;
+        pendingClick_.reset();
     } else {
         // The count stays, so every further miss flashes again. The flash
         // handles events: a click made meanwhile stays pending, to be judged
@@ -102,7 +102,7 @@ void InteractiveSteps::checkClick(const FrameContext& frame)
         const std::uint64_t clicksBefore = clicks_;
         flashClickHint(spot);
         if (clicks_ == clicksBefore)
-            state_.clickPending = false;
+            pendingClick_.reset();
         desktop_.beep();
     }
 }
@@ -131,40 +131,40 @@ void InteractiveSteps::flashClickHint(Point spot)
 
 bool InteractiveSteps::matchesExpected(char key) const
 {
-    return upCase(key) == upCase(keyCharacter(state_.expectedKey));
+    return upCase(key) == upCase(keyCharacter(expectedKey_));
 }
 
 void InteractiveSteps::keyHit()
 {
-    state_.waitingForKey = false;
-    state_.keyMisses = 0;
+    waitingForKey_ = false;
+    keyMisses_ = 0;
 }
 
 void InteractiveSteps::endKeyStep()
 {
-    state_.keyMisses = 0;
-    state_.waitingForKey = false;
-    state_.expectedKey = 0;
+    keyMisses_ = 0;
+    waitingForKey_ = false;
+    expectedKey_ = 0;
     view_.closeInfo();
 }
 
 void InteractiveSteps::keyMissed()
 {
-    ++state_.keyMisses;
-    if (state_.keyMisses > 2)
-        showKeyHint(keyName(state_.expectedKey, KeyNames::Full));
+    ++keyMisses_;
+    if (keyMisses_ > 2)
+        showKeyHint(keyName(expectedKey_, KeyNames::Full));
 }
 
 bool InteractiveSteps::playerKeyTyped(char key)
 {
     if (!state_.interactive)
         return false;
-    const bool waited = state_.waitingForKey;
+    const bool waited = waitingForKey_;
     if (matchesExpected(key)) {
         keyHit();
         return waited;
     }
-    if (state_.waitingForKey)
+    if (waitingForKey_)
         keyMissed();
     return false;
 }
@@ -176,9 +176,9 @@ void InteractiveSteps::messageKeyTyped(char key)
     if (matchesExpected(key)) {
         endKeyStep();
     } else {
-        ++state_.keyMisses;
-        if (state_.keyMisses > 2 && state_.expectedKey > 0)
-            showKeyHint(keyName(state_.expectedKey, KeyNames::EnterOnly));
+        ++keyMisses_;
+        if (keyMisses_ > 2 && expectedKey_ > 0)
+            showKeyHint(keyName(expectedKey_, KeyNames::EnterOnly));
     }
 }
 
@@ -188,9 +188,9 @@ void InteractiveSteps::keyReleased(int keyCode)
         return;
     // Tab types no character: its release is its press. Like any expected
     // key it ends the whole step, the message included.
-    if (keyCode == kKeyTab && state_.expectedKey == kKeyTab)
+    if (keyCode == kKeyTab && expectedKey_ == kKeyTab)
         endKeyStep();
-    else if (state_.waitingForKey)
+    else if (waitingForKey_)
         keyMissed();
 }
 
@@ -200,10 +200,9 @@ void InteractiveSteps::playerMousePressed()
         desktop_.beep();
     if (view_.infoVisible())
         view_.showInfoAgain();
-    ++state_.clickMisses;
+    ++clickMisses_;
     ++clicks_;
-    state_.clickPending = true;
-    state_.clickPoint = desktop_.cursorPos();
+    pendingClick_ = desktop_.cursorPos();
 }
 
 } // namespace pladeno

@@ -1,9 +1,10 @@
 // The interactive steps: waiting for the key the frame script recorded or for
 // a click on the recorded spot, counting wrong keys and clicks, beeping, and
 // the two hints (the hint window naming the key, "Click" flashed in red at the
-// spot). Plain logic over the play state and the desktop; the windows it
-// touches are reached through InteractionView, and the windows' key and mouse
-// input comes in through the handlers below.
+// spot). Plain logic over the desktop and the interactive-mode flag it shares
+// with the loop; the key it waits for, the miss counts and the pending click
+// are its own. The windows it touches are reached through InteractionView,
+// and the windows' key and mouse input comes in through the handlers below.
 #pragma once
 
 #include "annotations/infowindow.h"
@@ -14,6 +15,7 @@
 #include "player/playstate.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pladeno {
@@ -99,6 +101,20 @@ public:
     // Any mouse button pressed on the player window.
     void playerMousePressed();
 
+    // The frame's recorded key as last looked up; 0 for none.
+    std::int32_t expectedKey() const { return expectedKey_; }
+    // True while a key step waits for the expected key.
+    bool waitingForKey() const { return waitingForKey_; }
+    // Wrong keys since the expected key was last typed; from the third on
+    // each one shows the key hint.
+    std::int32_t keyMisses() const { return keyMisses_; }
+    // Mouse-downs and answered misses since the last hit; from the third
+    // miss on each one flashes the click hint.
+    std::int32_t clickMisses() const { return clickMisses_; }
+    // Where the pointer was at the last mouse-down, until a click step has
+    // judged it.
+    std::optional<Point> pendingClick() const { return pendingClick_; }
+
 private:
     bool matchesExpected(char key) const;
     // The key wait's hit and miss outside the information window.
@@ -112,6 +128,11 @@ private:
     PlayState& state_;
     Desktop& desktop_;
     InteractionView& view_;
+    std::int32_t expectedKey_ = 0;
+    bool waitingForKey_ = false;
+    std::int32_t keyMisses_ = 0;
+    std::int32_t clickMisses_ = 0;
+    std::optional<Point> pendingClick_;
     // Counts presses on the player window, so that a click that comes while
     // an earlier miss is being answered is not taken for that miss.
     std::uint64_t clicks_ = 0;

@@ -34,8 +34,8 @@ public:
     // window system's time stamp of the event; `localMs`: a steady clock when
     // it is handled. Returns false for a press to drop.
     bool keep(int key, bool press, bool autoRepeat, std::uint32_t serverMs, std::int64_t localMs);
-    // The program lost the keyboard: the releases of the keys held now go to
-    // another program, so none of them is held any longer.
+    // The program lost the keyboard: the releases of the keys held at that
+    // moment go to another program, so every key counts as released.
     void forgetHeldKeys();
 
 private:

@@ -58,8 +58,8 @@ struct BitmapRegion {
 };
 
 struct RegionLimits {
-    // The most rectangles the region may hold. Past it the buffer counts as
-    // one that cannot grow, like one for which memory runs out.
+    // The most rectangles the region may hold; a bitmap that needs more gives
+    // no region, as when memory runs out.
     std::size_t maxRects = std::numeric_limits<std::size_t>::max();
 };
 
@@ -68,8 +68,9 @@ struct RegionLimits {
 // and that channel plus `tolerance` (capped at 255). A system colour is first
 // resolved through `systemColor`.
 // Returns no region when there is no bitmap, when a bitmap of non-zero size
-// has no pixel memory or a stride shorter than its rows, and when the buffer
-// cannot grow; nothing is ever written or read past its memory. A bitmap of
+// has no pixel memory or a stride shorter than its rows, and when the
+// rectangles do not fit in memory or in `limits`; nothing is ever written or
+// read past the bitmap's memory. A bitmap of
 // zero width or height gives an empty region.
 std::optional<BitmapRegion> regionFromBitmap(const PixelView* bitmap, ColorValue transparent,
                                              std::uint8_t tolerance,

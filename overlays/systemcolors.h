@@ -17,7 +17,8 @@ ColorValue systemColorValue(int index);
 constexpr int kColorBtnFace = 15;
 constexpr int kColorWindowText = 8;
 
-// The colour a value stands for now; a system colour is resolved first.
+// The colour a value stands for; a system colour as the palette gives it at
+// the time of the call.
 QColor toQColor(ColorValue color);
 ColorValue toColorValue(const QColor& color);
 

@@ -96,12 +96,7 @@ Player::Player(PlayState& state, Desktop& desktop, PlayerScreen& screen, FrameSt
     : state_(state), desktop_(desktop), screen_(screen), steps_(steps), opener_(opener), pointer_(pointer)
 {
     screen_.coverScreen(desktop_.screenSize());
-    state_.clickPending = false;
-    state_.waitingForKey = false;
     state_.interactive = false;
-    state_.keyMisses = 0;
-    state_.clickMisses = 0;
-    state_.frameIndex = 0;
     demoFolder_ = firstArgument.empty() ? desktop_.programFolder() : demoPrefix(firstArgument);
 }
 
@@ -150,7 +145,7 @@ void Player::videoSetUp()
     if (!started)
         throw Error("Failed to start AVI decompression");
 
-    const QImage* first = fetch(state_.frameIndex);
+    const QImage* first = fetch(frameIndex_);
     if (!first)
         throwBadFrame();
     drawFetched(*first);
@@ -234,12 +229,12 @@ void Player::playFrames()
 
 FrameContext Player::context() const
 {
-    return FrameContext{state_.frameIndex, videoOrigin_, script(), demoFolder_};
+    return FrameContext{frameIndex_, videoOrigin_, script(), demoFolder_};
 }
 
 bool Player::pass()
 {
-    if (state_.frameIndex >= static_cast<std::int32_t>(streamInfo_.dwLength)) {
+    if (frameIndex_ >= static_cast<std::int32_t>(streamInfo_.dwLength)) {
         state_.playing = false;
         desktop_.startLauncher();
         desktop_.requestTerminate();
@@ -249,7 +244,7 @@ bool Player::pass()
 
     steps_.hideArrow();
 
-    const QImage* frame = fetch(state_.frameIndex);
+    const QImage* frame = fetch(frameIndex_);
     if (!frame)
         throwBadFrame();
     drawFetched(*frame);
@@ -288,14 +283,14 @@ bool Player::pass()
     steps_.clearAnnotation();
 
     if (script_) {
-        if (const std::optional<Point> recorded = script_->positionAt(state_.frameIndex)) {
+        if (const std::optional<Point> recorded = script_->positionAt(frameIndex_)) {
             pointer_.moveTo({recorded->x + videoOrigin_.x, recorded->y + videoOrigin_.y});
             if (desktop_.ending())
                 return false;
         }
     }
 
-    ++state_.frameIndex;
+    ++frameIndex_;
     return true;
 }
 

@@ -53,9 +53,9 @@ std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate);
 // How long the player really waits for a frame period: the period, or
 // nothing for a period that is not positive.
 std::int64_t frameWaitMs(std::int32_t frameDelay);
-// Frame periods up to this long are waited without handling events, as the
-// loop always did; longer ones (slide shows) keep the keys and the window
-// working during the wait.
+// Frame periods up to this long are waited without handling events (what the
+// viewer does meanwhile is handled right after); longer ones (slide shows)
+// keep the keys and the window working during the wait.
 constexpr std::int64_t kLongestBlockingWaitMs = 1000;
 
 class Player {
@@ -87,6 +87,9 @@ public:
     bool keysBound() const { return keysBound_; }
     bool videoOpen() const { return stream_ != nullptr; }
     int loopDepth() const { return loopDepth_; }
+    // The frame the loop draws next; nested loops go on from where the
+    // one they interrupted stopped.
+    std::int32_t frameIndex() const { return frameIndex_; }
     const std::string& demoFolder() const { return demoFolder_; }
     Point videoOrigin() const { return videoOrigin_; }
     std::int32_t frameDelay() const { return frameDelay_; }
@@ -115,6 +118,7 @@ private:
     StreamInfoRecord streamInfo_{};
     std::int32_t frameDelay_ = 0;
     Point videoOrigin_;
+    std::int32_t frameIndex_ = 0;
     bool setUpPending_ = true;
     bool setUpFailed_ = false;
     bool keysBound_ = false;

@@ -1,26 +1,18 @@
-// What the playback loop and the input handlers share while a demonstration
-// plays. The handlers run nested inside the loop's waits and end those waits
-// by changing these flags; everything else is passed along as values.
+// What the playback loop and the input handlers of the other units share
+// while a demonstration plays. The handlers run nested inside the loop's
+// waits and end those waits, or change how the next frame plays, by changing
+// these flags; everything else belongs to the one unit that uses it.
 #pragma once
-
-#include "base/geometry.h"
-
-#include <cstdint>
 
 namespace pladeno {
 
 struct PlayState {
+    // Off when the video ends or the viewer leaves with Escape; Space turns
+    // it on again.
     bool playing = false;
-    std::int32_t frameIndex = 0;
-    // Carried from one annotation to the next until a block turns it off.
+    // Set by annotations and carried from one to the next until a block
+    // turns it off; a hit on the recorded spot ends it too.
     bool interactive = false;
-    // The frame's recorded key while a key step waits for it; 0 for none.
-    std::int32_t expectedKey = 0;
-    bool waitingForKey = false;
-    bool clickPending = false;
-    Point clickPoint;
-    std::int32_t keyMisses = 0;
-    std::int32_t clickMisses = 0;
 };
 
 } // namespace pladeno

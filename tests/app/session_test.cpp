@@ -134,13 +134,13 @@ TEST_F(SessionWindows, KeysTypedIntoTheInformationWindowReachTheKeyWait)
     int missesAfterB = -1;
     desktop.at(100, [&] {
         typeKey(Qt::Key_B);  // its press and its release
-        missesAfterB = state.keyMisses;
+        missesAfterB = session.interactiveSteps().keyMisses();
         typeKey(Qt::Key_A);
     });
     session.waitForKey(frame);
     EXPECT_EQ(missesAfterB, 2);
-    EXPECT_FALSE(state.waitingForKey);
-    EXPECT_EQ(state.keyMisses, 0);
+    EXPECT_FALSE(session.interactiveSteps().waitingForKey());
+    EXPECT_EQ(session.interactiveSteps().keyMisses(), 0);
     EXPECT_FALSE(info.isVisible());  // the expected key closes the message
     EXPECT_EQ(desktop.nowMs, 100);
 }
@@ -153,15 +153,14 @@ TEST_F(SessionWindows, PlayerWindowInputReachesTheInteractiveSteps)
     desktop.at(100, [&] { session.playerKeyTyped('x'); });
     desktop.at(200, [&] { session.playerKeyReleased(9); });
     session.waitForKey(frame);
-    EXPECT_FALSE(state.waitingForKey);
-    EXPECT_EQ(state.keyMisses, 0);
+    EXPECT_FALSE(session.interactiveSteps().waitingForKey());
+    EXPECT_EQ(session.interactiveSteps().keyMisses(), 0);
     EXPECT_EQ(desktop.nowMs, 200);
 
     desktop.cursor = {300, 200};
     session.playerMousePressed();
-    EXPECT_TRUE(state.clickPending);
-    EXPECT_EQ(state.clickPoint, (Point{300, 200}));
-    EXPECT_EQ(state.clickMisses, 1);
+    EXPECT_EQ(session.interactiveSteps().pendingClick(), (Point{300, 200}));
+    EXPECT_EQ(session.interactiveSteps().clickMisses(), 1);
 }
 
 TEST_F(SessionWindows, MovingTheMessageDrawsTheFrameAgainWithoutTheClickHint)

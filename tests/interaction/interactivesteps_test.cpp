@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace pladeno {
@@ -96,6 +97,37 @@ struct Rig {
         desktop.cursor = p;
         steps.playerMousePressed();
     }
+
+    // Wrong keys typed into the information window before any key was
+    // looked up: each counts, none shows a hint.
+    void missKeys(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            steps.messageKeyTyped('\x01');
+    }
+    // A pass of the information-window wait on a frame whose line records
+    // `key` and no position: the key is looked up, no click is judged.
+    void lookUpKey(std::int32_t key)
+    {
+        const FrameScript keyLine({"KeyCode=" + std::to_string(key)});
+        steps.checkClick(FrameContext{0, frame.videoOrigin, &keyLine, frame.demoFolder});
+    }
+    // Runs `body` as handlers run while the key step of a frame whose line
+    // records `key` waits; if `body` leaves the step waiting, the wait then
+    // gives up as it does when the program ends.
+    void inKeyWait(std::int32_t key, const std::function<void()>& body)
+    {
+        const FrameScript keyLine({"KeyCode=" + std::to_string(key)});
+        bool ran = false;
+        desktop.post([&] {
+            ran = true;
+            body();
+            if (steps.waitingForKey())
+                desktop.requestTerminate();
+        });
+        steps.waitForKey(FrameContext{0, frame.videoOrigin, &keyLine, frame.demoFolder});
+        EXPECT_TRUE(ran) << "the key step did not wait";
+    }
 };
 
 // --- helpers -----------------------------------------------------------------
@@ -157,7 +189,7 @@ TEST_P(HitBox, OpenRectangleAroundTheRecordedSpot)
     rig.steps.checkClick(rig.frame);
     EXPECT_EQ(!rig.view.info, c.hit);
     EXPECT_EQ(!rig.state.interactive, c.hit);
-    EXPECT_FALSE(rig.state.clickPending);
+    EXPECT_FALSE(rig.steps.pendingClick());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,23 +209,23 @@ TEST(ClickStep, FirstWrongClickBeepsSecondAndLaterFlashAndBeep)
     const Point wrong{kSpot.x + 100, kSpot.y};
 
     rig.click(wrong);
-    EXPECT_EQ(rig.state.clickMisses, 1);  // the mouse-down counts
+    EXPECT_EQ(rig.steps.clickMisses(), 1);  // the mouse-down counts
     EXPECT_EQ(rig.desktop.beeps, 0);      // and does not beep in interactive mode
     rig.steps.checkClick(rig.frame);
     EXPECT_EQ(rig.desktop.beeps, 1);
-    EXPECT_EQ(rig.state.clickMisses, 2);
+    EXPECT_EQ(rig.steps.clickMisses(), 2);
     EXPECT_EQ(rig.view.count("repaint"), 0);
 
     rig.click(wrong);
     rig.steps.checkClick(rig.frame);
     EXPECT_EQ(rig.desktop.beeps, 2);
-    EXPECT_EQ(rig.state.clickMisses, 3);  // kept, so every later miss flashes
+    EXPECT_EQ(rig.steps.clickMisses(), 3);  // kept, so every later miss flashes
     EXPECT_EQ(rig.view.count("draw Click 487,369"), 3);
 
     rig.click(wrong);
     rig.steps.checkClick(rig.frame);
     EXPECT_EQ(rig.desktop.beeps, 3);
-    EXPECT_EQ(rig.state.clickMisses, 4);
+    EXPECT_EQ(rig.steps.clickMisses(), 4);
     EXPECT_EQ(rig.view.count("draw Click 487,369"), 6);
     EXPECT_TRUE(rig.view.info);
     EXPECT_TRUE(rig.state.interactive);
@@ -205,18 +237,22 @@ TEST(ClickStep, AClickOnTheSpotDuringTheFlashIsAHit)
     // made then is judged at the next pass, not dropped with the miss.
     Rig rig;
     const Point wrong{kSpot.x + 100, kSpot.y};
-    rig.state.clickMisses = 3;
+    rig.click(wrong);
+    rig.click(wrong);
+    rig.steps.checkClick(rig.frame);
+    ASSERT_EQ(rig.steps.clickMisses(), 3);  // the next miss flashes
+    ASSERT_EQ(rig.desktop.beeps, 1);
     rig.click(wrong);
     rig.desktop.at(rig.desktop.nowMs + 200, [&] { rig.click(kSpot); });
     rig.steps.checkClick(rig.frame);
-    EXPECT_EQ(rig.desktop.beeps, 1);  // the miss, answered
-    EXPECT_TRUE(rig.state.clickPending);
-    EXPECT_EQ(rig.state.clickPoint, kSpot);
+    EXPECT_EQ(rig.view.count("draw Click 487,369"), 3);
+    EXPECT_EQ(rig.desktop.beeps, 2);  // the miss, answered
+    EXPECT_EQ(rig.steps.pendingClick(), kSpot);
 
     rig.steps.checkClick(rig.frame);
     EXPECT_EQ(rig.view.log.back().what, "hideInfo");
     EXPECT_FALSE(rig.state.interactive);
-    EXPECT_EQ(rig.desktop.beeps, 1);  // and no beep for the hit
+    EXPECT_EQ(rig.desktop.beeps, 2);  // and no beep for the hit
 }
 
 TEST(ClickStep, TwoMouseDownsBeforeOnePassAreOneBeepedMiss)
@@ -227,7 +263,7 @@ TEST(ClickStep, TwoMouseDownsBeforeOnePassAreOneBeepedMiss)
     rig.click({kSpot.x + 100, kSpot.y});
     rig.steps.checkClick(rig.frame);
     EXPECT_EQ(rig.desktop.beeps, 1);
-    EXPECT_EQ(rig.state.clickMisses, 3);
+    EXPECT_EQ(rig.steps.clickMisses(), 3);
     EXPECT_EQ(rig.view.count("draw Click 487,369"), 0);
 
     // The next wrong click flashes.
@@ -245,8 +281,8 @@ TEST(ClickStep, HitHidesTheInformationWindowEndsInteractiveModeAndResetsTheCount
     rig.steps.checkClick(rig.frame);
     EXPECT_EQ(rig.view.log.back().what, "hideInfo");
     EXPECT_FALSE(rig.state.interactive);
-    EXPECT_FALSE(rig.state.clickPending);
-    EXPECT_EQ(rig.state.clickMisses, 0);
+    EXPECT_FALSE(rig.steps.pendingClick());
+    EXPECT_EQ(rig.steps.clickMisses(), 0);
     EXPECT_EQ(rig.desktop.beeps, 1);
 }
 
@@ -260,23 +296,23 @@ TEST(ClickStep, ClickDuringPlaybackIsEvaluatedOnTheNextPass)
         rig.state.interactive = false;
         rig.click(onTheSpot ? kSpot : Point{10, 10});
         EXPECT_EQ(rig.desktop.beeps, 1);
-        EXPECT_EQ(rig.state.clickMisses, 1);
-        EXPECT_TRUE(rig.state.clickPending);
+        EXPECT_EQ(rig.steps.clickMisses(), 1);
+        EXPECT_TRUE(rig.steps.pendingClick());
 
         rig.steps.checkClick(rig.frame);  // outside interactive mode: nothing
-        EXPECT_TRUE(rig.state.clickPending);
+        EXPECT_TRUE(rig.steps.pendingClick());
 
         rig.state.interactive = true;  // the next annotation turns it on
         rig.desktop.cursor = {900, 700};
         rig.steps.checkClick(rig.frame);
-        EXPECT_FALSE(rig.state.clickPending);
+        EXPECT_FALSE(rig.steps.pendingClick());
         if (onTheSpot) {
             EXPECT_FALSE(rig.view.info);
-            EXPECT_EQ(rig.state.clickMisses, 0);
+            EXPECT_EQ(rig.steps.clickMisses(), 0);
             EXPECT_EQ(rig.desktop.beeps, 1);
         } else {
             EXPECT_TRUE(rig.view.info);
-            EXPECT_EQ(rig.state.clickMisses, 2);
+            EXPECT_EQ(rig.steps.clickMisses(), 2);
             EXPECT_EQ(rig.desktop.beeps, 2);
         }
     }
@@ -290,13 +326,13 @@ TEST(ClickStep, MouseDownBringsAVisibleInformationWindowBack)
     rig.view.info = false;
     rig.click({1, 1});
     EXPECT_EQ(rig.view.count("showInfoAgain"), 1);
-    EXPECT_EQ(rig.state.clickMisses, 2);
+    EXPECT_EQ(rig.steps.clickMisses(), 2);
 }
 
 struct PassCase {
     const char* name;
     std::vector<std::string> lines;
-    std::int32_t expectedKeyAfter;  // ExpectedKey starts at 77, WaitingForKey on
+    std::int32_t expectedKeyAfter;  // the pass comes while a step waits for key 77
     bool waitingAfter;
     bool evaluated;
 };
@@ -307,13 +343,13 @@ TEST_P(ClickPass, LooksUpKeyThenPositionThenEvaluates)
 {
     const PassCase& c = GetParam();
     Rig rig(c.lines);
-    rig.state.expectedKey = 77;
-    rig.state.waitingForKey = true;
-    rig.click(kSpot);
-    rig.steps.checkClick(rig.frame);
-    EXPECT_EQ(rig.state.expectedKey, c.expectedKeyAfter);
-    EXPECT_EQ(rig.state.waitingForKey, c.waitingAfter);
-    EXPECT_EQ(!rig.state.clickPending, c.evaluated);
+    rig.inKeyWait(77, [&] {
+        rig.click(kSpot);
+        rig.steps.checkClick(rig.frame);
+    });
+    EXPECT_EQ(rig.steps.expectedKey(), c.expectedKeyAfter);
+    EXPECT_EQ(rig.steps.waitingForKey(), c.waitingAfter);
+    EXPECT_EQ(!rig.steps.pendingClick(), c.evaluated);
     EXPECT_EQ(!rig.view.info, c.evaluated);
 }
 
@@ -361,7 +397,7 @@ TEST(ClickStep, NothingWithoutAFrameScript)
     rig.steps.checkClick(rig.frame);
     rig.steps.waitForKey(rig.frame);
     EXPECT_TRUE(rig.view.info);
-    EXPECT_TRUE(rig.state.clickPending);
+    EXPECT_TRUE(rig.steps.pendingClick());
     EXPECT_EQ(rig.desktop.pumps, 0);
 }
 
@@ -413,15 +449,15 @@ TEST(ShowKeyHint, ShownForExactlyThreeSecondsAfterOnePassOfMessages)
 TEST(ShowKeyHint, QueuedReleaseShowsTheHintAgainInsideTheFirst)
 {
     Rig rig({"KeyCode=65"});
-    rig.state.expectedKey = 65;
-    rig.state.waitingForKey = true;
-    rig.state.keyMisses = 2;
-    rig.desktop.post([&] { rig.steps.keyReleased(66); });  // already queued
-    rig.steps.playerKeyTyped('b');
+    rig.missKeys(2);
+    rig.inKeyWait(65, [&] {
+        rig.desktop.post([&] { rig.steps.keyReleased(66); });  // already queued
+        rig.steps.playerKeyTyped('b');
+    });
     const std::vector<RecordingView::Entry> expected{
         {"hint Press \"A\".", 0}, {"hint Press \"A\".", 0}, {"closeHint", 3000}, {"closeHint", 6000}};
     EXPECT_EQ(rig.view.log, expected);
-    EXPECT_EQ(rig.state.keyMisses, 4);
+    EXPECT_EQ(rig.steps.keyMisses(), 4);
 }
 
 // --- the four key handlers, one case at a time -----------------------------------------
@@ -448,21 +484,29 @@ TEST_P(KeyHandlers, HitMissAndHint)
 {
     const KeyCase& c = GetParam();
     Rig rig;
-    rig.state.interactive = c.interactive;
-    rig.state.expectedKey = c.expected;
-    rig.state.waitingForKey = c.waiting;
-    rig.state.keyMisses = c.missesBefore;
-    switch (c.handler) {
-    case Handler::PlayerPress: rig.steps.playerKeyTyped(static_cast<char>(c.key)); break;
-    case Handler::InfoPress: rig.steps.messageKeyTyped(static_cast<char>(c.key)); break;
-    case Handler::Release: rig.steps.keyReleased(c.key); break;
+    rig.missKeys(c.missesBefore);
+    const auto handle = [&] {
+        rig.state.interactive = c.interactive;
+        switch (c.handler) {
+        case Handler::PlayerPress: rig.steps.playerKeyTyped(static_cast<char>(c.key)); break;
+        case Handler::InfoPress: rig.steps.messageKeyTyped(static_cast<char>(c.key)); break;
+        case Handler::Release: rig.steps.keyReleased(c.key); break;
+        }
+    };
+    // Keys come while the key step waits, or afterwards while the
+    // information window is up and its passes look the key up.
+    if (c.waiting) {
+        rig.inKeyWait(c.expected, handle);
+    } else {
+        rig.lookUpKey(c.expected);
+        handle();
     }
-    EXPECT_EQ(rig.state.keyMisses, c.missesAfter);
-    EXPECT_EQ(rig.state.waitingForKey, c.waiting && !c.hit);
+    EXPECT_EQ(rig.steps.keyMisses(), c.missesAfter);
+    EXPECT_EQ(rig.steps.waitingForKey(), c.waiting && !c.hit);
     // A hit on the information window, or the release of an awaited Tab
     // (which types nothing), ends the whole step, message included.
     const bool stepEnded = c.hit && c.handler != Handler::PlayerPress;
-    EXPECT_EQ(rig.state.expectedKey, stepEnded ? 0 : c.expected);
+    EXPECT_EQ(rig.steps.expectedKey(), stepEnded ? 0 : c.expected);
     EXPECT_EQ(rig.view.info, !stepEnded);
     EXPECT_EQ(rig.view.hints(), c.hint ? std::vector<std::string>{*c.hint} : std::vector<std::string>{});
     EXPECT_EQ(rig.desktop.beeps, 0);  // wrong keys never beep
@@ -550,8 +594,8 @@ TEST(KeyStep, WrongCharacterKeyCountsTwiceSoTheSecondShowsTheHint)
         // The second key's press is the third miss: its hint, then its release another.
         EXPECT_EQ(hintsAfterKey, (std::vector<std::size_t>{0, 2}));
         EXPECT_EQ(rig.view.log[0], (RecordingView::Entry{"hint Press \"A\".", 200}));
-        EXPECT_FALSE(rig.state.waitingForKey);
-        EXPECT_EQ(rig.state.keyMisses, 0);
+        EXPECT_FALSE(rig.steps.waitingForKey());
+        EXPECT_EQ(rig.steps.keyMisses(), 0);
         EXPECT_EQ(rig.desktop.nowMs, 10000);
         EXPECT_EQ(rig.view.info, window == Handler::PlayerPress);
     }
@@ -576,7 +620,7 @@ TEST(KeyStep, TabReleasedInEitherWindowEndsTheStepAndItsMessage)
     Rig rig({"KeyCode=9"});
     rig.desktop.at(100, [&] { rig.steps.keyReleased(9); });
     rig.steps.waitForKey(rig.frame);
-    EXPECT_FALSE(rig.state.waitingForKey);
+    EXPECT_FALSE(rig.steps.waitingForKey());
     EXPECT_FALSE(rig.view.info);
     EXPECT_EQ(rig.desktop.nowMs, 100);
 }
@@ -603,7 +647,7 @@ TEST(KeyStep, ExpectedKeyInPlayerWindowEndsTheStepButTheInformationWindowStays)
     // Passes of the information-window wait: the key is looked up again, so
     // typing it into the information window now closes it ...
     rig.steps.checkClick(rig.frame);
-    EXPECT_EQ(rig.state.expectedKey, 65);
+    EXPECT_EQ(rig.steps.expectedKey(), 65);
     rig.steps.messageKeyTyped('A');
     EXPECT_FALSE(rig.view.info);
     EXPECT_TRUE(rig.state.interactive);
@@ -622,13 +666,13 @@ TEST(KeyStep, KeysTypedIntoTheInformationWindowDuringAClickStepCountWithoutHint)
 {
     Rig rig({"Mouse X=0400 Y=0300", "KeyCode=65"});
     rig.steps.waitForKey(rig.frame);  // a pointer line: no key, no wait
-    EXPECT_EQ(rig.state.expectedKey, 0);
-    EXPECT_FALSE(rig.state.waitingForKey);
+    EXPECT_EQ(rig.steps.expectedKey(), 0);
+    EXPECT_FALSE(rig.steps.waitingForKey());
     for (char c : {'x', 'y'}) {
         typeInto(rig, Handler::InfoPress, c, upCase(c));
         rig.steps.checkClick(rig.frame);
     }
-    EXPECT_EQ(rig.state.keyMisses, 2);  // presses only: releases count only while waiting
+    EXPECT_EQ(rig.steps.keyMisses(), 2);  // presses only: releases count only while waiting
     EXPECT_TRUE(rig.view.hints().empty());
 
     // The next frame's key step shows the hint at its first wrong key.
@@ -646,7 +690,7 @@ TEST(KeyStep, InteractiveFrameWithNeitherKeyNorPointerLineLeavesOnlyTheWaysOut)
         SCOPED_TRACE(lines.empty() ? "no line" : "other retained line");
         Rig rig(lines);
         rig.steps.waitForKey(rig.frame);  // returns at once
-        EXPECT_FALSE(rig.state.waitingForKey);
+        EXPECT_FALSE(rig.steps.waitingForKey());
         EXPECT_EQ(rig.desktop.pumps, 0);
 
         rig.click(kSpot);
@@ -656,8 +700,8 @@ TEST(KeyStep, InteractiveFrameWithNeitherKeyNorPointerLineLeavesOnlyTheWaysOut)
             rig.steps.checkClick(rig.frame);
         }
         EXPECT_TRUE(rig.view.info);
-        EXPECT_TRUE(rig.state.clickPending);  // never evaluated
-        EXPECT_EQ(rig.state.keyMisses, 3);
+        EXPECT_TRUE(rig.steps.pendingClick());  // never evaluated
+        EXPECT_EQ(rig.steps.keyMisses(), 3);
         EXPECT_TRUE(rig.view.hints().empty());
         EXPECT_EQ(rig.desktop.beeps, 0);
     }
@@ -666,11 +710,11 @@ TEST(KeyStep, InteractiveFrameWithNeitherKeyNorPointerLineLeavesOnlyTheWaysOut)
 TEST(KeyStep, DoesNothingOutsideInteractiveMode)
 {
     Rig rig({"KeyCode=65"});
+    rig.lookUpKey(12);
     rig.state.interactive = false;
-    rig.state.expectedKey = 12;
     rig.steps.waitForKey(rig.frame);
-    EXPECT_EQ(rig.state.expectedKey, 12);
-    EXPECT_FALSE(rig.state.waitingForKey);
+    EXPECT_EQ(rig.steps.expectedKey(), 12);
+    EXPECT_FALSE(rig.steps.waitingForKey());
 }
 
 TEST(KeyStep, NoKeyOrNonPositiveCodeDoesNotWait)
@@ -679,7 +723,7 @@ TEST(KeyStep, NoKeyOrNonPositiveCodeDoesNotWait)
         SCOPED_TRACE(line);
         Rig rig({line});
         rig.steps.waitForKey(rig.frame);
-        EXPECT_FALSE(rig.state.waitingForKey);
+        EXPECT_FALSE(rig.steps.waitingForKey());
         EXPECT_EQ(rig.desktop.pumps, 0);
     }
 }
@@ -690,7 +734,7 @@ TEST(KeyStep, GivesUpWhenTheProgramIsEnding)
     Rig rig({"KeyCode=65"});
     rig.desktop.at(100, [&] { rig.desktop.requestTerminate(); });
     rig.steps.waitForKey(rig.frame);
-    EXPECT_TRUE(rig.state.waitingForKey);
+    EXPECT_TRUE(rig.steps.waitingForKey());
     EXPECT_EQ(rig.desktop.nowMs, 100);
 }
 
@@ -719,7 +763,7 @@ TEST_P(BadLine, EndsTheStepWithTheConversionError)
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), c.message);
     }
-    EXPECT_FALSE(rig.state.waitingForKey);
+    EXPECT_FALSE(rig.steps.waitingForKey());
     EXPECT_TRUE(rig.view.info);
 }
 

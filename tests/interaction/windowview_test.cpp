@@ -2,6 +2,7 @@
 // the "Click" hint on the player window's pixels, and keys typed into the
 // information window reaching the steps through its key handler.
 #include "annotations/infowindow.h"
+#include "demo/framescript.h"
 #include "interaction/interactivesteps.h"
 #include "interaction/windowview.h"
 #include "overlays/hintwindow.h"
@@ -11,6 +12,8 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace pladeno {
 namespace {
@@ -53,6 +56,15 @@ protected:
     HintWindow hint{&playerWindow};
     WindowInteractionView view{info, hint, playerWindow};
     InteractiveSteps steps{state, desktop, view};
+
+    // Runs `body` as handlers run while the key step of a frame whose line
+    // records `key` waits; `body` has to end the step.
+    void inKeyWait(std::int32_t key, const std::function<void()>& body)
+    {
+        const FrameScript keyLine({"KeyCode=" + std::to_string(key)});
+        desktop.post(body);
+        steps.waitForKey(FrameContext{0, {0, 0}, &keyLine, "/demo/"});
+    }
 };
 
 TEST_F(InteractionWindows, KeyHintShowsTheLabelOnTheShapedNotebookForThreeSeconds)
@@ -109,34 +121,32 @@ TEST_F(InteractionWindows, WrongKeyInTheInformationWindowCountsPressAndRelease)
 {
     info.showMessage();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
-    state.expectedKey = 65;
-    state.waitingForKey = true;
-    typeKey(Qt::Key_B);
-    EXPECT_EQ(state.keyMisses, 2);
-    typeKey(Qt::Key_Left);  // no character: its release only
-    EXPECT_EQ(state.keyMisses, 3);
-    EXPECT_EQ(desktop.sleeps, (std::vector<std::int32_t>{3000}));  // the hint
-    EXPECT_TRUE(info.isVisible());
-    // The keyboard is back with the information window once the hint is gone.
-    EXPECT_FALSE(hint.isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
+    inKeyWait(65, [&] {
+        typeKey(Qt::Key_B);
+        EXPECT_EQ(steps.keyMisses(), 2);
+        typeKey(Qt::Key_Left);  // no character: its release only
+        EXPECT_EQ(steps.keyMisses(), 3);
+        EXPECT_EQ(desktop.sleeps, (std::vector<std::int32_t>{3000}));  // the hint
+        EXPECT_TRUE(info.isVisible());
+        // The keyboard is back with the information window once the hint is gone.
+        EXPECT_FALSE(hint.isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&info));
 
-    typeKey(Qt::Key_A);
+        typeKey(Qt::Key_A);
+    });
     EXPECT_FALSE(info.isVisible());
-    EXPECT_FALSE(state.waitingForKey);
-    EXPECT_EQ(state.expectedKey, 0);
-    EXPECT_EQ(state.keyMisses, 0);
+    EXPECT_FALSE(steps.waitingForKey());
+    EXPECT_EQ(steps.expectedKey(), 0);
+    EXPECT_EQ(steps.keyMisses(), 0);
 }
 
 TEST_F(InteractionWindows, TabTypedInTheInformationWindowEndsATabStep)
 {
     info.showMessage();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
-    state.expectedKey = 9;
-    state.waitingForKey = true;
-    typeKey(Qt::Key_Tab);
-    EXPECT_FALSE(state.waitingForKey);
-    EXPECT_EQ(state.keyMisses, 0);
+    inKeyWait(9, [&] { typeKey(Qt::Key_Tab); });
+    EXPECT_FALSE(steps.waitingForKey());
+    EXPECT_EQ(steps.keyMisses(), 0);
     EXPECT_FALSE(info.isVisible());
 }
 
@@ -149,7 +159,7 @@ TEST_F(InteractionWindows, MouseDownShowsTheInformationWindowAgain)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&playerWindow));
     steps.playerMousePressed();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&info));
-    EXPECT_EQ(state.clickMisses, 1);
+    EXPECT_EQ(steps.clickMisses(), 1);
 }
 
 } // namespace

@@ -362,14 +362,14 @@ TEST_F(PlayerLoop, SpaceAfterAnErrorReplaysTheFailedFrame)
     desktop.answers = {Answer::Ok};
     promptTick();
     EXPECT_EQ(desktop.errors, std::vector<std::string>{"Failed to decompress AVI frame"});
-    EXPECT_EQ(state.frameIndex, 2);
+    EXPECT_EQ(player->frameIndex(), 2);
     EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0, 1}));
     EXPECT_TRUE(state.playing);
 
     // Space while the frame still fails: the error is dropped without a word.
     player->keyTyped(' ');
     EXPECT_EQ(desktop.errors.size(), 1u);
-    EXPECT_EQ(state.frameIndex, 2);
+    EXPECT_EQ(player->frameIndex(), 2);
 
     video().badFrames.clear();
     player->keyTyped(' ');
