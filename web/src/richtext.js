@@ -19,7 +19,10 @@ function isPackageUrl(url) {
  * @param {Document} doc
  */
 function buildMessage(html, doc) {
-  const parsed = new DOMParser().parseFromString(html, 'text/html');
+  // Style attributes are renamed before parsing: parsing them would be
+  // reported as a breach of the page's policy even though they are not applied.
+  const renamed = html.replace(/(<[a-z][^>]*?\s)style(\s*=)/gi, '$1data-pd-style$2');
+  const parsed = new DOMParser().parseFromString(renamed, 'text/html');
   const out = doc.createDocumentFragment();
   /**
    * @param {Node} from
@@ -42,7 +45,7 @@ function buildMessage(html, doc) {
       for (const attr of Array.from(node.attributes)) {
         if (allowedAttributes.has(attr.name)) el.setAttribute(attr.name, attr.value);
       }
-      const style = node.getAttribute('style');
+      const style = node.getAttribute('data-pd-style');
       if (style) el.style.cssText = style;
       if (tag === 'img') {
         const src = node.getAttribute('src') ?? '';

@@ -65,7 +65,8 @@ function buildView(root, stageSize, frames, title) {
   const clickHint = h('div', { class: 'pd-click-hint', hidden: '', 'aria-hidden': 'true', text: 'Click' });
   const cursor = h('img', { class: 'pd-cursor', alt: '', 'aria-hidden': 'true', hidden: '' });
   const keyHint = h('div', { class: 'pd-keyhint', role: 'status', hidden: '' });
-  const stage = h('div', { class: 'pd-stage' }, [video, pictures, arrow, target, clickHint, cursor, info, keyHint]);
+  // The target follows the message, so that Tab from the message reaches it.
+  const stage = h('div', { class: 'pd-stage' }, [video, pictures, arrow, clickHint, cursor, info, target, keyHint]);
   stage.style.width = stageSize.width + 'px';
   stage.style.height = stageSize.height + 'px';
   const frame = h('div', { class: 'pd-frame' }, [stage]);
