@@ -22,4 +22,9 @@ export default [
     languageOptions: { sourceType: 'module', ecmaVersion: 2024, globals: { ...globals.node } },
     rules: { eqeqeq: 'error' },
   },
+  {
+    // Their callbacks run in the page.
+    files: ['test/e2e/**/*.js'],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
 ];

@@ -26,7 +26,7 @@ test('from a server without ranges, each step shows its own frame and the lesson
       assert.equal(await page.locator('.pd-message').evaluate((m) => getComputedStyle(m).backgroundColor), 'rgb(255, 255, 225)');
     }
     assert.equal(await page.evaluate(() => /** @type {any} */ (window).pladeno.frame), visit.frame);
-    if (visit.action === 'click') await page.mouse.click(...(await spotOnPage(page, visit.spot)));
+    if (visit.action === 'click') await page.mouse.click(...(await spotOnPage(page, visit.spot ?? { x: 0, y: 0 })));
     else if (visit.action === 'key') await page.keyboard.press('b');
     else await page.keyboard.press('Space');
   }
@@ -36,7 +36,7 @@ test('from a server without ranges, each step shows its own frame and the lesson
   assert.equal((await seen(page, 'ended')).length, 1);
   // The missing AV1 file was asked for, the H.264 one played.
   assert.ok(server.requests.some((r) => r.startsWith('/media/missing.webm')));
-  assert.equal(await page.evaluate(() => window.bad), undefined);
+  assert.equal(await page.evaluate(() => /** @type {any} */ (window).bad), undefined);
   assert.deepEqual(problems.filter((p) => !/404|missing\.webm/.test(p)), []);
   await context.close();
 });

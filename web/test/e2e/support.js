@@ -17,7 +17,8 @@ export const lesson = {
   id: 'e2e',
   title: 'Test lesson',
   video: { width: 320, height: 240 },
-  stage: { left: 0, top: 0, width: 360, height: 240 },
+  // The stage reaches 40 px left and 80 px right of the video.
+  stage: { left: -40, top: 0, width: 440, height: 240 },
   frames: 40,
   rate: 10,
   period: 100,
