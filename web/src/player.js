@@ -137,6 +137,9 @@ class Player extends EventTarget {
     const v = this.view;
     v.startButton.addEventListener('click', () => this.start(false));
     v.overButton.addEventListener('click', () => this.start(true));
+    v.start.addEventListener('click', (e) => {
+      if (!(e.target instanceof HTMLButtonElement)) this.play();
+    });
     v.play.addEventListener('click', () => (this.state === 'playing' ? this.pause() : this.play()));
     v.restart.addEventListener('click', () => this.restart());
     v.progress.addEventListener('change', () => this.seek(Number(v.progress.value)));
