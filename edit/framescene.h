@@ -36,7 +36,6 @@ public:
     ~FrameScene() override;
 
     void setScreenSize(QSize screen);
-    QSize screenSize() const { return screen_; }
 
     // Frame `frame` of the project with `annotation`, the frame's own
     // (none when it has none or it cannot be read). The frame's picture is
