@@ -69,6 +69,17 @@ public:
 
     const std::set<std::int32_t>& annotatedFrames() const { return annotated_; }
     bool hasAnnotation(std::int32_t frame) const { return annotated_.count(frame) != 0; }
+    // The nearest annotated frame before `frame`, and after it.
+    std::optional<std::int32_t> annotatedBefore(std::int32_t frame) const
+    {
+        const auto it = annotated_.lower_bound(frame);
+        return it == annotated_.begin() ? std::nullopt : std::optional(*std::prev(it));
+    }
+    std::optional<std::int32_t> annotatedAfter(std::int32_t frame) const
+    {
+        const auto it = annotated_.upper_bound(frame);
+        return it == annotated_.end() ? std::nullopt : std::optional(*it);
+    }
     // The frame's annotation, read on first use. Throws UnreadableAnnotation
     // or Error with a message naming the file; a file that could not be read
     // is read again only once it has changed.
