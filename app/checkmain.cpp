@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     if (options.json) {
         std::fputs(pladeno::check::reportJson(report, options.walk).c_str(), stdout);
     } else {
-        for (const pladeno::check::Problem& problem : report.problems)
+        for (const pladeno::Problem& problem : report.problems)
             std::printf("%s\n", pladeno::check::problemLine(problem).c_str());
         if (options.walk)
             std::printf("\n%s\n", pladeno::check::walkTable(report).c_str());

@@ -16,15 +16,6 @@
 
 namespace pladeno::check {
 
-// The playthrough's values under the names the checker's reports have long
-// used for them, so that code reading a report can keep saying check::.
-using pladeno::FrameVisit;
-using pladeno::Playthrough;
-using pladeno::Problem;
-using pladeno::Severity;
-using pladeno::ViewerAction;
-using pladeno::visitAt;
-
 struct CheckOptions {
     std::vector<Size> screens = defaultScreens();
     // Pictures are looked for here first (with its trailing separator).

@@ -6,7 +6,6 @@
 
 // The checker's names for the playthrough's values come along: the window
 // speaks of its visits in them.
-#include "check/foldercheck.h"
 #include "demo/playthrough.h"
 #include "demo/demofolder.h"
 #include "demo/framescript.h"

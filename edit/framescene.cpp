@@ -137,14 +137,14 @@ void FrameScene::showFrame(DemoProject& project, std::int32_t frame, EditableAnn
     }
     // What the player will do here, by the checker's playthrough of the
     // folder as it stands in the editor.
-    const check::FrameVisit* visit = check::visitAt(project.playthrough(programFolder_), frame);
+    const FrameVisit* visit = visitAt(project.playthrough(programFolder_), frame);
     if (annotation)
         showAnnotation(project, frame, *annotation);
     else
         message_->setDocument(&placeholder_);
     // Typing needs an annotation to go into.
     message_->setReadOnly(annotation == nullptr);
-    if (visit && visit->action == check::ViewerAction::Click) {
+    if (visit && visit->action == ViewerAction::Click) {
         // The pixels strictly within the half sizes of the spot.
         const QPoint spot = origin + QPoint(visit->spot.x, visit->spot.y);
         hitBox_->setRect(QRectF(spot.x() - kHitBoxHalfWidth + 1, spot.y() - kHitBoxHalfHeight + 1,
@@ -195,7 +195,7 @@ void FrameScene::showArrow(const InfoPlacement& placement)
     arrow_->setVisible(true);
 }
 
-void FrameScene::showCarried(const check::FrameVisit* visit, const QPoint& origin, QSize video)
+void FrameScene::showCarried(const FrameVisit* visit, const QPoint& origin, QSize video)
 {
     notes_ = visit ? edit::carriedNotes(*visit) : CarriedNotes{};
     info_->setCarried(notes_.window);

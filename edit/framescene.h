@@ -65,7 +65,7 @@ private:
     void hideAll();
     void showAnnotation(DemoProject& project, std::int32_t frame, EditableAnnotation& annotation);
     void showArrow(const InfoPlacement& placement);
-    void showCarried(const check::FrameVisit* visit, const QPoint& origin, QSize video);
+    void showCarried(const FrameVisit* visit, const QPoint& origin, QSize video);
 
     std::string programFolder_;
     QSize screen_;

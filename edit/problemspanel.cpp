@@ -16,7 +16,7 @@ ProblemsPanel::ProblemsPanel(QWidget* parent) : QListWidget(parent)
 void ProblemsPanel::showReport(const check::Report& report)
 {
     clear();
-    for (const check::Problem& problem : report.problems) {
+    for (const Problem& problem : report.problems) {
         auto* item = new QListWidgetItem(QString::fromStdString(check::problemLine(problem)), this);
         if (problem.frame)
             item->setData(Qt::UserRole, *problem.frame);
