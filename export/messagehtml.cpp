@@ -5,6 +5,7 @@
 #include "rtf/rtfreader.h"
 
 #include <QBuffer>
+#include <QFont>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -44,6 +45,11 @@ std::string messageHtml(std::string_view annotationBytes)
     std::unique_ptr<QTextDocument> doc = readRtf(annotationBytes);
     if (!doc)
         doc = plainDocument(annotationBytes);
+    // The information window's font for text that names none of its own.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    doc->setDefaultFont(font);
     QTextDocument& document = *doc;
     const ImageSource images = [&document](std::string_view name) -> std::optional<std::string> {
         // Only pictures the reader added from the file itself: the sealed

@@ -135,7 +135,7 @@ QString singleFilePolicy(const QString& policy, const QStringList& scripts, cons
 const QRegularExpression& policyMeta()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"(<meta\s+http-equiv=["']Content-Security-Policy["']\s+content=["']([^"']*)["']\s*/?>)"),
+        QStringLiteral(R"re(<meta\s+http-equiv=["']Content-Security-Policy["']\s+content=(?:"([^"]*)"|'([^']*)')\s*/?>)re"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -282,7 +282,7 @@ QByteArray singleFilePage(const PackageContent& content)
     result += text.mid(last);
 
     const QRegularExpressionMatch meta = policyMeta().match(result);
-    const QString policy = singleFilePolicy(meta.captured(1), scriptHashes, styleHashes);
+    const QString policy = singleFilePolicy(meta.captured(1) + meta.captured(2), scriptHashes, styleHashes);
     result.replace(meta.capturedStart(), meta.capturedLength(),
                    QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") + policy
                        + QStringLiteral("\">"));
