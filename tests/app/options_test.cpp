@@ -140,6 +140,7 @@ TEST(Options, EveryProgramAnswersAsItAlwaysHas)
         {"pladeno-check", {"--help"}, 0, "pladeno-check.txt", ""},
         {"pladeno-edit", {"-h"}, 0, "pladeno-edit.txt", ""},
         {"pladeno-record", {"o", "--help=x"}, 0, "pladeno-record.txt", ""},
+        {"pladeno-export", {"--help"}, 0, "pladeno-export.txt", ""},
         {"pladeno", {"--version"}, 0, "pladeno " PLADENO_VERSION "\n", ""},
         {"pladeno-check", {"--version"}, 0, "pladeno-check " PLADENO_VERSION "\n", ""},
         {"pladeno-edit", {"--version"}, 0, "pladeno-edit " PLADENO_VERSION "\n", ""},
@@ -161,6 +162,11 @@ TEST(Options, EveryProgramAnswersAsItAlwaysHas)
          "pladeno-record: the output folder is missing\nTry 'pladeno-record --help' for more information.\n"},
         {"pladeno-record", {"--bogus=1", "o"}, 2, "",
          "pladeno-record: unknown option '--bogus'\nTry 'pladeno-record --help' for more information.\n"},
+        {"pladeno-export", {"samples", "out"}, 2, "",
+         "pladeno-export: say which package to write: --web\nTry 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--web", "--pace=fast", "samples", "out"}, 2, "",
+         "pladeno-export: 'fast' is not a pace: recorded or glide\n"
+         "Try 'pladeno-export --help' for more information.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments.join(' ').toStdString());

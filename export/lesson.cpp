@@ -1,0 +1,115 @@
+#include "export/lesson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace pladeno::web {
+
+namespace {
+
+QString text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+QJsonObject rect(const LessonRect& r)
+{
+    return QJsonObject{{"left", qint64(r.left)}, {"top", qint64(r.top)}, {"width", qint64(r.width)},
+                       {"height", qint64(r.height)}};
+}
+
+QJsonObject placed(const Placed& p)
+{
+    QJsonObject o = rect(p.place);
+    o.insert("src", text(p.src));
+    o.insert("alt", text(p.alt));
+    return o;
+}
+
+QString actionName(VisitAction action)
+{
+    switch (action) {
+    case VisitAction::Watch: return QStringLiteral("watch");
+    case VisitAction::Space: return QStringLiteral("space");
+    case VisitAction::Key: return QStringLiteral("key");
+    case VisitAction::Click: return QStringLiteral("click");
+    case VisitAction::Quit: return QStringLiteral("quit");
+    }
+    return QStringLiteral("watch");
+}
+
+QJsonObject visitObject(const Visit& v)
+{
+    QJsonObject o{{"frame", v.frame}, {"action", actionName(v.action)}};
+    if (v.caption)
+        o.insert("caption", text(*v.caption));
+    if (v.html)
+        o.insert("html", text(*v.html));
+    if (v.window)
+        o.insert("window", rect(*v.window));
+    if (v.background)
+        o.insert("background", text(*v.background));
+    if (v.arrow)
+        o.insert("arrow", placed(*v.arrow));
+    if (!v.pictures.empty()) {
+        QJsonArray pictures;
+        for (const Placed& p : v.pictures)
+            pictures.append(placed(p));
+        o.insert("pictures", pictures);
+    }
+    if (v.action == VisitAction::Key)
+        o.insert("key", v.key);
+    if (v.action == VisitAction::Click)
+        o.insert("spot", QJsonObject{{"x", v.spot.x}, {"y", v.spot.y}});
+    return o;
+}
+
+} // namespace
+
+std::string lessonJson(const Lesson& lesson)
+{
+    QJsonObject o{
+        {"version", 1},
+        {"id", text(lesson.id)},
+        {"title", text(lesson.title)},
+        {"video", QJsonObject{{"width", lesson.video.width}, {"height", lesson.video.height}}},
+        {"stage", rect(lesson.stage)},
+        {"frames", lesson.frames},
+        {"rate", lesson.rateDenominator ? double(lesson.rateNumerator) / double(lesson.rateDenominator) : 0.0},
+        {"period", qint64(lesson.periodMs)},
+        {"pace", text(lesson.pace)},
+    };
+    QJsonArray renditions;
+    for (const Rendition& r : lesson.renditions)
+        renditions.append(QJsonObject{{"src", text(r.src)}, {"type", text(r.type)}});
+    o.insert("renditions", renditions);
+    QJsonArray pointer;
+    for (const std::optional<Point>& p : lesson.pointer)
+        pointer.append(p ? QJsonValue(QJsonObject{{"x", p->x}, {"y", p->y}}) : QJsonValue(QJsonValue::Null));
+    o.insert("pointer", pointer);
+    QJsonArray visits;
+    for (const Visit& v : lesson.visits)
+        visits.append(visitObject(v));
+    o.insert("visits", visits);
+
+    const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(json.size()));
+    // '<' only ever stands inside strings in JSON, where \u003c means the same.
+    for (char c : json) {
+        if (c == '<')
+            out += "\\u003c";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string lessonScript(const Lesson& lesson)
+{
+    return "// A Pladeno lesson, written by pladeno-export.\n'use strict';\nglobalThis.PLADENO_LESSON = "
+        + lessonJson(lesson) + ";\n";
+}
+
+} // namespace pladeno::web
