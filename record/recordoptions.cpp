@@ -101,6 +101,8 @@ RecordOptions readRecordOptions(const std::vector<std::string>& arguments)
             o.steps = true;
         } else if (arg == "--quiet" || arg == "-q") {
             o.quiet = true;
+        } else if (arg == "--replace") {
+            o.replace = true;
         } else if (arg == "--fps" || arg == "--duration" || arg == "--delay" || arg == "--area" || arg == "--window"
                    || arg == "--codec" || arg == "--stop-key" || arg == "--from") {
             if (!takeValue())
@@ -160,9 +162,15 @@ std::string recordUsageText()
            "Records the X screen into a demonstration for pladeno: OUTPUT-FOLDER/1.avi\n"
            "(one frame per period, the pointer not drawn) and OUTPUT-FOLDER/1.dat (a line\n"
            "per frame with the pointer position and any key that went down). Recording\n"
-           "stops after --duration, on Ctrl+C or SIGTERM, or on the stop key, which is\n"
-           "itself not recorded. The folder is made when missing; its 1.avi, 1.dat and,\n"
-           "with --steps, N.rtf files are replaced.\n"
+           "stops after --duration, on Ctrl+C, SIGTERM or SIGHUP, or on the stop key,\n"
+           "which is itself not recorded. The folder is made when missing; one that\n"
+           "holds annotation files (N.rtf), or a recording unless --replace is given,\n"
+           "is refused, and so is one that another pladeno-record records into.\n"
+           "While recording, the files are written into OUTPUT-FOLDER/unfinished-take/\n"
+           "and moved into the folder when recording ends. A recording that was cut\n"
+           "short (killed, the disk full) stays there and plays from there (pladeno\n"
+           "OUTPUT-FOLDER/unfinished-take); the next recording into the folder is\n"
+           "refused until it is moved away or deleted.\n"
            "\n"
            "Options:\n"
            "  --fps N           frames per second, 1 to 60 (default 10)\n"
@@ -179,12 +187,15 @@ std::string recordUsageText()
            "  --stop-key NAME   X key name that stops recording (default Pause; none)\n"
            "  --from FILE       import a video instead of recording: FILE becomes 1.avi\n"
            "                    in the chosen codec at its own frame rate, without 1.dat\n"
+           "  --replace         record into a folder that holds a recording, keeping its\n"
+           "                    1.avi and 1.dat as 1.avi.bak and 1.dat.bak (an older\n"
+           "                    .bak is replaced)\n"
            "  -q, --quiet       no status line on the terminal\n"
            "  -h, --help        show this text and exit\n"
            "  --version         show the version and exit\n"
            "\n"
-           "Exit status: 0 when the recording was written, 1 when it failed, 2 for\n"
-           "wrong usage.\n";
+           "Exit status: 0 when the recording was written, 1 when it failed or the X\n"
+           "server went away (what was recorded until then is kept), 2 for wrong usage.\n";
 }
 
 } // namespace pladeno

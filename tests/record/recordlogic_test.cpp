@@ -285,7 +285,7 @@ TEST(RecordCommandLine, AcceptsTheOptionsItDocuments)
 {
     const RecordOptions o = readRecordOptions({"--fps", "30", "--duration=2.5", "--delay", "1", "--area",
                                                "640x480+10+20", "--codec", "msvideo1", "--steps", "--stop-key",
-                                               "F12", "out"});
+                                               "F12", "--replace", "out"});
     ASSERT_EQ(o.action, RecordOptions::Action::Record) << o.problem;
     EXPECT_EQ(o.fps, 30);
     EXPECT_EQ(o.duration, 2.5);
@@ -294,6 +294,7 @@ TEST(RecordCommandLine, AcceptsTheOptionsItDocuments)
     EXPECT_EQ(o.codec, "msvideo1");
     EXPECT_TRUE(o.steps);
     EXPECT_EQ(o.stopKey, "F12");
+    EXPECT_TRUE(o.replace);
     EXPECT_EQ(o.outputFolder, "out");
 
     const RecordOptions w = readRecordOptions({"--window", "0x1a00007", "--from", "in.mp4", "--", "-odd"});
@@ -304,6 +305,7 @@ TEST(RecordCommandLine, AcceptsTheOptionsItDocuments)
     EXPECT_EQ(readRecordOptions({"--stop-key", "none", "o"}).stopKey, "");
     EXPECT_EQ(readRecordOptions({"o"}).fps, 10);
     EXPECT_EQ(readRecordOptions({"o"}).codec, "zmbv");
+    EXPECT_FALSE(readRecordOptions({"o"}).replace);
     EXPECT_EQ(readRecordOptions({"-h"}).action, RecordOptions::Action::Help);
     EXPECT_EQ(readRecordOptions({"o", "--version"}).action, RecordOptions::Action::Version);
 }
