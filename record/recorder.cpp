@@ -92,11 +92,19 @@ void writeTake(const TakeFolder& take, Write write)
     }
 }
 
+// A step file is there whole or not at all: an empty one would stop the
+// player.
 void writeWholeFile(const std::filesystem::path& path, const std::string& text)
 {
-    TextFile f(path);
-    f.write(text);
-    f.close();
+    try {
+        TextFile f(path);
+        f.write(text);
+        f.close();
+    } catch (const Error&) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        throw;
+    }
 }
 
 std::string geometryText(const CaptureArea& area)
