@@ -36,9 +36,15 @@ constexpr std::string_view kUsageStart =
     "Records the X screen into a demonstration for pladeno: OUTPUT-FOLDER/1.avi\n"
     "(one frame per period, the pointer not drawn) and OUTPUT-FOLDER/1.dat (a line\n"
     "per frame with the pointer position and any key that went down). Recording\n"
-    "stops after --duration, on Ctrl+C or SIGTERM, or on the stop key, which is\n"
-    "itself not recorded. The folder is made when missing; its 1.avi, 1.dat and,\n"
-    "with --steps, N.rtf files are replaced.\n"
+    "stops after --duration, on Ctrl+C, SIGTERM or SIGHUP, or on the stop key,\n"
+    "which is itself not recorded. The folder is made when missing; one that\n"
+    "holds annotation files (N.rtf), or a recording unless --replace is given,\n"
+    "is refused, and so is one that another pladeno-record records into.\n"
+    "While recording, the files are written into OUTPUT-FOLDER/unfinished-take/\n"
+    "and moved into the folder when recording ends. A recording that was cut\n"
+    "short (killed, the disk full) stays there and plays from there (pladeno\n"
+    "OUTPUT-FOLDER/unfinished-take); the next recording into the folder is\n"
+    "refused until it is moved away or deleted.\n"
     "\n";
 
 constexpr Option kOptions[] = {
@@ -59,13 +65,17 @@ constexpr Option kOptions[] = {
     {"--from", "", "FILE",
      "import a video instead of recording: FILE becomes 1.avi\n"
      "in the chosen codec at its own frame rate, without 1.dat"},
+    {"--replace", "", "",
+     "record into a folder that holds a recording, keeping its\n"
+     "1.avi and 1.dat as 1.avi.bak and 1.dat.bak (an older\n"
+     ".bak is replaced)"},
     {"--quiet", "-q", "", "no status line on the terminal"},
 };
 
 constexpr std::string_view kUsageEnd =
     "\n"
-    "Exit status: 0 when the recording was written, 1 when it failed, 2 for\n"
-    "wrong usage.\n";
+    "Exit status: 0 when the recording was written, 1 when it failed or the X\n"
+    "server went away (what was recorded until then is kept), 2 for wrong usage.\n";
 
 // Takes one option's value into `o`; returns what is wrong with it.
 std::string takeOption(RecordOptions& o, std::string_view name, const std::string& value)
@@ -75,6 +85,8 @@ std::string takeOption(RecordOptions& o, std::string_view name, const std::strin
         o.steps = true;
     } else if (name == "--quiet") {
         o.quiet = true;
+    } else if (name == "--replace") {
+        o.replace = true;
     } else if (name == "--fps") {
         const auto fps = wholeNumber(value);
         if (!fps || *fps < 1 || *fps > 60)

@@ -14,10 +14,12 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace pladeno {
@@ -53,7 +55,10 @@ struct AviWriter::Private {
     long totalFramesAt = -1;
     long lengthAt = -1;
     std::uint32_t packets = 0;
+    // The file's length after the last whole frame, to cut a failed one off.
+    std::int64_t goodBytes = 0;
     bool finished = false;
+    bool broken = false;
     std::int64_t written = 0;
 
     void drain()
@@ -71,12 +76,38 @@ struct AviWriter::Private {
             if (w < 0)
                 throw Error("Cannot write " + path + ": " + ffmpegError(w));
             // Out of our buffer at once: a killed recorder keeps this frame.
-            avio_flush(output->pb);
-            if (output->pb->error < 0)
-                throw Error("Cannot write " + path + ": " + ffmpegError(output->pb->error));
+            flush();
+            stateFrameCount(packets + 1);
             ++packets;
-            stateFrameCount();
+            goodBytes = avio_tell(output->pb);
         }
+    }
+
+    void flush()
+    {
+        avio_flush(output->pb);
+        if (output->pb->error < 0)
+            throw Error("Cannot write " + path + ": " + ffmpegError(output->pb->error));
+    }
+
+    // After a failed write: the file as it was after its last whole frame,
+    // as a killed recorder leaves it, which plays. Best effort, since the
+    // write that failed is what gets reported.
+    void cutBack()
+    {
+        broken = true;
+        if (output && output->pb)
+            avio_closep(&output->pb);
+        if (countFile < 0)
+            return;
+        if (::ftruncate(countFile, off_t(goodBytes)) == 0) {
+            try {
+                stateFrameCount(packets);
+            } catch (const Error&) {
+            }
+        }
+        ::close(countFile);
+        countFile = -1;
     }
 
     void findFrameCounts()
@@ -95,18 +126,21 @@ struct AviWriter::Private {
         if (strh != std::string_view::npos && strh + 8 + 36 <= bytes.size())
             lengthAt = long(strh + 8 + 32);
         countFile = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (countFile < 0)
+            throw Error("Cannot write " + path + ": " + std::system_category().message(errno));
     }
 
-    void stateFrameCount() const
+    void stateFrameCount(std::uint32_t frames) const
     {
-        if (countFile < 0)
-            return;
-        const unsigned char le[4] = {std::uint8_t(packets), std::uint8_t(packets >> 8), std::uint8_t(packets >> 16),
-                                     std::uint8_t(packets >> 24)};
-        // Best effort: the trailer writes the same values for good.
-        for (long at : {totalFramesAt, lengthAt})
-            if (at >= 0 && ::pwrite(countFile, le, 4, at) != 4)
-                return;
+        const unsigned char le[4] = {std::uint8_t(frames), std::uint8_t(frames >> 8), std::uint8_t(frames >> 16),
+                                     std::uint8_t(frames >> 24)};
+        for (long at : {totalFramesAt, lengthAt}) {
+            if (at < 0)
+                continue;
+            const ssize_t n = ::pwrite(countFile, le, 4, at);
+            if (n != 4)
+                throw Error("Cannot write " + path + ": " + std::system_category().message(n < 0 ? errno : EIO));
+        }
     }
 
     ~Private()
@@ -193,13 +227,14 @@ AviWriter::AviWriter(const std::string& path, int width, int height, int rateNum
     if (r < 0)
         throw Error("Cannot write " + path + ": " + ffmpegError(r));
     d->headerWritten = true;
-    avio_flush(d->output->pb);
+    d->flush();
+    d->goodBytes = avio_tell(d->output->pb);
     d->findFrameCounts();
 }
 
 AviWriter::~AviWriter()
 {
-    if (d->headerWritten && !d->finished) {
+    if (d->headerWritten && !d->finished && !d->broken) {
         try {
             finish();
         } catch (const Error&) {
@@ -209,6 +244,8 @@ AviWriter::~AviWriter()
 
 void AviWriter::writeFrame(const std::uint8_t* bgr0, int stride, std::int64_t index)
 {
+    if (d->broken)
+        throw Error("Cannot write " + d->path + ": an earlier write failed");
     if (av_frame_make_writable(d->frame) < 0)
         throw Error("Out of memory");
     if (d->convert) {
@@ -222,7 +259,12 @@ void AviWriter::writeFrame(const std::uint8_t* bgr0, int stride, std::int64_t in
     const int r = avcodec_send_frame(d->encoder, d->frame);
     if (r < 0)
         throw Error("Cannot encode the video: " + ffmpegError(r));
-    d->drain();
+    try {
+        d->drain();
+    } catch (const Error&) {
+        d->cutBack();
+        throw;
+    }
     ++d->written;
 }
 
@@ -230,17 +272,28 @@ void AviWriter::finish()
 {
     if (d->finished)
         return;
+    if (d->broken)
+        throw Error("Cannot finish " + d->path + ": an earlier write failed");
     d->finished = true;
-    avcodec_send_frame(d->encoder, nullptr);
-    d->drain();
-    if (d->countFile >= 0) {
-        ::close(d->countFile);
-        d->countFile = -1;
+    try {
+        avcodec_send_frame(d->encoder, nullptr);
+        d->drain();
+        int r = av_write_trailer(d->output);
+        if (r >= 0 && d->output->pb->error < 0)
+            r = d->output->pb->error;
+        if (r < 0)
+            throw Error("Cannot finish " + d->path + ": " + ffmpegError(r));
+    } catch (const Error&) {
+        d->cutBack();
+        throw;
     }
-    const int r = av_write_trailer(d->output);
-    avio_closep(&d->output->pb);
+    const int closeError = ::close(d->countFile) == 0 ? 0 : errno;
+    d->countFile = -1;
+    const int r = avio_closep(&d->output->pb);
     if (r < 0)
         throw Error("Cannot finish " + d->path + ": " + ffmpegError(r));
+    if (closeError != 0)
+        throw Error("Cannot finish " + d->path + ": " + std::system_category().message(closeError));
 }
 
 std::int64_t AviWriter::framesWritten() const

@@ -1,7 +1,9 @@
 // The recording's video: pictures encoded with FFmpeg into an AVI whose
 // stream header states the frame rate exactly (dwScale 1, dwRate fps). Each
 // frame reaches the file when it is written, so that a recorder killed
-// midway leaves every complete frame playable; finish() adds the index.
+// midway leaves every complete frame playable; finish() adds the index. A
+// write that fails leaves the file as it was after its last whole frame, with
+// the header's frame count saying so, and every later call throws.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +31,11 @@ public:
     // Frame `index` from 32-bit pixels (B, G, R, unused byte; the X server's
     // layout), `stride` bytes per row; only the writer's width and height are
     // read. Indexes go up by one; a frame repeated for a late period is
-    // written again with its own index.
+    // written again with its own index. Throws Error naming the file and the
+    // reason when the frame cannot be written whole.
     void writeFrame(const std::uint8_t* bgr0, int stride, std::int64_t index);
-    // Ends the stream, writes the index and closes the file. Throws Error.
+    // Ends the stream, writes the index and closes the file. Throws Error
+    // naming the file and the reason, the file then cut back as above.
     void finish();
 
     std::int64_t framesWritten() const;

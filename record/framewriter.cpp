@@ -3,35 +3,67 @@
 #include "base/errors.h"
 #include "record/aviwriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 namespace pladeno {
 
 TextFile::TextFile(const std::filesystem::path& path) : path_(path.string())
 {
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (!file_)
-        throw Error("Cannot write " + path_);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        fail(errno);
 }
 
 TextFile::~TextFile()
 {
-    if (file_)
-        std::fclose(file_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void TextFile::fail(int error) const
+{
+    throw Error("Cannot write " + path_ + ": " + std::system_category().message(error));
 }
 
 void TextFile::write(const std::string& text)
 {
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
-        throw Error("Cannot write " + path_);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            // A line half written would read as a frame of its own.
+            if (done > 0 && ::ftruncate(fd_, off_t(size_)) == 0)
+                ::lseek(fd_, off_t(size_), SEEK_SET);
+            fail(error);
+        }
+        done += std::size_t(n);
+    }
+    size_ += done;
+}
+
+void TextFile::cutTo(std::uint64_t bytes)
+{
+    if (bytes >= size_)
+        return;
+    if (::ftruncate(fd_, off_t(bytes)) != 0 || ::lseek(fd_, off_t(bytes), SEEK_SET) < 0)
+        fail(errno);
+    size_ = bytes;
 }
 
 void TextFile::close()
 {
-    const int r = std::fclose(file_);
-    file_ = nullptr;
+    const int r = ::close(fd_);
+    fd_ = -1;
     if (r != 0)
-        throw Error("Cannot write " + path_);
+        fail(errno);
 }
 
 PicturePool::Picture PicturePool::copyOf(const std::uint8_t* data)
@@ -98,11 +130,17 @@ void FrameWriter::run()
         writing_ = true;
         lock.unlock();
         std::exception_ptr failed;
+        const std::uint64_t scriptBefore = script_.size();
         try {
             script_.write(job.scriptLine);
             video_.writeFrame(job.picture->data(), stride_, job.index);
         } catch (...) {
             failed = std::current_exception();
+            // The frame did not reach the video: neither may its line stay.
+            try {
+                script_.cutTo(scriptBefore);
+            } catch (const Error&) {
+            }
         }
         job.picture.reset(); // back to the pool before the capture needs it
         lock.lock();

@@ -15,14 +15,15 @@
 //   made, including those still queued in a FrameWriter.
 // - At most `maxQueued` frames wait; push() blocks while that many do.
 // - The first write that fails stops the writer and drops what is queued;
-//   the next push() or finish() throws that failure.
+//   the next push() or finish() throws that failure. The script then holds a
+//   line for each frame the video holds: a frame whose picture could not be
+//   written takes its line back.
 // - Destroying a FrameWriter without finish() lets the frame being written
 //   end and drops the rest.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -36,8 +37,8 @@ namespace pladeno {
 
 class AviWriter;
 
-// A file written in pieces, each on disk (in the kernel's hands) once
-// written. Errors throw Error("Cannot write PATH").
+// A file written in pieces, each in the kernel's hands once written (a
+// killed recorder keeps it). Errors throw Error("Cannot write PATH: reason").
 class TextFile {
 public:
     // Creates or empties the file.
@@ -46,12 +47,21 @@ public:
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
+    // Appends `text` whole or not at all: a write that fails midway is cut
+    // off again before it throws.
     void write(const std::string& text);
+    // The bytes written so far.
+    std::uint64_t size() const { return size_; }
+    // Cuts the file back to its first `bytes` (at most size()).
+    void cutTo(std::uint64_t bytes);
     void close();
 
 private:
+    [[noreturn]] void fail(int error) const;
+
     std::string path_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
 };
 
 // Buffers of one size for captured pictures, reused once their pictures are

@@ -12,6 +12,7 @@ struct InputWatch::Private {
     Display* display = nullptr;
     Window root = 0;
     int xiOpcode = 0;
+    bool lost = false;
     ~Private()
     {
         if (display)
@@ -24,6 +25,12 @@ InputWatch::InputWatch() : d(std::make_unique<Private>())
     d->display = XOpenDisplay(nullptr);
     if (!d->display)
         throw Error("Cannot open the X display (is DISPLAY set?)");
+    // Xlib would print its own message and exit; the recorder says it in its
+    // words and still finishes the files. After the exit handler returns,
+    // Xlib answers every call on the display at once.
+    XSetIOErrorHandler([](Display*) { return 0; });
+    XSetIOErrorExitHandler(
+        d->display, [](Display*, void* lost) { *static_cast<bool*>(lost) = true; }, &d->lost);
     d->root = DefaultRootWindow(d->display);
     int event = 0, error = 0;
     int major = 2, minor = 0;
@@ -99,6 +106,21 @@ std::vector<InputWatch::Input> InputWatch::pending()
         XFreeEventData(d->display, cookie);
     }
     return inputs;
+}
+
+bool InputWatch::serverGone() const
+{
+    return d->lost;
+}
+
+void InputWatch::checkServer()
+{
+    XSync(d->display, False);
+}
+
+std::string InputWatch::displayName() const
+{
+    return DisplayString(d->display);
 }
 
 } // namespace pladeno

@@ -18,7 +18,8 @@ namespace pladeno {
 class InputWatch {
 public:
     // Connects to DISPLAY and starts listening. Throws Error when there is no
-    // display or it lacks XInput 2.
+    // display or it lacks XInput 2. Should the server go away later, the
+    // program goes on (serverGone() says so) instead of Xlib ending it.
     InputWatch();
     ~InputWatch();
     InputWatch(const InputWatch&) = delete;
@@ -42,6 +43,15 @@ public:
     };
     // Presses that have arrived, in order, without waiting.
     std::vector<Input> pending();
+
+    // True once a call has found the connection to the X server lost (the
+    // server ended or crashed); every call then returns at once with nothing
+    // new.
+    bool serverGone() const;
+    // A round trip to the server, which finds out whether it is still there.
+    void checkServer();
+    // The display's name, such as ":0".
+    std::string displayName() const;
 
 private:
     struct Private;

@@ -11,6 +11,7 @@
 #include "record/screengrab.h"
 #include "record/statusline.h"
 #include "record/stepannotation.h"
+#include "record/takefolder.h"
 #include "record/timeline.h"
 
 extern "C" {
@@ -28,6 +29,7 @@ extern "C" {
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,55 +52,92 @@ std::int64_t nowUs()
         .count();
 }
 
-// The output folder, made when missing. Annotation files of an earlier
-// recording would belong to other frames, so a folder holding any, misnamed
-// ones among them, is refused rather than emptied: they are an author's work.
-std::filesystem::path prepareFolder(const std::string& folder)
+// Annotation files of an earlier recording would belong to other frames, so
+// a folder holding any, misnamed ones among them, is refused rather than
+// emptied: they are an author's work.
+void refuseAnnotations(const TakeFolder& take, const std::string& folder)
 {
-    namespace fs = std::filesystem;
-    const fs::path dir(folder);
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec))
-        throw Error("Cannot make the folder " + folder);
-    for (const auto& entry : fs::directory_iterator(dir, ec))
+    for (const auto& entry : std::filesystem::directory_iterator(take.folder(), ec))
         if (namesAnnotationOrNearMiss(entry.path().filename().string()))
             throw Error(folder + " already holds annotation files (" + entry.path().filename().string()
                         + "); record into a new folder or move them away");
-    return dir;
 }
 
+// Runs `write`, which writes the take's files; a failure then also says
+// where what was written until then is.
+template <typename Write>
+void writeTake(const TakeFolder& take, Write write)
+{
+    try {
+        write();
+    } catch (const Error& error) {
+        if (!take.hasUnfinishedFiles())
+            throw;
+        throw Error(std::string(error.what()) + "; what was written until then is in " + take.unfinished().string());
+    }
+}
+
+// A step file is there whole or not at all: an empty one would stop the
+// player.
 void writeWholeFile(const std::filesystem::path& path, const std::string& text)
 {
-    TextFile f(path);
-    f.write(text);
-    f.close();
+    try {
+        TextFile f(path);
+        f.write(text);
+        f.close();
+    } catch (const Error&) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        throw;
+    }
+}
+
+std::string geometryText(const CaptureArea& area)
+{
+    return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.x) + "+"
+           + std::to_string(area.y);
 }
 
 CaptureArea chooseArea(const RecordOptions& options, const InputWatch& x)
 {
     const Size screen = x.screen();
     CaptureArea area{screen.width, screen.height, 0, 0};
+    std::string asked;
     if (options.area) {
         area = *options.area;
+        asked = "--area " + geometryText(area);
     } else if (options.window) {
         const auto placed = x.windowArea(*options.window);
         if (!placed)
             throw Error("No window with the id " + std::to_string(*options.window));
         area = *placed;
+        asked = "the window's area " + geometryText(area);
     }
     // What lies outside the screen cannot be grabbed.
+    const CaptureArea whole = area;
     const int right = std::min(area.x + area.width, screen.width);
     const int bottom = std::min(area.y + area.height, screen.height);
     area.x = std::max(area.x, 0);
     area.y = std::max(area.y, 0);
     area.width = right - area.x;
     area.height = bottom - area.y;
+    const bool cut = area != whole;
     AviWriter::codecSize(options.codec, area.width, area.height);
     if (area.width <= 0 || area.height <= 0)
         throw Error("The area to record lies outside the screen");
+    if (cut)
+        std::fprintf(stderr,
+                     "pladeno-record: warning: %s reaches outside the %dx%d screen; it was cut to %s, which is "
+                     "recorded\n",
+                     asked.c_str(), screen.width, screen.height, geometryText(area).c_str());
     return area;
 }
+
+// The recording itself, into `folder`, until it is stopped; true when it
+// ended because the X server went away.
+bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea& area, std::uint32_t stopKey,
+                  const std::filesystem::path& folder);
 
 void installStopSignals()
 {
@@ -107,6 +146,10 @@ void installStopSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The terminal closing is no reason to lose the recording.
+    sigaction(SIGHUP, &action, nullptr);
+    // A write to a lost X server fails instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace
@@ -122,7 +165,10 @@ void recordScreen(const RecordOptions& options)
             throw Error("No X key is named '" + options.stopKey + "' (try Pause, Scroll_Lock or F12)");
     }
     const CaptureArea area = chooseArea(options, x);
-    const std::filesystem::path folder = prepareFolder(options.outputFolder);
+    TakeFolder output(options.outputFolder, {std::string(kVideoFileName), std::string(kScriptFileName)}, options.replace);
+    refuseAnnotations(output, options.outputFolder);
+    // The take's files are written here and put in place at the end.
+    const std::filesystem::path folder = output.unfinished();
 
     // The delay lets the author switch to the program to record.
     const std::int64_t delayEnd = nowUs() + std::int64_t(options.delay * 1e6);
@@ -131,6 +177,19 @@ void recordScreen(const RecordOptions& options)
     if (g_stopSignal)
         return;
 
+    bool serverGone = false;
+    writeTake(output, [&] { serverGone = recordFrames(options, x, area, stopKey, folder); });
+    output.putInPlace();
+    if (serverGone)
+        throw Error("The X server " + x.displayName() + " went away (it ended or crashed); what was recorded until "
+                    "then is in " + options.outputFolder);
+}
+
+namespace {
+
+bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea& area, std::uint32_t stopKey,
+                  const std::filesystem::path& folder)
+{
     ScreenGrab grab(area);
     AviWriter video((folder / kVideoFileName).string(), area.width, area.height, options.fps, 1, options.codec);
     TextFile script(folder / kScriptFileName);
@@ -164,6 +223,7 @@ void recordScreen(const RecordOptions& options)
     x.pending(); // what happened before the start is not recorded
     const std::int64_t start = nowUs();
     bool stopped = false;
+    bool serverGone = false;
     const auto takeInput = [&]() {
         for (const auto& input : x.pending()) {
             const std::int64_t t = nowUs() - start;
@@ -188,14 +248,22 @@ void recordScreen(const RecordOptions& options)
         for (;;) {
             takeInput();
             const std::int64_t left = due - (nowUs() - start);
-            if (stopped || g_stopSignal || left <= 0)
+            if (stopped || g_stopSignal || left <= 0 || (serverGone = x.serverGone()))
                 break;
             pollfd fd{x.fd(), POLLIN, 0};
             ::poll(&fd, 1, int(std::min<std::int64_t>((left + 999) / 1000, 50)));
         }
-        if (stopped || g_stopSignal)
+        if (stopped || g_stopSignal || serverGone)
             break;
-        const std::uint8_t* shot = grab.grab();
+        const std::uint8_t* shot = nullptr;
+        try {
+            shot = grab.grab();
+        } catch (const Error&) {
+            x.checkServer();
+            if (!(serverGone = x.serverGone()))
+                throw;
+            break;
+        }
         const std::int64_t t = nowUs() - start;
         const Point pointer = relative(x.pointer());
         bool used = false;
@@ -211,7 +279,10 @@ void recordScreen(const RecordOptions& options)
     video.finish();
     script.close();
     status.end(nowUs() - start, timeline.closedFrames(), timeline.repeatedFrames());
+    return serverGone;
 }
+
+} // namespace
 
 void importVideo(const RecordOptions& options)
 {
@@ -259,7 +330,10 @@ void importVideo(const RecordOptions& options)
     AviWriter::codecSize(options.codec, width, height);
     if (width <= 0 || height <= 0)
         throw Error(options.importFile + " has no picture size");
-    const std::filesystem::path folder = prepareFolder(options.outputFolder);
+    TakeFolder output(options.outputFolder, {std::string(kVideoFileName)}, options.replace);
+    refuseAnnotations(output, options.outputFolder);
+    // The take's files are written here and put in place at the end.
+    const std::filesystem::path folder = output.unfinished();
     AviWriter video((folder / kVideoFileName).string(), width, height, rate.num, rate.den, options.codec);
     std::vector<std::uint8_t> picture(std::size_t(width) * 4 * std::size_t(height));
     std::int64_t written = 0;
@@ -305,6 +379,7 @@ void importVideo(const RecordOptions& options)
     if (written == 0)
         throw Error(options.importFile + " gave no picture");
     video.finish();
+    output.putInPlace();
 }
 
 } // namespace pladeno

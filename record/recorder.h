@@ -8,12 +8,16 @@
 
 namespace pladeno {
 
-// Records until --duration, SIGINT/SIGTERM or the stop key; the folder then
-// holds a finished 1.avi, 1.dat and, with --steps, the step files. Throws
-// Error for what stops it from starting or from writing.
+// Records until --duration, SIGINT, SIGTERM, SIGHUP or the stop key; the
+// folder then holds a finished 1.avi, 1.dat and, with --steps, the step
+// files, moved there from TakeFolder::unfinishedName once they are whole.
+// When the X server goes away the recording ends the same way, then throws
+// Error saying so. Throws Error for what stops it from starting or from
+// writing; the take's files written until then stay where they were written.
 void recordScreen(const RecordOptions& options);
 
-// Re-encodes options.importFile into OUT/1.avi at the file's frame rate.
+// Re-encodes options.importFile into OUT/1.avi at the file's frame rate, by
+// way of TakeFolder::unfinishedName as a recording goes.
 void importVideo(const RecordOptions& options);
 
 } // namespace pladeno

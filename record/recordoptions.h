@@ -30,6 +30,7 @@ struct RecordOptions {
     std::string stopKey = "Pause";  // an X keysym name; empty for none
     std::string importFile;         // --from: import this video instead of recording; empty to record
     bool quiet = false;             // no status line
+    bool replace = false;           // --replace: an earlier take is kept as NAME.bak
 };
 
 // The codecs --codec accepts, the default first.

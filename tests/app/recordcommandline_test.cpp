@@ -14,7 +14,7 @@ TEST(RecordCommandLine, AcceptsTheOptionsItDocuments)
 {
     const RecordCommandLine line = readRecordCommandLine({"--fps", "30", "--duration=2.5", "--delay", "1", "--area",
                                                           "640x480+10+20", "--codec", "msvideo1", "--steps",
-                                                          "--stop-key", "F12", "out"});
+                                                          "--stop-key", "F12", "--replace", "out"});
     ASSERT_EQ(line.request, Request::Run) << line.problem;
     const RecordOptions& o = line.options;
     EXPECT_EQ(o.fps, 30);
@@ -24,6 +24,7 @@ TEST(RecordCommandLine, AcceptsTheOptionsItDocuments)
     EXPECT_EQ(o.codec, "msvideo1");
     EXPECT_TRUE(o.steps);
     EXPECT_EQ(o.stopKey, "F12");
+    EXPECT_TRUE(o.replace);
     EXPECT_EQ(o.outputFolder, "out");
     EXPECT_EQ(o.importFile, "");
 
@@ -33,6 +34,7 @@ TEST(RecordCommandLine, AcceptsTheOptionsItDocuments)
     EXPECT_EQ(w.options.importFile, "in.mp4");
     EXPECT_EQ(w.options.outputFolder, "-odd");
     EXPECT_EQ(readRecordCommandLine({"--stop-key", "none", "o"}).options.stopKey, "");
+    EXPECT_FALSE(readRecordCommandLine({"o"}).options.replace);
     EXPECT_EQ(readRecordCommandLine({"o"}).options.fps, 10);
     EXPECT_EQ(readRecordCommandLine({"o"}).options.codec, "zmbv");
     EXPECT_EQ(readRecordCommandLine({"-h"}).request, Request::Help);

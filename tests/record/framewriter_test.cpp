@@ -12,6 +12,10 @@
 
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -128,10 +132,107 @@ TEST(FrameWriter, AFailedWriteEndsTheRecordingAtTheNextCall)
     } catch (const Error& error) {
         failure = error.what();
     }
-    EXPECT_EQ(failure, "Cannot write /dev/full");
+    EXPECT_EQ(failure, "Cannot write /dev/full: No space left on device");
     EXPECT_THROW(writer.push(lineFor(50), picture, 50), Error);
     EXPECT_THROW(writer.finish(), Error);
 }
+
+// The disk filling up: every file this process writes stops growing at
+// `bytes`, the write past it failing (EFBIG) instead of a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = std::min(bytes, old_.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = SIG_DFL;
+};
+
+struct FullDiskCase {
+    const char* name;
+    std::size_t lineBytes; // each script line, CR LF included
+    std::size_t roomAfterHeader; // what the files may grow by once the video's header is written
+    const char* fullFile; // the file that fills up first
+};
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+// However the disk fills, the script keeps exactly one whole line for each
+// frame the video keeps, and each kept frame plays.
+TEST_P(FullDisk, KeepsAsManyScriptLinesAsFrames)
+{
+    const FullDiskCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    const auto lineOf = [&](int n) {
+        std::string line = lineFor(n);
+        line.insert(0, c.lineBytes - line.size(), '.');
+        return line;
+    };
+    std::string failure;
+    {
+        // Raw video: every frame takes the same room, a partly written one
+        // is likely.
+        AviWriter video((folder / "1.avi").string(), kWidth, kHeight, 10, 1, "rawvideo");
+        TextFile script(folder / "1.dat");
+        PicturePool pool(kBytes);
+        const auto header = std::filesystem::file_size(folder / "1.avi");
+        FileSizeLimit full(rlim_t(header + c.roomAfterHeader));
+        FrameWriter writer(video, script, kWidth * 4, 4);
+        try {
+            for (int n = 0; n < 1000; ++n)
+                writer.push(lineOf(n), pool.copyOf(plain(n % 10).data()), n);
+            writer.finish();
+        } catch (const Error& error) {
+            failure = error.what();
+        }
+        // Then left to their destructors, as a recording that fails is.
+    }
+    const std::string full = (folder / c.fullFile).string();
+    EXPECT_EQ(failure.rfind("Cannot write " + full + ": ", 0), 0u) << failure;
+
+    const std::string script = fileText(folder / "1.dat");
+    ASSERT_EQ(script.size() % c.lineBytes, 0u) << "a line was cut in the middle";
+    const auto lines = std::int64_t(script.size() / c.lineBytes);
+    ASSERT_GT(lines, 0);
+    for (int n = 0; n < lines; ++n)
+        ASSERT_EQ(script.substr(std::size_t(n) * c.lineBytes, c.lineBytes), lineOf(n));
+    auto video = makeFfmpegVideoOpener()->open((folder / "1.avi").string());
+    StreamInfoRecord info;
+    ASSERT_TRUE(video->streamInfo(info));
+    EXPECT_EQ(std::int64_t(info.dwLength), lines);
+    ASSERT_TRUE(video->openDecompressor());
+    for (int n = 0; n < lines; ++n) {
+        const QImage* image = video->frame(n);
+        ASSERT_NE(image, nullptr) << n;
+        const std::vector<std::uint8_t> want = plain(n % 10);
+        EXPECT_EQ(image->pixel(0, 0), qRgb(want[2], want[1], want[0])) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Record, FullDisk,
+    ::testing::Values(
+        // 392 bytes a frame against 40 a line, the last frame cut midway.
+        FullDiskCase{"VideoFillsFirst", 40, 10 * 392 + 100, "1.avi"},
+        // 2,000 bytes a line against 392 a frame: the video's header takes
+        // its room at the start, and the script still outgrows it.
+        FullDiskCase{"ScriptFillsFirst", 2000, 12 * 392, "1.dat"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PicturePool, ReusesABufferOnlyOnceItsLastPictureIsDropped)
 {
