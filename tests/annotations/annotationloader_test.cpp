@@ -596,11 +596,13 @@ TEST_F(Loader, PictureThatIsNoBitmapStopsTheLoadAndLeavesNoWindow)
     EXPECT_FALSE(info.isVisible());
 
     int frame = 2;
-    for (const char* name : {"BMsmall.bmp", "huge.bmp", "fifo.bmp"}) {
+    for (const char* name : {"BMsmall.bmp", "huge.bmp"}) {
         annotate(frame, pictureBlock(name, "1", "2", "3", "4", ""));
         EXPECT_EQ(load(frame), "Bitmap image is not valid") << name;
         ++frame;
     }
+    annotate(frame, pictureBlock("fifo.bmp", "1", "2", "3", "4", ""));
+    EXPECT_EQ(load(frame), "fifo.bmp is a FIFO, not a file");
     EXPECT_EQ(pictureWindows().size(), 1);
 }
 
@@ -623,7 +625,7 @@ TEST_F(Loader, PictureWindowNotYetShownWhenTheLoadFailsStaysHidden)
 TEST_F(Loader, UnreadableAnnotationFileGivesTheInputOutputErrorWithoutWaiting)
 {
     ASSERT_EQ(::mkfifo(annotationPath(3).c_str(), 0600), 0);
-    EXPECT_EQ(load(3), "I/O error 22");
+    EXPECT_EQ(load(3), "3.rtf is a FIFO, not a file");
     EXPECT_FALSE(info.isVisible());
 }
 

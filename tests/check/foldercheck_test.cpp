@@ -185,7 +185,7 @@ TEST_F(DemoFolder, UnreadableFrameScriptFailsTheSetUp)
     const Report report = check();
     ASSERT_FALSE(report.problems.empty());
     EXPECT_EQ(report.problems[0].code, "frame-script");
-    EXPECT_EQ(report.problems[0].message, IoError::fromErrno(EINVAL).what());
+    EXPECT_EQ(report.problems[0].message, "1.dat is a FIFO, not a file");
     EXPECT_TRUE(report.setUpFails);
 }
 
