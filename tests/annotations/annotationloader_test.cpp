@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -192,6 +193,40 @@ TEST_F(Loader, CaptionReadInTheCodePageTheMessageDeclares)
     annotate(7, "{\\rtf1\\ansi Hello}\r\n" + block("clWhite", caption, "0", "0", "100", "200"));
     EXPECT_EQ(load(7), "");
     EXPECT_EQ(info.windowTitle(), QString::fromUtf8("Ïðèâåò"));
+}
+
+TEST_F(Loader, AByteOrderMarkBeforeTheRtfIsSkipped)
+{
+    annotate(3, "\xEF\xBB\xBF{\\rtf1\\ansi Marked words.\\par}\r\n" + block("clWhite", "Marked", "0", "0", "100", "200"));
+    EXPECT_EQ(load(3), "");
+    EXPECT_EQ(info.messageText().trimmed(), "Marked words.");
+    EXPECT_EQ(info.windowTitle(), "Marked");
+}
+
+// A demo folder comes from other people: a link in it is followed only while
+// it stays inside the folder. Pictures beside the program are its own.
+TEST_F(Loader, FilesLeadingOutOfTheDemoFolderAreRefused)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const std::string away = std::filesystem::canonical(outside.path().toStdString()).string() + "/";
+    write(away + "secret.rtf", "{\\rtf1 secret}\r\n");
+    ASSERT_TRUE(twoColours(qRgb(255, 0, 0), qRgb(0, 0, 255)).save(QString::fromStdString(away + "p.bmp"), "BMP"));
+    std::filesystem::create_symlink(away + "secret.rtf", annotationPath(1));
+    EXPECT_EQ(load(1), "1.rtf is a link to " + away + "secret.rtf, outside the demo folder");
+    EXPECT_FALSE(info.isVisible());
+
+    std::filesystem::create_symlink(away + "p.bmp", demoFolder + "demo.bmp");
+    annotate(2, pictureBlock("demo.bmp", "0", "0", "4", "4", ""));
+    EXPECT_EQ(load(2), "demo.bmp is a link to " + away + "p.bmp, outside the demo folder");
+    EXPECT_TRUE(pictureWindows().empty());
+
+    std::filesystem::create_symlink(away + "p.bmp", desktop.folder + "own.bmp");
+    std::filesystem::create_directory(demoFolder + "parts");
+    write(demoFolder + "parts/four.rtf", pictureBlock("own.bmp", "0", "0", "4", "4", ""));
+    std::filesystem::create_symlink("parts/four.rtf", annotationPath(4));
+    EXPECT_EQ(load(4), "");
+    EXPECT_EQ(pictureWindows().size(), 1);
 }
 
 TEST_F(Loader, PlainTextFileShowsItsBlockAsText)
