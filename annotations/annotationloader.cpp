@@ -50,18 +50,21 @@ AnnotationLoader::~AnnotationLoader()
 
 void AnnotationLoader::showAnnotation(const FrameContext& frame)
 {
-    const std::string path = DemoFolder(frame.demoFolder).annotation(frame.frame);
-    if (!fileExists(path))
+    const DemoFolder::InsideFile inside =
+        DemoFolder(frame.demoFolder).resolveInside(annotationFileName(frame.frame));
+    if (!fileExists(inside.path))
         return;
+    if (!inside)
+        throw Error(inside.refusal);
     // The whole file is read once, so nothing stays open whatever the
     // settings run into.
     std::string bytes;
     try {
-        bytes = readFileBytes(path, kMaxAnnotationBytes);
+        bytes = readFileBytes(inside.path, kMaxAnnotationBytes);
     } catch (const FileTooLarge&) {
         throw Error("Failed to Load Stream");
     }
-    const AnnotationFile file = readAnnotationFile(std::move(bytes));
+    const AnnotationFile file = readAnnotationFile(withoutByteOrderMark(std::move(bytes)));
     apply(file, frame);
     info_.setMessage(file.bytes);
     if (arrowWanted())
@@ -81,7 +84,10 @@ void AnnotationLoader::apply(const AnnotationFile& file, const FrameContext& fra
 
 std::string AnnotationLoader::findPicture(const std::string& fileName, const FrameContext& frame)
 {
-    return findPictureFile({desktop_.programFolder(), frame.demoFolder}, fileName);
+    AnnotationPicture found = findAnnotationPicture(desktop_.programFolder(), frame.demoFolder, fileName);
+    if (!found.refusal.empty())
+        throw Error(found.refusal);
+    return std::move(found.path);
 }
 
 void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContext& frame, int captionCodePage)

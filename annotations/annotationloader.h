@@ -49,7 +49,8 @@ public:
 
     // Where a picture named in an annotation is taken from: beside the
     // program first, then in the demo folder, each under the exact name, in
-    // any case, then read as code page 1252; empty when in neither.
+    // any case, then read as code page 1252; empty when in neither. Throws
+    // Error when the one in the demo folder is a link leading out of it.
     std::string findPicture(const std::string& fileName, const FrameContext& frame);
 
     // Removes the picture windows of the current frame.

@@ -24,6 +24,8 @@ int resave(const std::string& folder, int argc, char** argv)
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication app(qtArgc, qtArgv);
     const pladeno::edit::ResaveResult result = pladeno::edit::resaveFolder(folder);
+    for (const std::string& warning : result.warnings)
+        std::fprintf(stderr, "pladeno-edit: warning: %s\n", warning.c_str());
     if (!result.error.empty()) {
         std::fprintf(stderr, "pladeno-edit: %s\n", result.error.c_str());
         return 1;

@@ -79,10 +79,13 @@ public:
         if (const auto known = pictures_.find(fileName); known != pictures_.end())
             return known->second;
         PictureFacts facts;
-        if (const std::string path = findPictureFile({programFolder_, demoPrefix_}, fileName); !path.empty()) {
-            facts.path = path;
+        if (const AnnotationPicture found = findAnnotationPicture(programFolder_, demoPrefix_, fileName);
+            !found.path.empty()) {
+            facts.path = found.path;
             try {
-                loadPictureFile(path);
+                if (!found.refusal.empty())
+                    throw Error(found.refusal);
+                loadPictureFile(found.path);
                 facts.state = PictureFacts::State::Found;
             } catch (const Error& e) {
                 facts.state = PictureFacts::State::Invalid;
@@ -204,8 +207,10 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
     const DemoFolder demoFolder(prefix);
     const std::string scriptPath = demoFolder.script();
     std::optional<FrameScript> script;
-    if (fileExists(scriptPath)) {
+    if (nameInUse(scriptPath)) {
         try {
+            if (const DemoFolder::InsideFile inside = demoFolder.resolveInside(kScriptFileName); !inside)
+                throw Error(inside.refusal);
             script = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
         } catch (const Error& e) {
             setUp.push_back(setUpError(scriptPath, "frame-script", e.what()));
@@ -214,7 +219,10 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
 
     // The video's header.
     const std::string videoPath = demoFolder.video();
-    const VideoFacts video = videoFacts(readAviHeader(videoPath));
+    const DemoFolder::InsideFile videoInside = demoFolder.resolveInside(kVideoFileName);
+    VideoFacts video = videoFacts(videoInside ? readAviHeader(videoPath) : std::nullopt);
+    if (!videoInside)
+        video.error = videoInside.refusal;
     if (video.error)
         setUp.push_back(setUpError(videoPath, "video", *video.error));
     else
@@ -252,7 +260,14 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
         AnnotationInput input;
         input.file = path;
         try {
-            input.content = readAnnotationFile(readFileBytes(path, kMaxAnnotationBytes));
+            if (const DemoFolder::InsideFile inside = demoFolder.resolveInside(annotationFileName(*frame)); !inside)
+                throw Error(inside.refusal);
+            std::string bytes = readFileBytes(path, kMaxAnnotationBytes);
+            if (startsWithMarkedRtf(bytes))
+                framedFiles.push_back(fileWarning(path, 1, *frame, "utf8-bom",
+                                                  "the file begins with a UTF-8 byte-order mark before {\\rtf; the "
+                                                  "player skips it, other RTF readers may not"));
+            input.content = readAnnotationFile(withoutByteOrderMark(std::move(bytes)));
         } catch (const FileTooLarge&) {
             input.readError = Problem{path, 0, std::nullopt, Severity::Error, "message", "Failed to Load Stream"};
         } catch (const Error& e) {

@@ -134,6 +134,18 @@ const AnnotationSetting* AnnotationFile::failure() const
     return &settings.back();
 }
 
+bool startsWithMarkedRtf(std::string_view bytes)
+{
+    return bytes.substr(0, 8) == "\xEF\xBB\xBF{\\rtf";
+}
+
+std::string withoutByteOrderMark(std::string bytes)
+{
+    if (startsWithMarkedRtf(bytes))
+        bytes.erase(0, 3);
+    return bytes;
+}
+
 AnnotationFile readAnnotationFile(std::string bytes)
 {
     AnnotationFile file;

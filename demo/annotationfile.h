@@ -66,6 +66,13 @@ struct AnnotationFile {
 // Reads an annotation file's bytes.
 AnnotationFile readAnnotationFile(std::string bytes);
 
+// Some editors save RTF with a UTF-8 byte-order mark before "{\rtf", which
+// would make the whole message show as plain text, code and all. Every
+// program drops the mark as it reads the file from disk.
+bool startsWithMarkedRtf(std::string_view bytes);
+// The bytes without such a mark; anything else as it is.
+std::string withoutByteOrderMark(std::string bytes);
+
 // True when the line names a picture: upper-cased, it holds one of the five
 // picture extensions.
 bool isPictureLine(std::string_view line);

@@ -1,5 +1,7 @@
 #include "demo/demofolder.h"
 
+#include "base/files.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -142,6 +144,14 @@ std::optional<std::int32_t> DemoFolder::annotationFrame(std::string_view entryNa
     if (entryName.substr(0, stem.size()) != stem)
         return std::nullopt;
     return annotationFrameOf(entryName.substr(stem.size()));
+}
+
+DemoFolder::InsideFile DemoFolder::resolveInside(std::string_view name) const
+{
+    InsideFile file{prefix_ + std::string(name), {}};
+    if (const std::string outside = whereItLeadsOut(folder(), file.path); !outside.empty())
+        file.refusal = stem() + std::string(name) + " is a link to " + outside + ", outside the demo folder";
+    return file;
 }
 
 } // namespace pladeno

@@ -79,6 +79,19 @@ public:
     // stem and goes on with an annotation file name.
     std::optional<std::int32_t> annotationFrame(std::string_view entryName) const;
 
+    // A file of the folder, `name` following the prefix ("1.avi",
+    // annotationFileName(5)), checked to lie inside the folder once links
+    // are followed, as every program checks a demo file before it reads or
+    // writes it: a demo folder comes from other people, and a link in it
+    // must not make a program show or overwrite a file elsewhere. Links
+    // that stay inside the folder are followed.
+    struct InsideFile {
+        std::string path;     // prefix and name, as the readers open it
+        std::string refusal;  // "5.rtf is a link to /x/y, outside the demo folder"; empty when it lies inside
+        explicit operator bool() const { return refusal.empty(); }
+    };
+    InsideFile resolveInside(std::string_view name) const;
+
 private:
     std::string prefix_;
 };

@@ -6,11 +6,11 @@
 #include "demo/layout.h"
 #include "overlays/systemcolors.h"
 #include "base/files.h"
+#include "platform/picturefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace pladeno::edit {
 
@@ -20,6 +20,10 @@ std::string localPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
+
+// The largest picture file copied into a folder: far beyond any picture
+// the player decodes (kLargestPicturePixels).
+constexpr std::size_t kMaxPictureFileBytes = std::size_t{1} << 30;
 
 } // namespace
 
@@ -40,6 +44,9 @@ DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(Q
 {
     const QDir dir(folder_);
     const DemoFolder files = demoFiles();
+    removeLeftoverTemporaries(files.folder());
+    if (const DemoFolder::InsideFile inside = files.resolveInside(kVideoFileName); !inside)
+        throw Error(inside.refusal);
     video_ = opener.open(files.video());
     StreamInfoRecord info;
     if (!video_->streamInfo(info))
@@ -49,9 +56,12 @@ DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(Q
     videoSize_ = QSize(info.rcFrame.right, info.rcFrame.bottom);
     frameCount_ = static_cast<std::int32_t>(std::min<std::uint32_t>(info.dwLength, 0x7FFFFFFF));
     const std::string scriptPath = files.script();
-    hasScript_ = fileExists(scriptPath);
-    if (hasScript_)
+    hasScript_ = nameInUse(scriptPath);
+    if (hasScript_) {
+        if (const DemoFolder::InsideFile inside = files.resolveInside(kScriptFileName); !inside)
+            throw Error(inside.refusal);
         script_ = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
+    }
     for (const QString& name : dir.entryList(QDir::Files)) {
         if (const std::optional<std::int32_t> frame = files.annotationFrame(localPath(name)))
             annotated_.insert(*frame);
@@ -120,8 +130,10 @@ EditableAnnotation& DemoProject::annotation(std::int32_t frame)
         settingsChanged();
     }
     try {
-        auto annotation =
-            std::make_unique<EditableAnnotation>(openAnnotation(readFileBytes(localPath(path), kMaxAnnotationBytes)));
+        if (const DemoFolder::InsideFile inside = demoFiles().resolveInside(annotationFileName(frame)); !inside)
+            throw Error(inside.refusal);
+        auto annotation = std::make_unique<EditableAnnotation>(
+            openAnnotation(withoutByteOrderMark(readFileBytes(localPath(path), kMaxAnnotationBytes))));
         return *loaded_.emplace(frame, std::move(annotation)).first->second;
     } catch (const UnreadableAnnotation& unreadable) {
         const std::string message =
@@ -254,29 +266,56 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
 
 void DemoProject::save()
 {
-    for (auto it = changed_.begin(); it != changed_.end();) {
-        const std::int32_t frame = *it;
+    // One change of the folder: every file rendered and written beside its
+    // old one before any is put in place, so a failure changes nothing.
+    FolderTransaction transaction;
+    for (const std::int32_t frame : changed_) {
         const QString path = annotationPath(frame);
+        if (const DemoFolder::InsideFile inside = demoFiles().resolveInside(annotationFileName(frame)); !inside)
+            throw Error(path.toStdString() + ": " + inside.refusal + "; nothing was written");
         auto loaded = loaded_.find(frame);
         if (loaded == loaded_.end()) {
-            if (QFile::exists(path) && !QFile::remove(path))
-                throw Error(path.toStdString() + ": cannot be removed");
-        } else {
-            std::string bytes;
-            try {
-                bytes = saveAnnotation(*loaded->second);
-            } catch (const Error& error) {
-                throw Error(path.toStdString() + ": " + error.what());
-            }
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly)
-                || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())
-                || !file.commit())
-                throw Error(path.toStdString() + ": " + file.errorString().toStdString());
-            loaded->second->message->setModified(false);
+            if (QFile::exists(path))
+                transaction.remove(localPath(path));
+            continue;
         }
-        it = changed_.erase(it);
+        std::string bytes;
+        try {
+            bytes = saveAnnotation(*loaded->second);
+        } catch (const Error& error) {
+            throw Error(path.toStdString() + ": " + error.what());
+        }
+        transaction.write(localPath(path), bytes);
     }
+    transaction.commit();
+    for (const std::int32_t frame : changed_)
+        if (auto loaded = loaded_.find(frame); loaded != loaded_.end())
+            loaded->second->message->setModified(false);
+    changed_.clear();
+}
+
+QImage DemoProject::picture(const QString& name) const
+{
+    const DemoFolder::InsideFile inside = demoFiles().resolveInside(localPath(name));
+    if (!inside)
+        return QImage();
+    try {
+        return loadPictureFile(inside.path);
+    } catch (const Error&) {
+        return QImage();
+    }
+}
+
+QString DemoProject::copyPicture(const QString& source)
+{
+    const QString name = QFileInfo(source).fileName();
+    const QString target = QDir(folder_).filePath(name);
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
+        return name;
+    if (const DemoFolder::InsideFile inside = demoFiles().resolveInside(localPath(name)); !inside)
+        throw Error(target.toStdString() + ": " + inside.refusal);
+    writeFileSafely(localPath(target), readFileBytes(localPath(source), kMaxPictureFileBytes));
+    return name;
 }
 
 } // namespace pladeno::edit

@@ -110,9 +110,23 @@ public:
     }
     // Says that a block changed without making the file one to write.
     void settingsChanged() { ++revision_; }
-    // Writes every changed annotation file (and removes those taken off).
-    // Throws Error naming the file on failure.
+    // Writes every changed annotation file (and removes those taken off) as
+    // one change of the folder (FolderTransaction): all files are rendered
+    // and written beside their old ones first, then put in place. Throws
+    // Error naming the file on failure, and then no file is changed and
+    // everything stays to be saved. A file that is a link leading out of
+    // the folder is never written through.
     void save();
+
+    // The picture `name` (a file name) of the demo folder, as the editor
+    // shows it; a null image when it is missing, not valid, or a link
+    // leading out of the folder.
+    QImage picture(const QString& name) const;
+    // Copies the picture file `source` into the demo folder under its own
+    // name, replacing one of that name the safe way (never through a link
+    // leading out), and returns the name. Nothing is copied when `source`
+    // is that file already. Throws Error naming the file on failure.
+    QString copyPicture(const QString& source);
 
     QString annotationPath(std::int32_t frame) const;
 

@@ -1,27 +1,29 @@
 #include "edit/resave.h"
 
+#include "base/files.h"
 #include "demo/annotationfile.h"
 #include "demo/demofolder.h"
 #include "edit/annotationedit.h"
-#include "base/files.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace pladeno::edit {
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes)
+// Why a name the player passes over holds no file to read.
+std::string whyNoFile(const std::string& path)
 {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size()))
-                                                   != static_cast<qint64>(bytes.size())
-        || !file.commit())
-        throw Error(file.errorString().toStdString());
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return "it is " + notAFileKind(st.st_mode) + ", not a file";
+    if (errno == ENOENT)
+        return "it is a link to nothing";
+    return openError(path, errno).what();
 }
 
 } // namespace
@@ -29,6 +31,8 @@ void writeFile(const std::string& path, const std::string& bytes)
 ResaveResult resaveFolder(const std::string& folder)
 {
     ResaveResult result;
+    const DemoFolder demo = DemoFolder::ofFolder(folder);
+    removeLeftoverTemporaries(demo.folder());
     std::vector<std::pair<std::int32_t, std::string>> paths;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -41,10 +45,18 @@ ResaveResult resaveFolder(const std::string& folder)
     }
     std::sort(paths.begin(), paths.end());
 
-    std::vector<std::string> contents;
+    // Everything is read and rendered before the first byte is written.
+    std::vector<std::pair<std::string, std::string>> contents;
     for (const auto& [frame, path] : paths) {
+        if (!fileExists(path)) {
+            result.warnings.push_back(path + ": " + whyNoFile(path) + "; the player passes it over, and so does --resave");
+            continue;
+        }
         try {
-            contents.push_back(saveAnnotation(openAnnotation(readFileBytes(path, kMaxAnnotationBytes))));
+            if (const DemoFolder::InsideFile inside = demo.resolveInside(annotationFileName(frame)); !inside)
+                throw Error(inside.refusal);
+            contents.emplace_back(path, saveAnnotation(openAnnotation(
+                                            withoutByteOrderMark(readFileBytes(path, kMaxAnnotationBytes)))));
         } catch (const UnreadableAnnotation& unreadable) {
             result.error = path + ":" + std::to_string(unreadable.line()) + ": " + unreadable.what();
             return result;
@@ -53,15 +65,17 @@ ResaveResult resaveFolder(const std::string& folder)
             return result;
         }
     }
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        try {
-            writeFile(paths[i].second, contents[i]);
-        } catch (const Error& failure) {
-            result.error = paths[i].second + ": " + failure.what();
-            return result;
-        }
-        result.written.push_back(paths[i].second);
+    try {
+        FolderTransaction transaction;
+        for (const auto& [path, bytes] : contents)
+            transaction.write(path, bytes);
+        transaction.commit();
+    } catch (const Error& failure) {
+        result.error = failure.what();
+        return result;
     }
+    for (const auto& [path, bytes] : contents)
+        result.written.push_back(path);
     return result;
 }
 

@@ -135,14 +135,34 @@ std::string findPictureFile(std::initializer_list<std::string> prefixes, const s
     return {};
 }
 
+AnnotationPicture findAnnotationPicture(const std::string& programFolder, const std::string& demoPrefix,
+                                        const std::string& fileName)
+{
+    if (std::string path = findPictureFile({programFolder}, fileName); !path.empty())
+        return AnnotationPicture{std::move(path), {}};
+    AnnotationPicture found{findPictureFile({demoPrefix}, fileName), {}};
+    if (found.path.empty())
+        return found;
+    const std::size_t slash = demoPrefix.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : demoPrefix.substr(0, slash + 1);
+    if (const std::string outside = whereItLeadsOut(folder, found.path); !outside.empty())
+        found.refusal =
+            found.path.substr(found.path.find_last_of('/') + 1) + " is a link to " + outside + ", outside the demo folder";
+    return found;
+}
+
 QImage loadPictureFile(const std::string& path)
 {
-    // Opened without blocking and checked to be a plain file: a FIFO beside
-    // the program must not hang the player.
+    // Looked at first and opened without blocking: a FIFO beside the program
+    // must not hang the player, and a socket cannot be opened at all.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        throw Error(name + " is " + notAFileKind(st.st_mode) + ", not a file");
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw IoError::fromErrno(errno);
-    struct stat st {};
+        throw openError(path, errno);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         throw Error("Bitmap image is not valid");

@@ -32,4 +32,17 @@ constexpr long long kLargestPicturePixels = 16384LL * 16384LL;
 // the names were written on find them. Empty when none matches.
 std::string findPictureFile(std::initializer_list<std::string> prefixes, const std::string& fileName);
 
+// The picture an annotation names, found as findPictureFile finds it beside
+// the program (`programFolder`, with its separator) and then in the demo
+// folder (`demoPrefix`). Pictures beside the program are the program's own
+// and taken as they are; one in the demo folder is taken only where it lies
+// inside the folder once links are followed. `path` is empty when none is
+// found; `refusal` says why a found one is not to be read.
+struct AnnotationPicture {
+    std::string path;
+    std::string refusal;  // "p.bmp is a link to /x/y, outside the demo folder"
+};
+AnnotationPicture findAnnotationPicture(const std::string& programFolder, const std::string& demoPrefix,
+                                        const std::string& fileName);
+
 } // namespace pladeno

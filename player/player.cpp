@@ -116,10 +116,15 @@ void Player::setUp()
 
 void Player::loadScript()
 {
-    const std::string path = DemoFolder(demoFolder_).script();
+    const DemoFolder::InsideFile file = DemoFolder(demoFolder_).resolveInside(kScriptFileName);
     script_.reset();
-    if (fileExists(path))
-        script_ = FrameScript::fromBytes(readFileBytes(path, kMaxFrameScriptBytes));
+    // A folder or a loop of links under the name is an error, not a folder
+    // without a frame script.
+    if (!nameInUse(file.path))
+        return;
+    if (!file)
+        throw Error(file.refusal);
+    script_ = FrameScript::fromBytes(readFileBytes(file.path, kMaxFrameScriptBytes));
 }
 
 void Player::videoSetUp()
@@ -129,7 +134,10 @@ void Player::videoSetUp()
 
     desktop_.setAppCursor(AppCursor::AppStart);
     try {
-        stream_ = opener_.open(DemoFolder(demoFolder_).video());
+        const DemoFolder::InsideFile video = DemoFolder(demoFolder_).resolveInside(kVideoFileName);
+        if (!video)
+            throw Error(video.refusal);
+        stream_ = opener_.open(video.path);
     } catch (...) {
         desktop_.setAppCursor(AppCursor::Default);
         throw;

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -192,6 +193,40 @@ TEST_F(Loader, CaptionReadInTheCodePageTheMessageDeclares)
     annotate(7, "{\\rtf1\\ansi Hello}\r\n" + block("clWhite", caption, "0", "0", "100", "200"));
     EXPECT_EQ(load(7), "");
     EXPECT_EQ(info.windowTitle(), QString::fromUtf8("Ïðèâåò"));
+}
+
+TEST_F(Loader, AByteOrderMarkBeforeTheRtfIsSkipped)
+{
+    annotate(3, "\xEF\xBB\xBF{\\rtf1\\ansi Marked words.\\par}\r\n" + block("clWhite", "Marked", "0", "0", "100", "200"));
+    EXPECT_EQ(load(3), "");
+    EXPECT_EQ(info.messageText().trimmed(), "Marked words.");
+    EXPECT_EQ(info.windowTitle(), "Marked");
+}
+
+// A demo folder comes from other people: a link in it is followed only while
+// it stays inside the folder. Pictures beside the program are its own.
+TEST_F(Loader, FilesLeadingOutOfTheDemoFolderAreRefused)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const std::string away = std::filesystem::canonical(outside.path().toStdString()).string() + "/";
+    write(away + "secret.rtf", "{\\rtf1 secret}\r\n");
+    ASSERT_TRUE(twoColours(qRgb(255, 0, 0), qRgb(0, 0, 255)).save(QString::fromStdString(away + "p.bmp"), "BMP"));
+    std::filesystem::create_symlink(away + "secret.rtf", annotationPath(1));
+    EXPECT_EQ(load(1), "1.rtf is a link to " + away + "secret.rtf, outside the demo folder");
+    EXPECT_FALSE(info.isVisible());
+
+    std::filesystem::create_symlink(away + "p.bmp", demoFolder + "demo.bmp");
+    annotate(2, pictureBlock("demo.bmp", "0", "0", "4", "4", ""));
+    EXPECT_EQ(load(2), "demo.bmp is a link to " + away + "p.bmp, outside the demo folder");
+    EXPECT_TRUE(pictureWindows().empty());
+
+    std::filesystem::create_symlink(away + "p.bmp", desktop.folder + "own.bmp");
+    std::filesystem::create_directory(demoFolder + "parts");
+    write(demoFolder + "parts/four.rtf", pictureBlock("own.bmp", "0", "0", "4", "4", ""));
+    std::filesystem::create_symlink("parts/four.rtf", annotationPath(4));
+    EXPECT_EQ(load(4), "");
+    EXPECT_EQ(pictureWindows().size(), 1);
 }
 
 TEST_F(Loader, PlainTextFileShowsItsBlockAsText)
@@ -596,11 +631,13 @@ TEST_F(Loader, PictureThatIsNoBitmapStopsTheLoadAndLeavesNoWindow)
     EXPECT_FALSE(info.isVisible());
 
     int frame = 2;
-    for (const char* name : {"BMsmall.bmp", "huge.bmp", "fifo.bmp"}) {
+    for (const char* name : {"BMsmall.bmp", "huge.bmp"}) {
         annotate(frame, pictureBlock(name, "1", "2", "3", "4", ""));
         EXPECT_EQ(load(frame), "Bitmap image is not valid") << name;
         ++frame;
     }
+    annotate(frame, pictureBlock("fifo.bmp", "1", "2", "3", "4", ""));
+    EXPECT_EQ(load(frame), "fifo.bmp is a FIFO, not a file");
     EXPECT_EQ(pictureWindows().size(), 1);
 }
 
@@ -623,7 +660,7 @@ TEST_F(Loader, PictureWindowNotYetShownWhenTheLoadFailsStaysHidden)
 TEST_F(Loader, UnreadableAnnotationFileGivesTheInputOutputErrorWithoutWaiting)
 {
     ASSERT_EQ(::mkfifo(annotationPath(3).c_str(), 0600), 0);
-    EXPECT_EQ(load(3), "I/O error 22");
+    EXPECT_EQ(load(3), "3.rtf is a FIFO, not a file");
     EXPECT_FALSE(info.isVisible());
 }
 

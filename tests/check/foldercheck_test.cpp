@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -185,8 +186,62 @@ TEST_F(DemoFolder, UnreadableFrameScriptFailsTheSetUp)
     const Report report = check();
     ASSERT_FALSE(report.problems.empty());
     EXPECT_EQ(report.problems[0].code, "frame-script");
-    EXPECT_EQ(report.problems[0].message, IoError::fromErrno(EINVAL).what());
+    EXPECT_EQ(report.problems[0].message, "1.dat is a FIFO, not a file");
     EXPECT_TRUE(report.setUpFails);
+}
+
+// A demo folder comes from other people: a link in it is followed only while
+// it stays inside, and one that leads out is an error naming where it leads.
+TEST_F(DemoFolder, LinksLeadingOutOfTheFolderAreErrorsNamingWhereTheyLead)
+{
+    const std::string root = std::filesystem::canonical(dir_.path().toStdString()).string() + "/";
+    writeFile(root + "secret.rtf", crlf({"{\\rtf1 secret}", "EDCOLOR", "clWhite"}));
+    ::mkdir((demo_ + "parts").c_str(), 0700);
+    writeFile(demo_ + "parts/two.rtf", crlf({"{\\rtf1 fine}", "EDCOLOR", "clWhite"}));
+    ASSERT_EQ(::symlink("../secret.rtf", (demo_ + "1.rtf").c_str()), 0);
+    ASSERT_EQ(::symlink("parts/two.rtf", (demo_ + "2.rtf").c_str()), 0);
+    ASSERT_EQ(::symlink("/proc/self/environ", (demo_ + "3.rtf").c_str()), 0);
+    ASSERT_EQ(::symlink("../secret.rtf", (demo_ + "1.dat").c_str()), 0);
+    const Report report = check();
+    std::vector<std::string> lines;
+    for (const Problem& p : report.problems)
+        lines.push_back(p.file.substr(demo_.size()) + " " + p.code + " " + p.message);
+    const std::string ownProcess = std::filesystem::canonical("/proc/self").string();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "1.dat frame-script 1.dat is a link to " + root + "secret.rtf, outside the demo folder",
+                         "1.rtf io 1.rtf is a link to " + root + "secret.rtf, outside the demo folder",
+                         "3.rtf io 3.rtf is a link to " + ownProcess + "/environ, outside the demo folder",
+                     }));
+}
+
+TEST_F(DemoFolder, NamesThatHoldNoFrameScriptAreErrors)
+{
+    ::mkdir((demo_ + "1.dat").c_str(), 0700);
+    Report report = check();
+    ASSERT_FALSE(report.problems.empty());
+    EXPECT_EQ(report.problems[0].code, "frame-script");
+    EXPECT_EQ(report.problems[0].message, "1.dat is a folder, not a file");
+    ::rmdir((demo_ + "1.dat").c_str());
+    ASSERT_EQ(::symlink("1.dat", (demo_ + "1.dat").c_str()), 0);
+    report = check();
+    ASSERT_FALSE(report.problems.empty());
+    EXPECT_EQ(report.problems[0].message, "1.dat is a loop of symbolic links");
+}
+
+TEST_F(DemoFolder, AByteOrderMarkBeforeTheRtfIsWarnedAboutAndSkipped)
+{
+    writeFile(demo_ + "2.rtf", "\xEF\xBB\xBF" + crlf({"{\\rtf1\\ansi Hello.\\par}", "EDCOLOR", "clCream", "EDTITLE", "Hi"}));
+    CheckOptions options;
+    options.programFolder = program_;
+    options.messageTexts = true;
+    const Report report = checkFolder(demo_, options);
+    ASSERT_EQ(codes(report), (std::vector<std::string>{"utf8-bom"}));
+    EXPECT_EQ(report.problems[0].line, 1);
+    EXPECT_EQ(report.problems[0].message,
+              "the file begins with a UTF-8 byte-order mark before {\\rtf; the player skips it, other RTF readers "
+              "may not");
+    ASSERT_EQ(report.walk.size(), 1u);
+    EXPECT_EQ(report.walk[0].caption, "Hi");
 }
 
 TEST_F(DemoFolder, PrefixThatIsNoFolderCannotBecomeTheCurrentOne)

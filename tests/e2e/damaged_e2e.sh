@@ -258,7 +258,7 @@ checks "$d" "Failed to open AVI file"
 case_name="a frame script that is a FIFO"
 d=$(folder datfifo); mkfifo "${d}1.dat"
 start "$d"; setup_failed
-checks "$d" "I/O error 22"
+checks "$d" "1.dat is a FIFO, not a file"
 
 case_name="a 1.avi that is a PNG picture"
 d=$(folder png)
@@ -369,13 +369,19 @@ d=$(folder picturefifo)
 mkfifo "${app}fifo.bmp"
 { rtf "Fifo"; block "Fifo" clWhite "" "" "fifo.bmp"; } >"${d}2.rtf"
 start "$d"; prompt_ok; loop_failed
-checks "$d" "Bitmap image is not valid" 2
+checks "$d" "fifo.bmp is a FIFO, not a file" 2
 
 case_name="an annotation file that is a FIFO"
 d=$(folder rtffifo)
 mkfifo "${d}2.rtf"
 start "$d"; prompt_ok; loop_failed
-checks "$d" "I/O error 22" 2
+checks "$d" "2.rtf is a FIFO, not a file" 2
+
+case_name="an annotation file that is a link leading out of the folder"
+d=$(folder linkout)
+ln -s /etc/passwd "${d}2.rtf"
+start "$d"; prompt_ok; loop_failed
+checks "$d" "2.rtf is a link to /etc/passwd, outside the demo folder" 2
 
 case_name="picture names that climb out of the program's folder (traced)"
 d=$(folder climb)

@@ -30,6 +30,21 @@ title_shown() { [[ -n $(title_bar) ]]; }
 
 setting() { tr -d '\r' <"$demo/0.rtf" | awk -v name="$1" 'found { print; exit } $0 == name { found = 1 }'; }
 
+note "--resave: a link leading out of the folder changes no file and exits 1"
+resaved=$E2E_TMP/resaved
+mkdir -p "$resaved" "$E2E_TMP/outside"
+printf '{\\rtf1 hand}\r\nEDCOLOR\r\nclWhite\r\n' >"$resaved/1.rtf"
+cp "$resaved/1.rtf" "$E2E_TMP/outside/victim.txt"
+ln -s ../outside/victim.txt "$resaved/50.rtf"
+rc=0
+"$editor" --resave "$resaved" >/dev/null 2>"$E2E_TMP/resave.err" || rc=$?
+((rc == 1)) || fail "--resave over a link leading out exited with $rc"
+grep -qF "50.rtf is a link to $(realpath "$E2E_TMP/outside/victim.txt"), outside the demo folder" \
+  "$E2E_TMP/resave.err" || fail "--resave said: $(cat "$E2E_TMP/resave.err")"
+cmp -s "$resaved/1.rtf" "$E2E_TMP/outside/victim.txt" || fail "--resave changed a file"
+rm "$resaved/50.rtf"
+"$editor" --resave "$resaved" >/dev/null || fail "--resave of the folder without the link failed"
+
 start_round "" || exit 0
 make_launcher "$E2E_TMP/launched"
 

@@ -11,8 +11,14 @@
 #include <QTextCursor>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -183,6 +189,148 @@ TEST(Resave, AFileThePlayerStopsOnIsNamedAndNothingIsWritten)
     EXPECT_EQ(result.error, (folder / "2.rtf").string() + ":7: '12px' is not a valid integer value");
     EXPECT_TRUE(result.written.empty());
     EXPECT_EQ(readAll(folder / "1.rtf"), good);
+}
+
+const std::string kHandWritten = "{\\rtf1 {\\b hand}}\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\nHand\r\n";
+
+std::size_t entryCount(const fs::path& folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// All files or none: one that cannot be written leaves every file as it was.
+TEST(Resave, OneFileThatCannotBeWrittenChangesNoFile)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    for (const char* name : {"1.rtf", "2.rtf", "3.rtf", "4.rtf"})
+        writeAll(folder / name, kHandWritten);
+    fs::permissions(folder / "3.rtf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const ResaveResult result = resaveFolder(folder.string());
+    EXPECT_EQ(result.error, (folder / "3.rtf").string() + ": is read-only; the file is unchanged");
+    EXPECT_TRUE(result.written.empty());
+    for (const char* name : {"1.rtf", "2.rtf", "3.rtf", "4.rtf"})
+        EXPECT_EQ(readAll(folder / name), kHandWritten) << name;
+    EXPECT_EQ(entryCount(folder), 4u) << "no temporary file stays";
+}
+
+// What an interrupted run left is recognised and cleared by the next.
+TEST(Resave, TemporaryFilesOfAnInterruptedRunAreRemoved)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    writeAll(folder / "5.rtf", kHandWritten);
+    writeAll(folder / ".5.rtf.pladeno-tmp", "{\\rtf1 half");
+    const ResaveResult result = resaveFolder(folder.string());
+    EXPECT_EQ(result.error, "");
+    EXPECT_FALSE(fs::exists(folder / ".5.rtf.pladeno-tmp"));
+    EXPECT_EQ(entryCount(folder), 1u);
+}
+
+TEST(Resave, KeepsModeOwnerAndGroup)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    writeAll(folder / "5.rtf", kHandWritten);
+    ::chmod((folder / "5.rtf").c_str(), 0640);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((folder / "5.rtf").c_str(), 4321, 8765), 0);
+    }
+    ASSERT_EQ(resaveFolder(folder.string()).error, "");
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "5.rtf").c_str(), &st), 0);
+    EXPECT_NE(readAll(folder / "5.rtf"), kHandWritten) << "rewritten";
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 8765u);
+    }
+}
+
+// A demo folder comes from other people: a link named N.rtf is followed
+// only while it stays inside the folder.
+TEST(Resave, LinksAreWrittenThroughOnlyInsideTheFolder)
+{
+    QTemporaryDir dir;
+    const fs::path root = fs::canonical(dir.path().toStdString());
+    const fs::path folder = root / "demo";
+    fs::create_directories(folder / "parts");
+    fs::create_directory(root / "outside");
+    writeAll(root / "outside" / "victim.txt", kHandWritten);
+    writeAll(folder / "parts" / "seven.rtf", kHandWritten);
+    writeAll(folder / "1.rtf", kHandWritten);
+    fs::create_symlink("parts/seven.rtf", folder / "7.rtf");
+    {
+        const ResaveResult inside = resaveFolder(folder.string());
+        EXPECT_EQ(inside.error, "");
+        EXPECT_TRUE(fs::is_symlink(folder / "7.rtf"));
+        EXPECT_NE(readAll(folder / "parts" / "seven.rtf"), kHandWritten) << "the file inside is rewritten";
+    }
+    writeAll(folder / "1.rtf", kHandWritten);
+    fs::create_symlink("../outside/victim.txt", folder / "50.rtf");
+    const ResaveResult result = resaveFolder(folder.string());
+    EXPECT_EQ(result.error, (folder / "50.rtf").string() + ": 50.rtf is a link to "
+                                + (root / "outside" / "victim.txt").string() + ", outside the demo folder");
+    EXPECT_EQ(readAll(root / "outside" / "victim.txt"), kHandWritten);
+    EXPECT_EQ(readAll(folder / "1.rtf"), kHandWritten) << "nothing is written";
+}
+
+// What the player passes over does not stop the rest of the folder.
+TEST(Resave, NamesThatHoldNoFileArePassedOverWithAWarning)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    writeAll(folder / "1.rtf", "\xEF\xBB\xBF" + kHandWritten);
+    fs::create_directory(folder / "2.rtf");
+    fs::create_symlink("gone.rtf", folder / "3.rtf");
+    const ResaveResult result = resaveFolder(folder.string());
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.written, (std::vector<std::string>{(folder / "1.rtf").string()}));
+    EXPECT_EQ(result.warnings,
+              (std::vector<std::string>{
+                  (folder / "2.rtf").string() + ": it is a folder, not a file; the player passes it over, and so does --resave",
+                  (folder / "3.rtf").string()
+                      + ": it is a link to nothing; the player passes it over, and so does --resave"}));
+    // The byte-order mark is read past, as the player reads past it.
+    const std::string rewritten = readAll(folder / "1.rtf");
+    EXPECT_EQ(rewritten.substr(0, 5), "{\\rtf");
+    EXPECT_NE(rewritten.find("hand"), std::string::npos);
+}
+
+// A full disk: write() fails part way, and the old files stay. Needs root
+// for a small disk of its own.
+TEST(Resave, AFullDiskChangesNoFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{folder};
+    // Long messages, so the new files need more room than the old ones.
+    const std::string big = "{\\rtf1 " + std::string(100'000, 'w') + "}\r\nEDCOLOR\r\nclWhite\r\n";
+    writeAll(folder / "1.rtf", big);
+    writeAll(folder / "2.rtf", big);
+    {
+        std::FILE* f = std::fopen((folder / "filler").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+    const ResaveResult result = resaveFolder(folder.string());
+    EXPECT_EQ(result.error,
+              (folder / "1.rtf").string() + ": could not be written (No space left on device); the file is unchanged");
+    EXPECT_TRUE(result.written.empty());
+    EXPECT_EQ(readAll(folder / "1.rtf"), big);
+    EXPECT_EQ(readAll(folder / "2.rtf"), big);
+    EXPECT_EQ(entryCount(folder), 3u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -228,6 +229,49 @@ TEST_F(PictureFile, AThirtyTwoBitBitmapWithoutAlphaIsOpaque)
         EXPECT_EQ(picture.hasAlphaChannel(), !c.opaque);
         EXPECT_EQ(picture.pixel(0, 0), qRgba(0, 0, 255, c.alpha[0] ? 255 : (c.opaque ? 255 : 0)));
         EXPECT_EQ(qAlpha(picture.pixel(1, 0)), c.opaque ? 255 : 0);
+    }
+}
+
+// Pictures in a demo folder are taken only where they lie inside it once
+// links are followed; those beside the program are the program's own.
+TEST_F(PictureFile, ADemoFolderPictureMustLieInsideTheFolder)
+{
+    const fs::path root = fs::canonical(dir_);
+    fs::create_directories(dir_ / "demo" / "art");
+    fs::create_directory(dir_ / "program");
+    write("outside.bmp", "BM");
+    write("demo/art/inside.bmp", "BM");
+    fs::create_symlink("../outside.bmp", dir_ / "demo" / "Out.bmp");
+    fs::create_symlink("art/inside.bmp", dir_ / "demo" / "in.bmp");
+    fs::create_symlink("../outside.bmp", dir_ / "program" / "own.bmp");
+    const std::string program = (dir_ / "program").string() + "/";
+    const std::string demo = (dir_ / "demo").string() + "/";
+    const std::string refused = "Out.bmp is a link to " + (root / "outside.bmp").string() + ", outside the demo folder";
+    const struct {
+        const char* name;
+        std::string path;
+        std::string refusal;
+    } cases[] = {
+        {"out.bmp", demo + "Out.bmp", refused},  // found in any case, refused all the same
+        {"in.bmp", demo + "in.bmp", ""},
+        {"own.bmp", program + "own.bmp", ""},
+        {"none.bmp", "", ""},
+    };
+    for (const auto& c : cases) {
+        const AnnotationPicture found = findAnnotationPicture(program, demo, c.name);
+        EXPECT_EQ(found.path, c.path) << c.name;
+        EXPECT_EQ(found.refusal, c.refusal) << c.name;
+    }
+}
+
+TEST_F(PictureFile, WhatIsNoPlainFileIsNamedForWhatItIs)
+{
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.bmp").c_str(), 0600), 0);
+    try {
+        loadPictureFile((dir_ / "fifo.bmp").string());
+        FAIL() << "a FIFO loaded";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "fifo.bmp is a FIFO, not a file");
     }
 }
 

@@ -750,11 +750,17 @@ TEST_F(PlayerLoop, FrameScriptFileAsFoundInTheDemoFolder)
         std::vector<std::string> errors;
     } cases[] = {
         {"missing", [](const std::string&) {}, false, {}},
-        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, false, {}},
+        // Something is there that is no frame script: an error, not a demo without one.
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, false,
+         {"1.dat is a folder, not a file"}},
+        {"a loop of links", [](const std::string& path) { std::filesystem::create_symlink(path, path); }, false,
+         {"1.dat is a loop of symbolic links"}},
+        {"a dangling link", [](const std::string& path) { std::filesystem::create_symlink(path + ".gone", path); },
+         false, {}},
         {"empty", [](const std::string& path) { std::ofstream(path) << ""; }, true, {}},
         // Read without blocking: a FIFO fails the set-up at once.
         {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false,
-         {"I/O error 22"}},
+         {"1.dat is a FIFO, not a file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -780,6 +786,49 @@ TEST_F(PlayerLoop, FrameScriptFileAsFoundInTheDemoFolder)
         const bool moved = std::filesystem::current_path() != startFolder;
         EXPECT_EQ(moved, c.script);
         EXPECT_EQ(m.delayLoops() > 0.0, c.script);
+        std::filesystem::current_path(startFolder);
+    }
+}
+
+// A demo folder comes from other people: a link in it is followed only
+// while it stays inside the folder.
+TEST_F(PlayerLoop, DemoFilesLeadingOutOfTheFolderAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path root = std::filesystem::canonical(dir.path().toStdString());
+    std::filesystem::create_directories(root / "demo" / "inner");
+    std::ofstream(root / "secret.txt") << "Mouse X=0001 Y=0001\r\n";
+    std::ofstream(root / "demo" / "inner" / "script.txt") << "Mouse X=0001 Y=0001\r\n";
+    const std::string demo = (root / "demo").string() + "/";
+    struct Case {
+        const char* name;
+        const char* link;
+        const char* target;
+        std::vector<std::string> errors;
+        bool opened;
+    } cases[] = {
+        {"frame script", "1.dat", "../secret.txt",
+         {"1.dat is a link to " + (root / "secret.txt").string() + ", outside the demo folder"}, false},
+        {"video", "1.avi", "../secret.txt",
+         {"1.avi is a link to " + (root / "secret.txt").string() + ", outside the demo folder"}, false},
+        {"a link that stays inside", "1.dat", "inner/script.txt", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(demo + "1.dat");
+        std::filesystem::remove(demo + "1.avi");
+        std::filesystem::create_symlink(c.target, demo + c.link);
+        PlayState s;
+        FakeDesktop d;
+        FakeOpener o;
+        RecordingScreen v;
+        ScriptedSteps st;
+        PointerMover m{d};
+        Player p(s, d, v, st, o, m, demo);
+        p.setUp();
+        EXPECT_EQ(d.errors, c.errors);
+        EXPECT_EQ(!o.openedPath.empty(), c.opened);
         std::filesystem::current_path(startFolder);
     }
 }
