@@ -19,6 +19,7 @@ export HOME=$E2E_TMP/home
 export XDG_CACHE_HOME=$HOME/.cache
 export XDG_CONFIG_HOME=$HOME/.config
 mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+e2e_session_bus
 
 # Pictures are looked for beside the program: it runs from a copy whose
 # folder holds this test's pictures only.

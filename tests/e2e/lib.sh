@@ -15,6 +15,19 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# e2e_session_bus: a private D-Bus session bus for the programs started from
+# here on, as every desktop session has one. Without it the toolkit's D-Bus
+# client autolaunches dbus-launch where the machine has it, which reads the
+# user database: not the program's doing, but it blurs what a trace shows.
+e2e_session_bus() {
+  command -v dbus-daemon >/dev/null || return 0
+  local out
+  out=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) || return 0
+  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
+  export DBUS_SESSION_BUS_ADDRESS
+  E2E_PIDS+=("$(sed -n 2p <<<"$out")")
+}
 note() { echo "--- $*"; }
 # Prefixes the failures that the helpers below report, e.g. "a damaged file: ".
 E2E_LABEL=
