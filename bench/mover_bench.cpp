@@ -1,10 +1,13 @@
-// How fast a calibrated pointer move really goes on a real screen: calibrates
-// once, then times 20 moves each of 50, 300 and 800 pixels at 300 pixels per
-// second and prints the speeds reached. Needs an X display (tools/bench-mover).
+// How fast a calibrated pointer move really goes on a real screen, and what it
+// costs: calibrates once, then times 20 moves each of 50, 300 and 800 pixels
+// at 300 pixels per second and prints the speeds reached and the processor
+// time the process used while gliding. Needs an X display (tools/bench-mover).
 #include "platform/qtdesktop.h"
 #include "pointer/pointermover.h"
 
 #include <QApplication>
+
+#include <ctime>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +24,13 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,8 +44,11 @@ int main(int argc, char** argv)
 
     auto start = std::chrono::steady_clock::now();
     mover.calibrate();
-    std::printf("calibration: %.2f s, delay loops %.0f, speed ratio %.3f\n", secondsSince(start),
-                mover.delayLoops(), mover.speedRatio());
+    std::printf("calibration: %.2f s, step %.3f ms, speed ratio %.3f\n", secondsSince(start), mover.stepMs(),
+                mover.speedRatio());
+
+    double glidingSeconds = 0;
+    double processorSeconds = 0;
 
     const int y = screen.height / 2;
     for (int distance : {50, 300, 800}) {
@@ -45,8 +58,12 @@ int main(int argc, char** argv)
         for (int i = 0; i < 20; ++i) {
             const int target = i % 2 == 0 ? left + distance : left;
             start = std::chrono::steady_clock::now();
+            const double processor = processSeconds();
             mover.moveTo({target, y});
-            speeds.push_back(distance / secondsSince(start));
+            const double seconds = secondsSince(start);
+            processorSeconds += processSeconds() - processor;
+            glidingSeconds += seconds;
+            speeds.push_back(distance / seconds);
         }
         std::sort(speeds.begin(), speeds.end());
         double sum = 0;
@@ -58,9 +75,11 @@ int main(int argc, char** argv)
             return std::fabs(s - PointerMover::kDefaultSpeed) <= 0.1 * PointerMover::kDefaultSpeed;
         });
         std::printf("%4d px: mean %6.1f  median %6.1f  min %6.1f  max %6.1f px/s; %2ld of 20 within 10%%;"
-                    " delay loops now %.0f\n",
+                    " step now %.3f ms\n",
                     distance, mean, median, speeds.front(), speeds.back(), static_cast<long>(within),
-                    mover.delayLoops());
+                    mover.stepMs());
     }
+    std::printf("processor while gliding: %.1f %% of a core (%.2f s of %.2f s)\n",
+                100 * processorSeconds / glidingSeconds, processorSeconds, glidingSeconds);
     return 0;
 }

@@ -40,6 +40,11 @@ public:
     virtual std::uint32_t milliseconds() = 0;
     // Runs `passes` empty loop passes (the pointer mover's pause between steps).
     virtual void busyLoop(std::int64_t passes) = 0;
+    // Blocks the thread, without spinning, until milliseconds() reaches
+    // `deadline` (fractions of a millisecond count); no message is handled
+    // meanwhile. The deadline is read modulo the clock's wrap: one up to 2^31 ms
+    // ahead is waited for, one passed returns at once.
+    virtual void sleepUntil(double deadline) = 0;
 
     virtual Point cursorPos() = 0;
     virtual void setCursorPos(Point p) = 0;

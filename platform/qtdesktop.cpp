@@ -10,9 +10,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace pladeno {
 
@@ -69,6 +72,30 @@ void QtDesktop::busyLoop(std::int64_t passes)
     for (std::int64_t i = 0; i < passes; ++i)
         sink = i;
     (void)sink;
+}
+
+void QtDesktop::sleepUntil(double deadline)
+{
+    // The clock of milliseconds(): libstdc++'s steady_clock is CLOCK_MONOTONIC.
+    const std::int64_t nowNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    constexpr double kWrap = 4294967296.0;
+    const double now = std::fmod(static_cast<double>(nowNs) / 1e6, kWrap);
+    double ahead = std::fmod(deadline - now, kWrap);
+    if (ahead < -kWrap / 2)
+        ahead += kWrap;
+    else if (ahead >= kWrap / 2)
+        ahead -= kWrap;
+    if (!(ahead > 0))
+        return;
+    const std::int64_t untilNs = nowNs + static_cast<std::int64_t>(ahead * 1e6);
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(untilNs / 1000000000);
+    until.tv_nsec = static_cast<long>(untilNs % 1000000000);
+    // An absolute deadline: a signal that interrupts the sleep does not lengthen it.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 Point QtDesktop::cursorPos()

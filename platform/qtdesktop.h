@@ -28,6 +28,7 @@ public:
     void waitHandlingEvents(std::int32_t milliseconds) override;
     std::uint32_t milliseconds() override;
     void busyLoop(std::int64_t passes) override;
+    void sleepUntil(double deadline) override;
     Point cursorPos() override;
     void setCursorPos(Point p) override;
     void showCursor(bool visible) override;

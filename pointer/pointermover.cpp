@@ -7,7 +7,6 @@ namespace pladeno {
 
 namespace {
 
-constexpr std::uint32_t kMeasuringWindowMs = 250;
 constexpr double kStepMs = 5.0;
 constexpr double kMinCorrectionDistance = 10.0;
 constexpr double kTolerance = 0.1;
@@ -40,37 +39,24 @@ bool restOfPathOutOfSight(double xk, double yk, std::int32_t x, std::int32_t y, 
         || (yk < -h && y < -h) || (yk >= 2 * h && y >= 2 * h);
 }
 
-double correctedDelayLoops(double delayLoops, double r)
+double correctedStepMs(double stepMs, double r)
 {
     if (r > 2)
-        return delayLoops * r;
+        return stepMs * r;
     if (r > 1.5)
-        return delayLoops * (1 + (r - 1) / 2);
+        return stepMs * (1 + (r - 1) / 2);
     if (r > 1.1)
-        return delayLoops * (1 + (r - 1) / 4);
+        return stepMs * (1 + (r - 1) / 4);
     if (r >= 0.9)
-        return delayLoops;
+        return stepMs;
     if (r >= 0.7)
-        return delayLoops - delayLoops * (1 - r) / 4;
+        return stepMs - stepMs * (1 - r) / 4;
     if (r >= 0.5)
-        return delayLoops - delayLoops * (1 - r) / 2;
-    return delayLoops - delayLoops * (1 - r);
+        return stepMs - stepMs * (1 - r) / 2;
+    return stepMs - stepMs * (1 - r);
 }
 
 } // namespace
-
-double PointerMover::measureLoopRate()
-{
-    desktop_.pump(PumpMode::AllEvents);
-    desktop_.pump(PumpMode::AllEvents);
-    const std::uint32_t t0 = desktop_.milliseconds();
-    std::int64_t count = 0;
-    // Elapsed time taken modulo the clock's range, so that a window spanning
-    // the wrap still closes after 250 ms.
-    while (static_cast<std::uint32_t>(desktop_.milliseconds() - t0) < kMeasuringWindowMs)
-        ++count;
-    return static_cast<double>(count) / kMeasuringWindowMs;
-}
 
 void PointerMover::moveAt(Point target, std::int32_t speed)
 {
@@ -81,8 +67,8 @@ void PointerMover::moveAt(Point target, std::int32_t speed)
         desktop_.setCursorPos({x, y});
         return;
     }
-    if (delayLoops_ == 0.0) {
-        delayLoops_ = measureLoopRate();
+    if (stepMs_ == 0.0) {
+        stepMs_ = kStepMs;
         speedRatio_ = 0.0;
     }
     const double stepLength = speed / 1000.0 * kStepMs;
@@ -101,14 +87,9 @@ void PointerMover::moveAt(Point target, std::int32_t speed)
     const std::uint32_t t0 = desktop_.milliseconds();
     bool stoppedEarly = false;
     for (std::int64_t k = 1;; ++k) {
-        // The pause is counted passes, not a timer wait; the desktop keeps the
-        // empty passes from being optimised away.
-        const double passes = roundToNearest(delayLoops_);
-        if (passes >= 0) {
-            constexpr double most = 9.0e18;
-            desktop_.busyLoop(passes >= most ? static_cast<std::int64_t>(most)
-                                             : static_cast<std::int64_t>(passes) + 1);
-        }
+        // Deadlines counted from the start, not from the step before, so
+        // that the steps' own work does not slow the move down.
+        desktop_.sleepUntil(static_cast<double>(t0) + static_cast<double>(k) * stepMs_);
 
         const double xk = roundToNearest(start.x + static_cast<double>(k) * stepX);
         const double yk = roundToNearest(start.y + static_cast<double>(k) * stepY);
@@ -136,7 +117,7 @@ void PointerMover::moveAt(Point target, std::int32_t speed)
         return;
     const double r = measured / speed;
     speedRatio_ = r;
-    delayLoops_ = correctedDelayLoops(delayLoops_, r);
+    stepMs_ = correctedStepMs(stepMs_, r);
 }
 
 void PointerMover::calibrateAt(std::int32_t speed)

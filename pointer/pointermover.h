@@ -1,7 +1,8 @@
 // The pointer mover: glides the real mouse pointer in a straight line to a
-// target at a set speed in pixels per second. The pause between its 5 ms
-// steps is a calibrated number of empty loop passes, measured once and
-// corrected by every move that was too fast or too slow.
+// target at a set speed in pixels per second. Its steps are 5 ms of path
+// apart; each is placed at its deadline on the desktop's clock, slept for,
+// and the time between steps is calibrated and corrected by every move that
+// was too fast or too slow.
 #pragma once
 
 #include "platform/desktop.h"
@@ -25,7 +26,7 @@ public:
     // Glides the pointer to the screen point at the mover's speed.
     void moveTo(Point target);
 
-    // Calibrates the pause with up to six back-and-forth moves between
+    // Calibrates the step time with up to six back-and-forth moves between
     // (10, 10) and (60, 60) while the pointer is hidden, then parks the pointer
     // 25 pixels from the screen's bottom-right corner, shows it with the arrow
     // cursor and handles pending messages.
@@ -33,8 +34,11 @@ public:
 
     // Moves the pointer in 5 ms steps from where it is to `target` and returns
     // with the pointer placed exactly on it; pending messages are handled
-    // after every step. A move of more than 10 pixels whose speed was off by
-    // more than 10 % corrects the pause.
+    // after every step. Step k is placed once the clock reaches the move's
+    // start plus k step times, sleeping until then: the time taken to place
+    // the pointer and handle messages is part of the step, and a late step is
+    // made up by the following ones. A move of more than 10 pixels whose
+    // speed was off by more than 10 % corrects the step time.
     //
     // Guarantees beyond the plain stepping: a speed of 0 or below places the
     // pointer on the target at once; stepping stops early (with the final
@@ -43,22 +47,19 @@ public:
     // that an absurdly distant target cannot hold the program for hours.
     void moveAt(Point target, std::int32_t speed);
 
-    // Passes per millisecond of a loop that reads the clock on each pass,
-    // counted over a 250 ms window (pending messages are handled twice first).
-    double measureLoopRate();
-
-    // Empty busy-loop passes between two steps; 0 means not measured yet.
-    double delayLoops() const { return delayLoops_; }
-    void setDelayLoops(double passes) { delayLoops_ = passes; }
+    // Milliseconds from one step to the next; 0 means not calibrated yet, and
+    // the next move then starts from 5 ms.
+    double stepMs() const { return stepMs_; }
+    void setStepMs(double ms) { stepMs_ = ms; }
     // The last measured speed over the set speed; written only when a move
-    // corrects the pause, and reset to 0 when the pause is measured.
+    // corrects the step time, and reset to 0 when the step time starts anew.
     double speedRatio() const { return speedRatio_; }
     void setSpeedRatio(double ratio) { speedRatio_ = ratio; }
 
 private:
     Desktop& desktop_;
     std::int32_t pixelsPerSecond_;
-    double delayLoops_ = 0.0;
+    double stepMs_ = 0.0;
     double speedRatio_ = 0.0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "record/ffmpegerror.h"
+#include "video/codecs/zmbvencoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +19,7 @@ extern "C" {
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -46,6 +48,10 @@ struct AviWriter::Private {
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    // ZMBV is encoded here, straight from the caller's picture; the other
+    // codecs go through FFmpeg's encoder and its frame.
+    std::unique_ptr<ZmbvEncoder> zmbv;
+    AVRational frameTime{1, 1};
     SwsContext* convert = nullptr;
     bool headerWritten = false;
     // Where the header states the frame count (avih dwTotalFrames, strh
@@ -69,18 +75,23 @@ struct AviWriter::Private {
                 return;
             if (r < 0)
                 throw Error("Cannot encode the video: " + ffmpegError(r));
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            const int w = av_write_frame(output, packet);
-            av_packet_unref(packet);
-            if (w < 0)
-                throw Error("Cannot write " + path + ": " + ffmpegError(w));
-            // Out of our buffer at once: a killed recorder keeps this frame.
-            flush();
-            stateFrameCount(packets + 1);
-            ++packets;
-            goodBytes = avio_tell(output->pb);
+            writePacket();
         }
+    }
+
+    void writePacket()
+    {
+        av_packet_rescale_ts(packet, frameTime, stream->time_base);
+        packet->stream_index = stream->index;
+        const int w = av_write_frame(output, packet);
+        av_packet_unref(packet);
+        if (w < 0)
+            throw Error("Cannot write " + path + ": " + ffmpegError(w));
+        // Out of our buffer at once: a killed recorder keeps this frame.
+        flush();
+        stateFrameCount(packets + 1);
+        ++packets;
+        goodBytes = avio_tell(output->pb);
     }
 
     void flush()
@@ -108,6 +119,33 @@ struct AviWriter::Private {
         }
         ::close(countFile);
         countFile = -1;
+    }
+
+    void writeZmbv(const std::uint8_t* bgr0, int stride, std::int64_t index)
+    {
+        if (!zmbv->encode(bgr0, stride))
+            throw Error("Cannot encode the video: out of memory");
+        // The muxer writes the bytes out before it returns: no copy is made.
+        packet->data = const_cast<std::uint8_t*>(zmbv->packet());
+        packet->size = int(zmbv->packetSize());
+        packet->pts = packet->dts = index;
+        packet->duration = 1;
+        packet->flags = zmbv->keyframe() ? AV_PKT_FLAG_KEY : 0;
+        writePacket();
+    }
+
+    void openFile()
+    {
+        int r = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE);
+        if (r < 0)
+            throw Error("Cannot write " + path + ": " + ffmpegError(r));
+        r = avformat_write_header(output, nullptr);
+        if (r < 0)
+            throw Error("Cannot write " + path + ": " + ffmpegError(r));
+        headerWritten = true;
+        flush();
+        goodBytes = avio_tell(output->pb);
+        findFrameCounts();
     }
 
     void findFrameCounts()
@@ -178,28 +216,55 @@ AviWriter::AviWriter(const std::string& path, int width, int height, int rateNum
     d->path = path;
     d->width = width;
     d->height = height;
-    const AVCodec* encoderCodec = avcodec_find_encoder_by_name(codec.c_str());
-    if (!encoderCodec)
+    d->frameTime = AVRational{rateDenominator, rateNumerator};
+    const int fps = std::max(1, rateNumerator / std::max(1, rateDenominator));
+    // A key frame every ten seconds: a screen mostly stands still, so key
+    // frames are most of the file, and the player decodes forward anyway.
+    const int keyInterval = 10 * fps;
+    const bool ownZmbv = codec == "zmbv";
+    const AVCodec* encoderCodec = ownZmbv ? nullptr : avcodec_find_encoder_by_name(codec.c_str());
+    if (!ownZmbv && !encoderCodec)
         throw Error("This FFmpeg has no " + codec + " encoder");
     int r = avformat_alloc_output_context2(&d->output, nullptr, "avi", path.c_str());
     if (r < 0 || !d->output)
         throw Error("Cannot write AVI files: " + ffmpegError(r));
     d->stream = avformat_new_stream(d->output, nullptr);
+    d->packet = av_packet_alloc();
+    if (!d->stream || !d->packet)
+        throw Error("Out of memory");
+    if (ownZmbv) {
+        try {
+            d->zmbv = std::make_unique<ZmbvEncoder>(width, height, keyInterval);
+        } catch (const std::bad_alloc&) {
+            throw Error("Cannot start the zmbv encoder for " + std::to_string(width) + "x" + std::to_string(height)
+                        + ": out of memory");
+        }
+        AVCodecParameters* par = d->stream->codecpar;
+        par->codec_type = AVMEDIA_TYPE_VIDEO;
+        par->codec_id = AV_CODEC_ID_ZMBV;
+        par->codec_tag = MKTAG('Z', 'M', 'B', 'V');
+        par->format = AV_PIX_FMT_BGR0;
+        par->width = width;
+        par->height = height;
+        // The avih byte rate is made from it: FFmpeg's encoders state their
+        // default, and the header keeps reading as theirs did.
+        par->bit_rate = 200000;
+        d->stream->time_base = d->frameTime;
+        d->stream->avg_frame_rate = AVRational{rateNumerator, rateDenominator};
+        d->openFile();
+        return;
+    }
     d->encoder = avcodec_alloc_context3(encoderCodec);
     d->frame = av_frame_alloc();
-    d->packet = av_packet_alloc();
-    if (!d->stream || !d->encoder || !d->frame || !d->packet)
+    if (!d->encoder || !d->frame)
         throw Error("Out of memory");
     d->encoder->width = width;
     d->encoder->height = height;
     d->encoder->pix_fmt = encoderFormat(codec);
-    d->encoder->time_base = AVRational{rateDenominator, rateNumerator};
+    d->encoder->time_base = d->frameTime;
     d->encoder->framerate = AVRational{rateNumerator, rateDenominator};
-    const int fps = std::max(1, rateNumerator / std::max(1, rateDenominator));
-    // A key frame every ten seconds: a screen mostly stands still, so key
-    // frames are most of the file, and the player decodes forward anyway.
-    d->encoder->gop_size = 10 * fps;
-    d->encoder->keyint_min = 10 * fps;
+    d->encoder->gop_size = keyInterval;
+    d->encoder->keyint_min = keyInterval;
     if (d->output->oformat->flags & AVFMT_GLOBALHEADER)
         d->encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     r = avcodec_open2(d->encoder, encoderCodec, nullptr);
@@ -220,16 +285,7 @@ AviWriter::AviWriter(const std::string& path, int width, int height, int rateNum
         if (!d->convert)
             throw Error("Cannot convert pictures for the " + codec + " encoder");
     }
-    r = avio_open(&d->output->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (r < 0)
-        throw Error("Cannot write " + path + ": " + ffmpegError(r));
-    r = avformat_write_header(d->output, nullptr);
-    if (r < 0)
-        throw Error("Cannot write " + path + ": " + ffmpegError(r));
-    d->headerWritten = true;
-    d->flush();
-    d->goodBytes = avio_tell(d->output->pb);
-    d->findFrameCounts();
+    d->openFile();
 }
 
 AviWriter::~AviWriter()
@@ -246,6 +302,16 @@ void AviWriter::writeFrame(const std::uint8_t* bgr0, int stride, std::int64_t in
 {
     if (d->broken)
         throw Error("Cannot write " + d->path + ": an earlier write failed");
+    if (d->zmbv) {
+        try {
+            d->writeZmbv(bgr0, stride, index);
+        } catch (const Error&) {
+            d->cutBack();
+            throw;
+        }
+        ++d->written;
+        return;
+    }
     if (av_frame_make_writable(d->frame) < 0)
         throw Error("Out of memory");
     if (d->convert) {
@@ -276,8 +342,10 @@ void AviWriter::finish()
         throw Error("Cannot finish " + d->path + ": an earlier write failed");
     d->finished = true;
     try {
-        avcodec_send_frame(d->encoder, nullptr);
-        d->drain();
+        if (d->encoder) {
+            avcodec_send_frame(d->encoder, nullptr);
+            d->drain();
+        }
         int r = av_write_trailer(d->output);
         if (r >= 0 && d->output->pb->error < 0)
             r = d->output->pb->error;

@@ -1,5 +1,6 @@
-// The recording's video: pictures encoded with FFmpeg into an AVI whose
-// stream header states the frame rate exactly (dwScale 1, dwRate fps). Each
+// The recording's video: pictures encoded (ZMBV by our own encoder, the
+// other codecs by FFmpeg's) into an AVI whose stream header states the frame
+// rate exactly (dwScale 1, dwRate fps). Each
 // frame reaches the file when it is written, so that a recorder killed
 // midway leaves every complete frame playable; finish() adds the index. A
 // write that fails leaves the file as it was after its last whole frame, with

@@ -197,8 +197,9 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
     StatusLine status(!options.quiet && ::isatty(STDERR_FILENO), !options.quiet);
     const std::size_t pictureBytes = std::size_t(grab.stride()) * std::size_t(area.height);
     PicturePool pictures(pictureBytes);
-    const std::vector<std::uint8_t> black(pictureBytes);
-    PicturePool::Picture picture = pictures.copyOf(black.data());
+    // Black until the first capture; the zeros are let go at once, not held
+    // for the whole recording.
+    PicturePool::Picture picture = pictures.copyOf(std::vector<std::uint8_t>(pictureBytes).data());
     // Up to about 128 MB of pictures, at least two and at most two seconds.
     const std::size_t maxQueued = std::clamp<std::size_t>((std::size_t(128) << 20) / std::max<std::size_t>(pictureBytes, 1),
                                                           2, std::size_t(2 * options.fps));

@@ -531,7 +531,7 @@ TEST_F(PlayerLoop, WithoutAScriptNeitherFolderNorPointerChange)
     started();
     EXPECT_EQ(player->script(), nullptr);
     EXPECT_EQ(std::filesystem::current_path(), startFolder);
-    EXPECT_EQ(pointer.delayLoops(), 0.0);  // never calibrated
+    EXPECT_EQ(pointer.stepMs(), 0.0);  // never calibrated
     desktop.answers = {Answer::Ok};
     promptTick();
     EXPECT_TRUE(desktop.cursorMoves.empty());
@@ -548,7 +548,7 @@ TEST_F(PlayerLoop, WithAScriptTheSetUpMovesIntoTheDemoFolderAndCalibratesThePoin
     ASSERT_NE(player->script(), nullptr);
     EXPECT_EQ(player->script()->lines(), (std::vector<std::string>{"Mouse X=0010 Y=0020", "KeyCode=65"}));
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(demoDir.path().toStdString()));
-    EXPECT_GT(pointer.delayLoops(), 0.0);
+    EXPECT_GT(pointer.stepMs(), 0.0);
     // Calibrated, the pointer is parked near the bottom-right corner and shown.
     EXPECT_EQ(desktop.cursor, (Point{999, 743}));
     EXPECT_TRUE(desktop.cursorVisible);
@@ -785,7 +785,7 @@ TEST_F(PlayerLoop, FrameScriptFileAsFoundInTheDemoFolder)
         // Only a frame script moves the player into its folder and calibrates the pointer.
         const bool moved = std::filesystem::current_path() != startFolder;
         EXPECT_EQ(moved, c.script);
-        EXPECT_EQ(m.delayLoops() > 0.0, c.script);
+        EXPECT_EQ(m.stepMs() > 0.0, c.script);
         std::filesystem::current_path(startFolder);
     }
 }

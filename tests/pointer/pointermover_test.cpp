@@ -1,5 +1,6 @@
 // Pointer mover on a scripted desktop: the exact points of each move, the
-// speed correction, the calibration loop and the clock's wrap.
+// step deadlines, the speed correction, the calibration loop and the clock's
+// wrap.
 #include "pointer/pointermover.h"
 #include "tests/support/fakedesktop.h"
 
@@ -29,12 +30,12 @@ class Mover : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Time passes only where a test says so.
+        // Time passes only where a test says so: steps a nanosecond apart.
         fake.clockReadCostMs = 0;
         fake.cursorMoveCostMs = 0;
-        fake.busyPassesPerMs = 1e12;
-        mover.setDelayLoops(1000);
+        mover.setStepMs(kTinyStepMs);
     }
+    static constexpr double kTinyStepMs = 1e-6;
     // Makes the move in progress take `ms` of clock time.
     void moveTakes(double ms)
     {
@@ -102,18 +103,32 @@ TEST_F(Mover, MessagesAreHandledAfterEveryStep)
     EXPECT_EQ(fake.pumps, 4);
 }
 
-TEST_F(Mover, BusyWaitRunsRoundedDelayLoopsPlusOnePasses)
+TEST_F(Mover, EachStepWaitsForItsDeadlineCountedFromTheStart)
 {
-    fake.busyPassesPerMs = 1;
     struct {
-        double delayLoops;
-        double msPerStep;
-    } cases[] = {{4.5, 5}, {5.5, 7}, {0.4, 1}, {-0.4, 1}, {-1, 0}, {-7, 0}};
+        const char* name;
+        double stepMs;
+        double cursorMoveCostMs;
+        double lateMs;      // how long the first step's messages take
+        double moveEndsAt;  // the clock when the final placement is made
+    } cases[] = {
+        {"plain", 5, 0, 0, 20},
+        {"fractional", 4.7, 0, 0, 18.8},
+        // Placing the pointer takes part of each step, not extra time.
+        {"work within the step", 5, 2, 0, 22},
+        // A step that comes late is made up by the next ones.
+        {"late step", 5, 0, 12, 20},
+        {"late beyond the move", 5, 0, 40, 45},
+    };
     for (auto c : cases) {
-        mover.setDelayLoops(c.delayLoops);
+        mover.setStepMs(c.stepMs);
         fake.nowMs = 0;
-        moveFrom({100, 100}, {100, 103});  // two steps
-        EXPECT_DOUBLE_EQ(fake.nowMs, 2 * c.msPerStep) << c.delayLoops;
+        fake.cursorMoveCostMs = c.cursorMoveCostMs;
+        if (c.lateMs > 0)
+            moveTakes(c.lateMs);
+        EXPECT_EQ(moveFrom({100, 100}, {106, 100}).size(), 5u) << c.name;  // four steps
+        // The clock less the final placement's own cost.
+        EXPECT_NEAR(fake.nowMs - c.cursorMoveCostMs, c.moveEndsAt, 1e-9) << c.name;
     }
 }
 
@@ -135,7 +150,7 @@ TEST_P(Correction, ComparesTheReachedSpeedWithTheSetSpeed)
     const CorrectionCase& c = GetParam();
     moveTakes(c.durationMs);
     moveFrom(c.start, c.target);
-    EXPECT_NEAR(mover.delayLoops() / 1000, c.factor, 0.0005);
+    EXPECT_NEAR(mover.stepMs() / kTinyStepMs, c.factor, 0.0005);
     EXPECT_NEAR(mover.speedRatio(), c.speedRatio, 0.0005);
 }
 
@@ -159,44 +174,43 @@ INSTANTIATE_TEST_SUITE_P(
         CorrectionCase{"ZeroLengthNeverCorrects", {50, 50}, {50, 50}, 1000, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Mover, SpeedRoundingToZeroMakesTheNextMoveMeasureAgain)
+TEST_F(Mover, SpeedRoundingToZeroMakesTheNextMoveStartAgain)
 {
     moveTakes(60000);  // 70.71 pixels in a minute: 1 pixel per second, rounded
-    mover.setDelayLoops(1);
+    mover.setStepMs(1);
     fake.cursor = {10, 10};
     mover.moveAt({60, 60}, 300);
-    ASSERT_NEAR(mover.delayLoops(), 1.0 / 300, 1e-9);  // R < 0.5: the whole ratio
+    ASSERT_NEAR(mover.stepMs(), 1.0 / 300, 1e-9);  // R < 0.5: the whole ratio
 
-    moveTakes(200000);  // M rounds to 0, so DelayLoops becomes 0
+    moveTakes(200000);  // M rounds to 0, so the step time becomes 0
     mover.moveAt({10, 10}, 300);
-    ASSERT_EQ(mover.delayLoops(), 0.0);
+    ASSERT_EQ(mover.stepMs(), 0.0);
 
-    fake.clockReadCostMs = 0.01;
+    fake.nowMs = 0;
     moveFrom({0, 0}, {3, 0});
-    EXPECT_NEAR(mover.delayLoops(), 100, 0.02);
+    EXPECT_EQ(mover.stepMs(), 5.0);
     EXPECT_EQ(mover.speedRatio(), 0.0);
+    EXPECT_NEAR(fake.nowMs, 10, 1e-9);  // two steps of 5 ms
 }
 
-TEST_F(Mover, FirstMoveMeasuresTheLoopRateAndResetsTheRatio)
+TEST_F(Mover, FirstMoveStartsFromFiveMsAndResetsTheRatio)
 {
-    mover.setDelayLoops(0);
+    mover.setStepMs(0);
     mover.setSpeedRatio(1.5);
-    fake.clockReadCostMs = 0.004;  // 250 reads per millisecond
     moveFrom({0, 0}, {3, 0});
-    EXPECT_NEAR(mover.delayLoops(), 250, 0.01);
+    EXPECT_EQ(mover.stepMs(), 5.0);
     EXPECT_EQ(mover.speedRatio(), 0.0);
-    EXPECT_GE(fake.pumps, 2 + 2);  // twice before measuring, once per step
+    EXPECT_EQ(fake.pumps, 2);  // once per step, nothing else
 }
 
 // --- the clock's wrap -----------------------------------------------------------
 
-TEST_F(Mover, MeasuringWindowAcrossTheWrapEndsAfter250Ms)
+TEST_F(Mover, StepDeadlinesAcrossTheWrapAreWaitedFor)
 {
-    fake.clockBase = 0xFFFFFFFFu - 100;
-    fake.clockReadCostMs = 0.01;
-    double rate = mover.measureLoopRate();
-    EXPECT_NEAR(rate, 100, 0.01);
-    EXPECT_NEAR(fake.nowMs, 250, 0.02);
+    fake.clockBase = 0xFFFFFFFFu - 7;  // wraps between the first and the second step
+    mover.setStepMs(5);
+    moveFrom({100, 100}, {106, 100});
+    EXPECT_NEAR(fake.nowMs, 20, 1e-9);
 }
 
 TEST_F(Mover, MoveAcrossTheWrapMakesNoCorrection)
@@ -204,7 +218,7 @@ TEST_F(Mover, MoveAcrossTheWrapMakesNoCorrection)
     fake.clockBase = 0xFFFFFFFFu - 50;
     moveTakes(100);  // far too fast, but T1 < T0
     moveFrom({10, 10}, {60, 60});
-    EXPECT_EQ(mover.delayLoops(), 1000);
+    EXPECT_EQ(mover.stepMs(), kTinyStepMs);
     EXPECT_EQ(mover.speedRatio(), 0.0);
 }
 
@@ -221,9 +235,9 @@ TEST_F(Mover, MoveJustBeforeTheWrapStillCorrects)
 TEST_F(Mover, SpeedOfZeroOrBelowPlacesThePointerAtOnce)
 {
     for (std::int32_t speed : {0, -300, INT32_MIN}) {
-        mover.setDelayLoops(0);
+        mover.setStepMs(0);
         EXPECT_EQ(moveFrom({10, 10}, {600, 400}, speed), (Path{{600, 400}})) << speed;
-        EXPECT_EQ(mover.delayLoops(), 0.0) << "no measuring for a move that does not step";
+        EXPECT_EQ(mover.stepMs(), 0.0) << "no step time for a move that does not step";
     }
 }
 
@@ -233,7 +247,7 @@ TEST_F(Mover, EndingProgramStopsTheSteps)
     fake.at(1.5, [this] { fake.terminateRequested = true; });
     Path path = moveFrom({100, 100}, {400, 100});
     EXPECT_EQ(path, (Path{{102, 100}, {103, 100}, {400, 100}}));
-    EXPECT_EQ(mover.delayLoops(), 1000);
+    EXPECT_EQ(mover.stepMs(), kTinyStepMs);
 }
 
 TEST_F(Mover, TargetBeyondTheScreenIsSteppedTo)
@@ -261,7 +275,7 @@ TEST_F(Mover, FarAwayTargetStopsStepsOnceOutOfSight)
         Path path = moveFrom({500, 300}, c.target);
         EXPECT_EQ(path.size(), c.steps + 1) << c.target.x << "," << c.target.y;
         EXPECT_EQ(path.back(), c.target);
-        EXPECT_EQ(mover.delayLoops(), 1000) << "a move cut short corrects nothing";
+        EXPECT_EQ(mover.stepMs(), kTinyStepMs) << "a move cut short corrects nothing";
     }
 }
 
@@ -272,7 +286,6 @@ protected:
     void SetUp() override
     {
         Mover::SetUp();
-        fake.busyPassesPerMs = 1000;
         fake.at(0, [this] { hiddenWhileMoving = !fake.cursorVisible; });
     }
     std::size_t movesMade() const
@@ -289,13 +302,13 @@ protected:
 
 TEST_F(Calibration, RunsAllTwelveMovesWhileNoMoveCorrects)
 {
-    mover.setDelayLoops(4999);  // 5 ms a step: every move is within 10 %
+    mover.setStepMs(5);  // every move is within 10 %
     mover.calibrate();
     EXPECT_EQ(movesMade(), 12u);
     EXPECT_EQ(fake.cursorMoves.size(), 1 + 12 * 48 + 1u);
     EXPECT_EQ(fake.cursorMoves.front(), (Point{10, 10}));
     EXPECT_EQ(fake.cursorMoves.back(), (Point{999, 743}));
-    EXPECT_EQ(mover.delayLoops(), 4999);
+    EXPECT_EQ(mover.stepMs(), 5);
     EXPECT_TRUE(hiddenWhileMoving);
     EXPECT_TRUE(fake.cursorVisible);
     EXPECT_EQ(fake.appCursor, AppCursor::Default);
@@ -304,36 +317,46 @@ TEST_F(Calibration, RunsAllTwelveMovesWhileNoMoveCorrects)
 TEST_F(Calibration, EndsAfterAPassWhoseCorrectionLayNearTheSpeed)
 {
     // 4.2 ms a step is about 1.19 times too fast, 5.6 ms about 0.9 times too slow.
-    for (double delayLoops : {4199.0, 5599.0}) {
-        mover.setDelayLoops(delayLoops);
+    for (double stepMs : {4.2, 5.6}) {
+        mover.setStepMs(stepMs);
         mover.setSpeedRatio(0);
         fake.cursorMoves.clear();
         fake.appCursor = AppCursor::AppStart;
         mover.calibrateAt(300);
-        EXPECT_EQ(movesMade(), 2u) << delayLoops;
+        EXPECT_EQ(movesMade(), 2u) << stepMs;
         EXPECT_GE(mover.speedRatio(), 0.8);
         EXPECT_LE(mover.speedRatio(), 1.2);
         EXPECT_TRUE(mover.speedRatio() < 0.9 || mover.speedRatio() > 1.1) << mover.speedRatio();
-        EXPECT_NE(mover.delayLoops(), delayLoops);
+        EXPECT_NE(mover.stepMs(), stepMs);
         EXPECT_EQ(fake.cursorMoves.back(), (Point{999, 743}));
         EXPECT_EQ(fake.appCursor, AppCursor::Default);
     }
 }
 
-TEST_F(Calibration, FromScratchMeasuresThenBringsStepsToFiveMs)
+TEST_F(Calibration, FromScratchStepsAreFiveMsAndStayWhenMessagesTakeTime)
 {
-    mover.setDelayLoops(0);
-    fake.clockReadCostMs = 0.001;  // 1000 clock reads per ms, like the busy passes
+    mover.setStepMs(0);
+    fake.clockReadCostMs = 0.001;
+    fake.cursorMoveCostMs = 1;  // a fifth of every step goes to placing the pointer
     mover.calibrate();  // at the default 300 pixels per second
-    // The first move, 5 times too fast, corrects by the whole ratio; the ratio
-    // then stays outside 0.8..1.2 while later moves are within tolerance.
+    // No move strays from the speed, so no ratio ends the calibration early.
     EXPECT_EQ(movesMade(), 12u);
-    EXPECT_NEAR(mover.delayLoops() / 1000, 5, 0.5);
+    EXPECT_EQ(mover.stepMs(), 5);
+    EXPECT_EQ(mover.speedRatio(), 0.0);
+}
+
+TEST_F(Calibration, StepsThatCannotKeepUpShortenTheStepTime)
+{
+    mover.setStepMs(0);
+    fake.cursorMoveCostMs = 10;  // each step takes twice its time
+    mover.calibrate();
+    EXPECT_LT(mover.stepMs(), 5);
+    EXPECT_GT(mover.speedRatio(), 0.0);
 }
 
 TEST_F(Calibration, ScreenSizeGivesTheParkingPoint)
 {
-    mover.setDelayLoops(4999);
+    mover.setStepMs(5);
     fake.screen = {1920, 1080};
     mover.calibrateAt(300);
     EXPECT_EQ(fake.cursorMoves.back(), (Point{1895, 1055}));
@@ -351,7 +374,7 @@ TEST(MoverSpeed, MoveToUsesTheMoversSpeed)
 {
     FakeDesktop fake;
     PointerMover mover(fake, 600);  // 3-pixel steps
-    mover.setDelayLoops(1);
+    mover.setStepMs(1);
     fake.cursor = {0, 0};
     mover.moveTo({9, 0});
     EXPECT_EQ(fake.cursorMoves, (Path{{3, 0}, {6, 0}, {9, 0}, {9, 0}}));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pladeno::testing {
 
@@ -81,6 +82,19 @@ void FakeDesktop::busyLoop(std::int64_t passes)
 {
     if (passes > 0)
         nowMs += static_cast<double>(passes) / busyPassesPerMs;
+}
+
+void FakeDesktop::sleepUntil(double deadline)
+{
+    constexpr double kWrap = 4294967296.0;
+    const double now = std::fmod(static_cast<double>(clockBase) + nowMs, kWrap);
+    double ahead = std::fmod(deadline - now, kWrap);
+    if (ahead < -kWrap / 2)
+        ahead += kWrap;
+    else if (ahead >= kWrap / 2)
+        ahead -= kWrap;
+    if (ahead > 0)
+        nowMs += ahead;
 }
 
 void FakeDesktop::setCursorPos(Point p)

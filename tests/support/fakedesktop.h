@@ -57,6 +57,8 @@ public:
     void waitHandlingEvents(std::int32_t milliseconds) override;
     std::uint32_t milliseconds() override;
     void busyLoop(std::int64_t passes) override;
+    // Moves the virtual time on to the deadline, read modulo the clock's wrap.
+    void sleepUntil(double deadline) override;
     Point cursorPos() override { return cursor; }
     void setCursorPos(Point p) override;
     void showCursor(bool visible) override { cursorVisible = visible; }
