@@ -38,8 +38,6 @@ public:
     virtual void waitHandlingEvents(std::int32_t milliseconds) = 0;
     // A millisecond count that wraps at 2^32.
     virtual std::uint32_t milliseconds() = 0;
-    // Runs `passes` empty loop passes (the pointer mover's pause between steps).
-    virtual void busyLoop(std::int64_t passes) = 0;
     // Blocks the thread, without spinning, until milliseconds() reaches
     // `deadline` (fractions of a millisecond count); no message is handled
     // meanwhile. The deadline is read modulo the clock's wrap: one up to 2^31 ms

@@ -65,15 +65,6 @@ std::uint32_t QtDesktop::milliseconds()
     return static_cast<std::uint32_t>(ms);
 }
 
-void QtDesktop::busyLoop(std::int64_t passes)
-{
-    // The volatile store keeps the optimiser from dropping the empty passes.
-    volatile std::int64_t sink = 0;
-    for (std::int64_t i = 0; i < passes; ++i)
-        sink = i;
-    (void)sink;
-}
-
 void QtDesktop::sleepUntil(double deadline)
 {
     // The clock of milliseconds(): libstdc++'s steady_clock is CLOCK_MONOTONIC.

@@ -27,7 +27,6 @@ public:
     void sleep(std::int32_t milliseconds) override;
     void waitHandlingEvents(std::int32_t milliseconds) override;
     std::uint32_t milliseconds() override;
-    void busyLoop(std::int64_t passes) override;
     void sleepUntil(double deadline) override;
     Point cursorPos() override;
     void setCursorPos(Point p) override;

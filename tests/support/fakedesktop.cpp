@@ -78,12 +78,6 @@ std::uint32_t FakeDesktop::milliseconds()
     return clockBase + static_cast<std::uint32_t>(static_cast<std::int64_t>(nowMs));
 }
 
-void FakeDesktop::busyLoop(std::int64_t passes)
-{
-    if (passes > 0)
-        nowMs += static_cast<double>(passes) / busyPassesPerMs;
-}
-
 void FakeDesktop::sleepUntil(double deadline)
 {
     constexpr double kWrap = 4294967296.0;

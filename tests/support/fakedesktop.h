@@ -1,5 +1,5 @@
-// A scripted desktop with virtual time for tests: the clock advances on sleeps,
-// busy loops and clock reads; events are queued at virtual times and delivered
+// A scripted desktop with virtual time for tests: the clock advances on sleeps
+// and clock reads; events are queued at virtual times and delivered
 // by the pump; answers to questions are scripted; everything is recorded.
 #pragma once
 
@@ -30,7 +30,6 @@ public:
     std::uint32_t clockBase = 0;      // the clock's value at virtual time 0
     double nowMs = 0;                 // virtual time since the start
     double clockReadCostMs = 0.001;   // each clock read advances time this much
-    double busyPassesPerMs = 1000;    // speed of the busy loop
     double cursorMoveCostMs = 0;      // each setCursorPos advances time this much
 
     // --- records ---
@@ -56,7 +55,6 @@ public:
     // Runs the events that fall due meanwhile, each at its time.
     void waitHandlingEvents(std::int32_t milliseconds) override;
     std::uint32_t milliseconds() override;
-    void busyLoop(std::int64_t passes) override;
     // Moves the virtual time on to the deadline, read modulo the clock's wrap.
     void sleepUntil(double deadline) override;
     Point cursorPos() override { return cursor; }
