@@ -21,7 +21,6 @@ namespace pladeno {
 
 namespace {
 
-constexpr qsizetype kMaxPlainCharacters = 2'000'000;
 constexpr int kMaxWindowSide = 32767;
 
 // Raises a window. The offscreen platform of the tests cannot raise and says
@@ -40,20 +39,6 @@ QFont infoFont()
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
-}
-
-// Plain text as the editor reads it: Windows-1252, CR LF or CR or LF ending
-// a paragraph.
-std::unique_ptr<QTextDocument> plainDocument(std::string_view bytes)
-{
-    QString text = QString::fromStdU16String(fromWindows1252(bytes.substr(0, static_cast<std::size_t>(kMaxPlainCharacters))));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
-    auto doc = std::make_unique<SealedTextDocument>();
-    doc->setUndoRedoEnabled(false);
-    doc->setPlainText(text);
-    return doc;
 }
 
 } // namespace
@@ -231,8 +216,10 @@ int InfoWindow::outerWidth() const
 void InfoWindow::setMessage(std::string_view bytes)
 {
     std::unique_ptr<QTextDocument> doc = readRtf(bytes);
-    if (!doc)
-        doc = plainDocument(bytes);
+    if (!doc) {
+        doc = readPlainMessage(bytes);
+        doc->setUndoRedoEnabled(false);
+    }
     showDocument(std::move(doc));
 }
 

@@ -8,23 +8,6 @@
 
 namespace pladeno::edit {
 
-namespace {
-
-// Plain text as the information window reads a file that is not RTF:
-// code page 1252, CR LF or CR or LF ending a paragraph.
-std::unique_ptr<QTextDocument> plainDocument(std::string_view bytes)
-{
-    QString text = QString::fromStdU16String(fromWindows1252(bytes));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
-    auto doc = std::make_unique<SealedTextDocument>();
-    doc->setPlainText(text);
-    return doc;
-}
-
-} // namespace
-
 QString captionText(const EditableAnnotation& annotation, std::string_view line)
 {
     return rtf::decodedText(line, annotation.codePage);
@@ -63,7 +46,7 @@ EditableAnnotation openAnnotation(const std::string& bytes)
     annotation.codePage = rtf::declaredCodePage(bytes);
     annotation.message = readRtf(bytes);
     if (!annotation.message) {
-        annotation.message = plainDocument(bytes);
+        annotation.message = readPlainMessage(bytes);
     } else if (rtfHasTables(*annotation.message)) {
         const std::size_t end = rtfGroupEnd(bytes);
         const std::string_view kept = std::string_view(bytes).substr(0, end);

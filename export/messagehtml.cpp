@@ -13,24 +13,6 @@
 
 namespace pladeno::web {
 
-namespace {
-
-// The most characters of a plain-text message shown, as the window shows them.
-constexpr std::size_t kMaxPlainBytes = 2'000'000;
-
-std::unique_ptr<QTextDocument> plainDocument(std::string_view bytes)
-{
-    QString text = QString::fromStdU16String(fromWindows1252(bytes.substr(0, kMaxPlainBytes)));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
-    auto doc = std::make_unique<SealedTextDocument>();
-    doc->setPlainText(text);
-    return doc;
-}
-
-} // namespace
-
 std::string pngDataUrl(const QImage& image)
 {
     QByteArray png;
@@ -44,7 +26,7 @@ std::string messageHtml(std::string_view annotationBytes)
 {
     std::unique_ptr<QTextDocument> doc = readRtf(annotationBytes);
     if (!doc)
-        doc = plainDocument(annotationBytes);
+        doc = readPlainMessage(annotationBytes);
     // The information window's font for text that names none of its own.
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);

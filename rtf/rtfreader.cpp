@@ -2,6 +2,7 @@
 
 #include "rtf/rtfbuilder.h"
 #include "rtf/rtfparser.h"
+#include "base/windows1252.h"
 
 #include <QImage>
 
@@ -18,6 +19,18 @@ QVariant SealedTextDocument::loadResource(int type, const QUrl&)
         return blank;
     }
     return QByteArray();
+}
+
+std::unique_ptr<QTextDocument> readPlainMessage(std::string_view bytes)
+{
+    constexpr std::size_t kMaxPlainBytes = 2'000'000;
+    QString text = QString::fromStdU16String(fromWindows1252(bytes.substr(0, kMaxPlainBytes)));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    auto doc = std::make_unique<SealedTextDocument>();
+    doc->setPlainText(text);
+    return doc;
 }
 
 bool looksLikeRtf(std::string_view bytes)

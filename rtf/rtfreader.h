@@ -29,6 +29,11 @@ struct RtfLimits {
     qint64 maxPicturePixels = 32'000'000;   // decoded picture pixels, all pictures together
 };
 
+// A message that is not RTF, as the information window shows it: the bytes
+// in code page 1252 (at most the first 2,000,000), CR LF or CR or LF ending a
+// paragraph, NUL shown as the replacement character.
+std::unique_ptr<QTextDocument> readPlainMessage(std::string_view bytes);
+
 // True when the bytes start as an RTF document does ("{\rtf").
 bool looksLikeRtf(std::string_view bytes);
 
