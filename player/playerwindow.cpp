@@ -4,6 +4,7 @@
 #include "platform/keys.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -87,6 +88,16 @@ void PlayerWindow::redrawFrame()
         repaint();
         frameOnScreen_ = true;
     }
+}
+
+void PlayerWindow::showNotice(const std::string& text)
+{
+    QFont font = this->font();
+    font.setPixelSize(20);
+    const QString line = QString::fromStdString(text);
+    const QFontMetrics metrics(font);
+    const QPoint at((width() - metrics.horizontalAdvance(line)) / 2, (height() - metrics.height()) / 2);
+    drawOverlayText(line, at, font, Qt::white);
 }
 
 void PlayerWindow::startPromptTimer()
