@@ -494,3 +494,62 @@ TEST_F(DemoFolder, JsonListsEveryProblemWithItsFields)
 }
 
 } // namespace
+
+namespace {
+
+// A folder that can be entered but not listed (mode 111): the player opens
+// each frame's annotation by name all the same, and so does the checker. Root
+// lists any folder, so the checker then runs as nobody.
+TEST_F(DemoFolder, FolderThatCannotBeListedStillHasItsAnnotations)
+{
+    writeFile(demo_ + "2.rtf", crlf({"Hello.", "EDCOLOR", "clCream", "EDTITLE", "Hi"}));
+    ::chmod(dir_.path().toUtf8().constData(), 0711);
+    for (const char* name : {"1.avi", "2.rtf"})
+        ::chmod((demo_ + name).c_str(), 0644);
+    ::chmod(demo_.c_str(), 0111);
+    QStringList arguments{"--json", "--walk", QString::fromStdString(demo_)};
+    QString program = QString::fromStdString(binaryDir() + "/bin/pladeno-check");
+    if (::geteuid() == 0) {
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
+        program = QStringLiteral("setpriv");
+    }
+    QProcess process;
+    process.start(program, arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ::chmod(demo_.c_str(), 0700);
+    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    EXPECT_EQ(root["frames"].toInt(), 6);
+    const QJsonArray walk = root["walk"].toArray();
+    const QJsonArray problems = root["problems"].toArray();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems[0].toObject()["code"].toString(), "unused-file");
+    EXPECT_TRUE(problems[0].toObject()["message"].toString().startsWith("the folder cannot be listed"));
+    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_EQ(walk.size(), 1);
+    EXPECT_EQ(walk[0].toObject()["caption"].toString(), "Hi");
+}
+
+// Paths are bytes: one that is not UTF-8 comes back byte for byte from the
+// JSON, each stray byte as the lone surrogate U+DC00 + byte.
+TEST_F(DemoFolder, JsonPathsThatAreNotUtf8RoundTrip)
+{
+    const std::string odd = dir_.filePath("caf").toStdString() + "\xe9\xff/";
+    ASSERT_EQ(::mkdir(odd.c_str(), 0700), 0);
+    pladeno::testing::AviRecipe recipe;
+    recipe.frames = 2;
+    pladeno::testing::writeTestAvi(odd + "1.avi", recipe);
+    writeFile(odd + "5.rtf", "Past the end.\r\n");
+    CheckOptions options;
+    options.programFolder = program_;
+    const std::string json = reportJson(checkFolder(odd, options), true);
+    for (const char* name : {"1.avi", "5.rtf"})
+        std::remove((odd + name).c_str());
+    ::rmdir(odd.c_str()); // a name Qt cannot spell
+    const std::string escaped = dir_.filePath("caf").toStdString() + "\\udce9\\udcff/";
+    EXPECT_NE(json.find("\"folder\": \"" + escaped + "\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"file\": \"" + escaped + "5.rtf\""), std::string::npos) << json;
+    // Valid UTF-8 in a path stays as it is.
+    EXPECT_EQ(reportJson(Report{"caf\xc3\xa9/", {}, {}, {}, false, {}}, false).rfind("{\"folder\": \"caf\xc3\xa9/\"", 0), 0u);
+}
+
+} // namespace
