@@ -92,7 +92,10 @@ void PlayerWindow::redrawFrame()
 
 void PlayerWindow::showNotice(const std::string& text)
 {
-    QFont font = this->font();
+    // The family the other windows name: the application's default font would
+    // ask the desktop's settings service for it.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(20);
     const QString line = QString::fromStdString(text);
     const QFontMetrics metrics(font);
