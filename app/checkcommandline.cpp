@@ -31,6 +31,10 @@ constexpr Option kOptions[] = {
     {"--walk", "", "", "also print, frame by frame, what the viewer sees and must do"},
     {"--json", "", "", "print the findings as one JSON document"},
     {"--strict", "", "", "exit with status 1 on warnings too"},
+    {"--decode", "", "",
+     "decode every frame with the player's own decoder and report the\n"
+     "first one it would stop on (the default)"},
+    {"--no-decode", "", "", "decode the first frame only, as the set-up does: quicker"},
 };
 
 constexpr std::string_view kUsageEnd =
@@ -39,8 +43,11 @@ constexpr std::string_view kUsageEnd =
     "would stop on an error (or, with --strict, on any finding), 2 for wrong usage.\n"
     "\n"
     "Warning codes: interactive-persists, interactive-no-way-on, click-covered,\n"
-    "off-screen, annotation-beyond-video, script-length, picture-missing,\n"
-    "picture-folder, key-untypable, unused-file.\n";
+    "off-screen, annotation-beyond-video, script-length, video-length,\n"
+    "picture-missing, picture-folder, key-untypable, unused-file.\n"
+    "\n"
+    "In --json output a path's bytes that are not UTF-8 are written as \\udc80 to\n"
+    "\\udcff (byte 0x80 to 0xff), as Python's \"surrogateescape\" reads them back.\n";
 
 } // namespace
 
@@ -62,6 +69,8 @@ CheckCommandLine readCheckCommandLine(const std::vector<std::string>& arguments)
             line.walk = true;
         } else if (name == "--strict") {
             line.strict = true;
+        } else if (name == "--decode" || name == "--no-decode") {
+            line.decode = name == "--decode";
         } else {
             const std::optional<Size> screen = check::parseScreenSize(value);
             if (!screen)

@@ -17,6 +17,7 @@ struct CheckCommandLine : OptionsRead {
     bool json = false;
     bool walk = false;
     bool strict = false;
+    bool decode = true;  // every frame, with the player's decoder
     std::vector<Size> screens;  // empty for the default sizes
 };
 

@@ -1,10 +1,14 @@
 // pladeno-check: reads a demo folder as the player would and reports every
 // error the player would stop on and every trap it would fall into, without
-// a display and without playing anything.
+// a display and without playing anything (the video is decoded, not shown).
 #include "app/checkcommandline.h"
 #include "check/foldercheck.h"
 #include "check/output.h"
 #include "base/files.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -32,6 +36,8 @@ int main(int argc, char** argv)
     // are not the author's business.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(dropQtMessages);
+    // The decoder's own notices about a damaged file are not the report.
+    av_log_set_level(AV_LOG_QUIET);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
@@ -41,6 +47,7 @@ int main(int argc, char** argv)
     if (!options.screens.empty())
         check.screens = options.screens;
     check.messageTexts = options.walk;
+    check.decode = options.decode;
     const std::string prefix =
         options.folderGiven ? pladeno::withFolderSeparator(options.folder) : check.programFolder;
     const pladeno::check::Report report = pladeno::check::checkFolder(prefix, check);

@@ -9,7 +9,7 @@
 #include "base/files.h"
 #include "platform/picturefile.h"
 #include "base/textlines.h"
-#include "video/aviheader.h"
+#include "video/video.h"
 
 #include <QImage>
 
@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +35,6 @@ std::string lowerAscii(std::string_view text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return lower;
-}
-
-// The picture sizes the player's video reader accepts.
-bool sizeAcceptable(std::int64_t width, std::int64_t height)
-{
-    return width > 0 && height > 0 && width <= kMaxVideoSide && height <= kMaxVideoSide;
 }
 
 // The built-in arrows and the picture files, each looked at once.
@@ -131,16 +127,39 @@ std::optional<std::string> currentFolderProblem(const std::string& prefix)
     return IoError::fromErrno(error).what();
 }
 
-std::vector<std::string> folderEntries(const std::string& folder)
+// The folder's entries, or none when it cannot be listed.
+std::optional<std::vector<std::string>> folderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
     std::error_code error;
     std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error);
+    if (error)
+        return std::nullopt;
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// Where a misnamed file stands among the others: by the number of the name
+// the player reads instead (none: last), so that "0128.rtf" comes before
+// "01000.rtf".
+std::pair<std::uint64_t, std::string_view> misnamedOrder(const Misnamed& m, std::size_t stemSize)
+{
+    std::uint64_t number = std::numeric_limits<std::uint64_t>::max();
+    if (!m.meant.empty()) {
+        const std::string_view meant = std::string_view(m.meant).substr(stemSize);
+        std::from_chars(meant.data(), meant.data() + meant.size(), number);
+    }
+    return {number, m.name};
+}
+
+// Looking for each frame's annotation by name costs a file-system look-up a
+// frame; past this many frames (a header counting billions, unchecked by
+// decoding) the listing alone finds the rest.
+constexpr std::int32_t kMostFramesProbed = 1 << 20;
+
+const char kBadFrame[] = "Failed to decompress AVI frame";
 
 int severityRank(const Problem& p)
 {
@@ -160,33 +179,48 @@ bool Report::hasWarnings() const
                        [](const Problem& p) { return p.severity == Severity::Warning; });
 }
 
-VideoFacts videoFacts(const std::optional<AviFileHeader>& header)
+VideoFacts videoFacts(const std::string& path, bool decode)
 {
     VideoFacts facts;
-    if (!header || !header->isAvi) {
-        facts.error = "Failed to open AVI file";
+    const std::unique_ptr<VideoOpener> opener = makeFfmpegVideoOpener();
+    std::unique_ptr<VideoStream> stream;
+    try {
+        stream = opener->open(path);
+    } catch (const Error& e) {
+        facts.error = e.what();
         return facts;
     }
-    if (!header->video) {
-        facts.error = "Failed to open AVI stream";
+    StreamInfoRecord info;
+    if (!stream->streamInfo(info)) {
+        facts.error = "Failed to get AVI stream info";
         return facts;
     }
-    const AviStreamHeader& h = header->video->strh;
-    facts.dwScale = h.dwScale;
-    facts.dwRate = h.dwRate;
-    facts.frames = std::max<std::int32_t>(0, static_cast<std::int32_t>(h.dwLength));
-    std::int64_t width = h.rcRight;
-    std::int64_t height = h.rcBottom;
-    if (h.rcRight <= h.rcLeft || h.rcBottom <= h.rcTop) {
-        // An empty frame rectangle: the picture format gives the size.
-        width = header->video->hasFormat ? header->video->formatWidth : 0;
-        height = header->video->hasFormat ? header->video->formatHeight : 0;
-        if (!sizeAcceptable(width, height)) {
-            facts.error = "Failed to get AVI stream info";
-            return facts;
+    facts.size = Size{static_cast<std::int32_t>(info.rcFrame.right), static_cast<std::int32_t>(info.rcFrame.bottom)};
+    facts.headerFrames = std::max<std::int32_t>(0, static_cast<std::int32_t>(info.dwLength));
+    facts.frames = facts.headerFrames;
+    if (!stream->openDecompressor()) {
+        facts.error = "Failed to start AVI decompression";
+        return facts;
+    }
+    if (!stream->frame(0)) {
+        facts.error = kBadFrame;
+        return facts;
+    }
+    if (!decode)
+        return facts;
+    // The loop fetches frame 0 again, then each frame after it once.
+    for (std::int32_t frame = 0; frame < facts.headerFrames; ++frame) {
+        if (stream->frame(frame))
+            continue;
+        if (const std::optional<std::int32_t> held = stream->framesHeld(); held && frame >= *held) {
+            facts.frames = frame;
+            break;
         }
+        facts.error = kBadFrame;
+        facts.errorFrame = frame;
+        break;
     }
-    facts.size = Size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+    facts.decoded = true;
     return facts;
 }
 
@@ -202,6 +236,7 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
     std::vector<Problem> setUp;
     std::vector<Problem> files;
     std::vector<Problem> framedFiles;
+    std::vector<Problem> loopVideo; // the frame the loop cannot fetch
 
     // The frame script: read first by the set-up.
     const DemoFolder demoFolder(prefix);
@@ -217,25 +252,47 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
         }
     }
 
-    // The video's header.
+    // The video, as the set-up and the loop fetch it.
     const std::string videoPath = demoFolder.video();
     const DemoFolder::InsideFile videoInside = demoFolder.resolveInside(kVideoFileName);
-    VideoFacts video = videoFacts(videoInside ? readAviHeader(videoPath) : std::nullopt);
-    if (!videoInside)
-        video.error = videoInside.refusal;
-    if (video.error)
-        setUp.push_back(setUpError(videoPath, "video", *video.error));
+    VideoFacts video;
+    if (videoInside)
+        video = videoFacts(videoPath, options.decode);
     else
+        video.error = videoInside.refusal;
+    if (video.error && !video.errorFrame) {
+        setUp.push_back(setUpError(videoPath, "video", *video.error));
+    } else {
         report.frames = video.frames;
+        if (video.errorFrame)
+            loopVideo.push_back(Problem{videoPath, 0, video.errorFrame, Severity::Error, "video", *video.error});
+        if (video.frames < video.headerFrames)
+            files.push_back(fileWarning(videoPath, 0, std::nullopt, "video-length",
+                                        "the header says " + std::to_string(video.headerFrames)
+                                            + " frames, the file holds " + std::to_string(video.frames)
+                                            + "; playback ends after frame " + std::to_string(video.frames - 1)));
+    }
 
     if (fileExists(scriptPath))
         if (const std::optional<std::string> problem = currentFolderProblem(prefix))
             setUp.push_back(setUpError(prefix, "io", *problem));
 
-    // The folder's files: annotations by frame, and misnamed demo files.
+    // The folder's files: annotations by frame, looked for by name as the
+    // player does (a folder that cannot be listed still has them), and the
+    // entries a listing finds.
     const std::string folder = demoFolder.folder();
     const std::string stem = demoFolder.stem();
-    const std::vector<std::string> names = folderEntries(folder);
+    const std::optional<std::vector<std::string>> names = folderEntries(folder);
+    std::set<std::int32_t> annotated;
+    if (report.frames) {
+        const std::int32_t probed = std::min(*report.frames, kMostFramesProbed);
+        for (std::int32_t frame = 0; frame < probed; ++frame)
+            if (fileExists(demoFolder.annotation(frame)))
+                annotated.insert(frame);
+    }
+    for (const std::string& name : names.value_or(std::vector<std::string>()))
+        if (const std::optional<std::int32_t> frame = demoFolder.annotationFrame(name))
+            annotated.insert(*frame);
 
     DemoValues demo;
     demo.script = script ? &*script : nullptr;
@@ -243,10 +300,8 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
     // Without a readable header every annotation is played through, so its
     // faults show all the same.
     demo.frames = report.frames.value_or(std::numeric_limits<std::int32_t>::max());
-    for (const std::string& name : names) {
-        const std::optional<std::int32_t> frame = demoFolder.annotationFrame(name);
-        if (!frame)
-            continue;
+    for (const std::int32_t number : annotated) {
+        const std::optional<std::int32_t> frame = number;
         const std::string path = demoFolder.annotation(*frame);
         if (report.frames && *frame >= *report.frames) {
             files.push_back(fileWarning(path, 0, std::nullopt, "annotation-beyond-video",
@@ -305,23 +360,42 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
                                                ? "; the later frames have no pointer move and no key"
                                                : "; the lines past the last frame are never used")));
 
-    for (const Misnamed& m : misnamedFiles(names, stem)) {
+    if (!names) {
+        files.push_back(fileWarning(folder.empty() ? std::string(".") : folder, 0, std::nullopt, "unused-file",
+                                    "the folder cannot be listed: its annotation files were looked for by name, as "
+                                    "the player does, and files it never reads could not be looked for"));
+    }
+    std::vector<Misnamed> misnamed = misnamedFiles(names.value_or(std::vector<std::string>()), stem);
+    std::sort(misnamed.begin(), misnamed.end(), [&](const Misnamed& a, const Misnamed& b) {
+        return misnamedOrder(a, stem.size()) < misnamedOrder(b, stem.size());
+    });
+    for (const Misnamed& m : misnamed) {
         // On a file system that ignores letter case the player reads it after all.
         std::error_code error;
-        if (std::filesystem::equivalent(folder + m.name, prefix + m.meant.substr(stem.size()), error))
+        if (!m.meant.empty()
+            && std::filesystem::equivalent(folder + m.name, prefix + m.meant.substr(stem.size()), error))
             continue;
         files.push_back(fileWarning(folder + m.name, 0, std::nullopt, "unused-file",
-                                    "the player never reads \"" + m.name + "\"; it reads \"" + m.meant + "\""));
+                                    m.meant.empty() ? "the player never reads \"" + m.name
+                                                          + "\": no frame has that number"
+                                                    : "the player never reads \"" + m.name + "\"; it reads \""
+                                                          + m.meant + "\""));
     }
 
     FolderResources resources(options.programFolder, prefix);
     Playthrough run = playThrough(demo, resources);
     std::vector<Problem> problems = std::move(setUp);
     report.setUpFails = !problems.empty();
-    report.stopFrame = report.setUpFails ? std::nullopt : run.stopFrame;
-    std::vector<Problem> played = std::move(run.problems);
+    report.stopFrame = run.stopFrame;
+    if (video.errorFrame && (!report.stopFrame || *video.errorFrame <= *report.stopFrame))
+        report.stopFrame = video.errorFrame;
+    if (report.setUpFails)
+        report.stopFrame.reset();
+    // A pass fetches its frame before it shows the frame's annotation.
+    std::vector<Problem> played = std::move(loopVideo);
+    played.insert(played.end(), run.problems.begin(), run.problems.end());
     played.insert(played.end(), framedFiles.begin(), framedFiles.end());
-    if (report.frames && !video.error) {
+    if (report.frames) {
         std::vector<Problem> placed = placementProblems(run, video.size, options.screens, resources);
         played.insert(played.end(), placed.begin(), placed.end());
     }

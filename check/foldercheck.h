@@ -1,12 +1,13 @@
 // Checks a demo folder as the player would read it: the set-up's frame
-// script and video header, the annotation files of the frames the video has,
-// the pictures and built-in arrows they name, and the files beside them.
-// Reads files; shows no window and decodes no video frame.
+// script and video, opened and decoded by the player's own reader, the
+// annotation files of the frames the video has (each looked for by name, as
+// the player does), the pictures and built-in arrows they name, and the
+// files beside them. Reads files; shows no window.
 #pragma once
 
 #include "check/placement.h"
 #include "demo/playthrough.h"
-#include "video/aviheader.h"
+#include "base/geometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,11 +23,14 @@ struct CheckOptions {
     std::string programFolder;
     // Read the messages as text for the walk-through.
     bool messageTexts = false;
+    // Decode every frame the loop plays, as the player does; otherwise only
+    // the set-up's first frame.
+    bool decode = true;
 };
 
 struct Report {
     std::string folder;                   // the demo folder prefix as used
-    std::optional<std::int32_t> frames;   // the video's frame count, when its header was read
+    std::optional<std::int32_t> frames;   // the frames the loop plays, when the video was set up
     std::vector<Problem> problems;        // set-up first, then by frame, then files no frame reads
     std::optional<std::int32_t> stopFrame;
     bool setUpFails = false;              // the player stops before its start prompt
@@ -36,18 +40,21 @@ struct Report {
     bool hasWarnings() const;
 };
 
-// What the video's header tells the set-up, without decoding.
+// What the player's set-up and loop make of the video.
 struct VideoFacts {
-    std::optional<std::string> error;     // the player's message
-    std::int32_t frames = 0;              // as the loop counts them: dwLength read as signed, at least 0
+    std::optional<std::string> error;      // the player's message
+    std::optional<std::int32_t> errorFrame; // the loop's frame it stops at; none: the set-up fails
+    std::int32_t headerFrames = 0;         // as the loop counts them: dwLength read as signed, at least 0
+    std::int32_t frames = 0;               // what the loop plays: the header's count, or what the file holds
+    bool decoded = false;                  // every frame up to `frames` (or the error) was decoded
     Size size;
-    std::uint32_t dwScale = 0;
-    std::uint32_t dwRate = 0;
 };
 
-// The set-up's video steps over a header walk's result (none: the file
-// could not be opened as a plain file).
-VideoFacts videoFacts(const std::optional<AviFileHeader>& header);
+// The video at `path` through the player's own reader, step by step as its
+// set-up takes them (open, stream header, decompressor, frame 0), then, with
+// `decode`, every frame the loop fetches in its order, up to the first
+// failure or the last frame the file holds.
+VideoFacts videoFacts(const std::string& path, bool decode);
 
 Report checkFolder(const std::string& prefix, const CheckOptions& options);
 

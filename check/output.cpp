@@ -18,12 +18,66 @@ bool validUtf8(std::string_view bytes)
         == QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
+std::size_t utf8SequenceLength(std::string_view bytes)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the second byte's range
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xbf)
+            return 0;
+    return length;
+}
+
+std::string jsonBytes(std::string_view text);
+
+// A JSON string of text: `bytes` as they are when they are UTF-8, else as the
+// player shows them (code page 1252).
 std::string jsonString(std::string_view bytes)
 {
-    const std::string text = displayText(bytes);
+    return jsonBytes(displayText(bytes));
+}
+
+// A JSON string of a path, byte for byte: a byte that is not part of UTF-8
+// becomes the lone surrogate U+DC00 + byte, as Python's surrogateescape
+// writes it, so that no two paths look alike.
+std::string jsonBytes(std::string_view text)
+{
     std::string out = "\"";
-    for (const char ch : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) {
+            const std::size_t length = utf8SequenceLength(text.substr(i));
+            if (length == 0) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", 0xdc00 + c);
+                out += escaped;
+            } else {
+                out.append(text.substr(i, length));
+                i += length - 1;
+            }
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -113,14 +167,14 @@ std::string summaryLine(const Report& report)
 
 std::string reportJson(const Report& report, bool withWalk)
 {
-    std::string json = "{\"folder\": " + jsonString(report.folder) + ", \"frames\": "
+    std::string json = "{\"folder\": " + jsonBytes(report.folder) + ", \"frames\": "
         + (report.frames ? std::to_string(*report.frames) : std::string("null")) + ", \"stopFrame\": "
         + (report.stopFrame ? std::to_string(*report.stopFrame) : std::string("null")) + ", \"problems\": [";
     bool first = true;
     for (const Problem& p : report.problems) {
         json += first ? "\n  " : ",\n  ";
         first = false;
-        json += "{\"file\": " + jsonString(p.file) + ", \"line\": "
+        json += "{\"file\": " + jsonBytes(p.file) + ", \"line\": "
             + (p.line > 0 ? std::to_string(p.line) : std::string("null")) + ", \"frame\": "
             + (p.frame ? std::to_string(*p.frame) : std::string("null")) + ", \"severity\": "
             + (p.severity == Severity::Error ? "\"error\"" : "\"warning\"") + ", \"code\": " + jsonString(p.code)
@@ -133,7 +187,7 @@ std::string reportJson(const Report& report, bool withWalk)
         for (const FrameVisit& v : report.walk) {
             json += first ? "\n  " : ",\n  ";
             first = false;
-            json += "{\"frame\": " + std::to_string(v.frame) + ", \"file\": " + jsonString(v.annotationFile)
+            json += "{\"frame\": " + std::to_string(v.frame) + ", \"file\": " + jsonBytes(v.annotationFile)
                 + ", \"caption\": " + jsonString(v.annotationFile.empty() ? std::string() : v.caption)
                 + ", \"message\": " + jsonString(v.text) + ", \"arrow\": " + jsonString(v.arrowName)
                 + ", \"pictures\": [";

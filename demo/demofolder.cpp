@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace pladeno {
 
@@ -25,27 +26,64 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A lower-cased name read leniently as a demo file name: digits, then ".avi",
-// ".dat" or ".rtf", then whatever follows.
+bool isHexDigit(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f');
+}
+
+constexpr std::uint64_t kLastFrame = 2147483647;
+
+// A lower-cased name read leniently as a demo file name: a number, then
+// ".avi", ".dat" or ".rtf", then whatever follows. The number is decimal
+// digits with any leading zeros, perhaps a sign, perhaps a fraction of zeros
+// ("+50", "050", "50.0"), or hexadecimal after "0x" ("0x32").
 struct LooseName {
-    std::string number;     // the digits without leading zeros ("0" for zeros only)
+    // The number in decimal without leading zeros ("0" for zero); empty when
+    // it is no frame's (negative, or beyond the last frame).
+    std::string number;
     std::string extension;  // ".avi", ".dat" or ".rtf"
     std::size_t end = 0;    // where the extension ends
+    bool plain = false;     // decimal digits alone
 };
 
 std::optional<LooseName> looseName(std::string_view lower)
 {
-    std::size_t digitsEnd = 0;
-    while (digitsEnd < lower.size() && isDigit(lower[digitsEnd]))
-        ++digitsEnd;
-    if (digitsEnd == 0 || lower.size() < digitsEnd + 4)
+    std::size_t pos = 0;
+    const bool negative = pos < lower.size() && lower[pos] == '-';
+    const bool sign = pos < lower.size() && (lower[pos] == '+' || negative);
+    pos += sign ? 1 : 0;
+    const bool hex = lower.substr(pos, 2) == "0x";
+    pos += hex ? 2 : 0;
+    const std::size_t digitsStart = pos;
+    while (pos < lower.size() && (hex ? isHexDigit(lower[pos]) : isDigit(lower[pos])))
+        ++pos;
+    const std::string_view digits = lower.substr(digitsStart, pos - digitsStart);
+    if (digits.empty())
         return std::nullopt;
-    const std::string_view extension = lower.substr(digitsEnd, 4);
+    bool fraction = false;
+    if (!hex && pos + 1 < lower.size() && lower[pos] == '.' && lower[pos + 1] == '0') {
+        std::size_t zeros = pos + 1;
+        while (zeros < lower.size() && lower[zeros] == '0')
+            ++zeros;
+        // "50.0.rtf": a fraction of zeros before the extension.
+        if (zeros < lower.size() && lower[zeros] == '.') {
+            fraction = true;
+            pos = zeros;
+        }
+    }
+    if (lower.size() < pos + 4)
+        return std::nullopt;
+    const std::string_view extension = lower.substr(pos, 4);
     if (extension != ".avi" && extension != ".dat" && extension != kAnnotationExtension)
         return std::nullopt;
-    std::string number(lower.substr(0, digitsEnd));
-    number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
-    return LooseName{std::move(number), std::string(extension), digitsEnd + 4};
+    // The value, saturated past the last frame.
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        const std::uint64_t digit = isDigit(c) ? std::uint64_t(c - '0') : std::uint64_t(c - 'a' + 10);
+        value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + digit, kLastFrame + 1);
+    }
+    std::string number = value > kLastFrame || (negative && value != 0) ? std::string() : std::to_string(value);
+    return LooseName{std::move(number), std::string(extension), pos + 4, !sign && !hex && !fraction};
 }
 
 } // namespace
@@ -78,7 +116,7 @@ bool isAnnotationFileName(std::string_view name)
 bool namesAnnotationOrNearMiss(std::string_view name)
 {
     const std::optional<LooseName> loose = looseName(lowerAscii(name));
-    return loose && loose->extension == kAnnotationExtension && loose->end == name.size();
+    return loose && loose->plain && loose->extension == kAnnotationExtension && loose->end == name.size();
 }
 
 std::vector<Misnamed> misnamedFiles(const std::vector<std::string>& names, const std::string& stem)
@@ -94,9 +132,7 @@ std::vector<Misnamed> misnamedFiles(const std::vector<std::string>& names, const
             continue;
         if (loose->extension != kAnnotationExtension && loose->number != "1")
             continue;
-        if (loose->extension == kAnnotationExtension && loose->number.size() > 10)
-            continue;
-        std::string meant = stem + loose->number + loose->extension;
+        std::string meant = loose->number.empty() ? std::string() : stem + loose->number + loose->extension;
         if (name == meant)
             continue;
         found.push_back(Misnamed{name, std::move(meant)});

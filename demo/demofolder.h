@@ -42,15 +42,16 @@ bool namesAnnotationOrNearMiss(std::string_view name);
 // player reads instead.
 struct Misnamed {
     std::string name;
-    std::string meant;
+    std::string meant;  // empty for an annotation of a number no frame has
 };
 
 // The entries among `names` (a folder's entries) that look like misnamed
-// demo files for the file-name stem `stem`: the stem and a number in any
-// letter case, leading zeros, ".avi", ".dat" or ".rtf" in any case, perhaps
-// followed by a second extension, yet not the name the player forms. Only
-// number 1 counts for the video and the frame script, and only numbers of up
-// to ten digits for annotations.
+// demo files for the file-name stem `stem`: the stem in any letter case and
+// a number written any way that means it ("050", "+50", "50.0", "0x32"),
+// ".avi", ".dat" or ".rtf" in any case, perhaps followed by a second
+// extension, yet not the name the player forms. Only number 1 counts for the
+// video and the frame script; an annotation's number beyond the last frame
+// (2147483647) or below 0 names no file the player reads (meant is empty).
 std::vector<Misnamed> misnamedFiles(const std::vector<std::string>& names, const std::string& stem);
 
 // A demo folder as the player names it: a prefix that the file names are

@@ -53,7 +53,8 @@ public:
     virtual void beep() = 0;
     virtual Answer ask(Question question, const std::string& text) = 0;
     // The error box: the message followed by a full stop, the application's
-    // title as caption, an error icon, one OK button.
+    // title as caption, an error icon, one OK button. Once one was shown, the
+    // program's exit status is 1, however it ends.
     virtual void reportError(const std::string& message) = 0;
 
     // Starts the outside launcher detached; never waits, never reports.

@@ -218,6 +218,7 @@ void QtDesktop::reportError(const std::string& message)
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
                     QString::fromLocal8Bit((message + ".").c_str()), QMessageBox::Ok);
     prepareDialog(box);
+    errorShown_ = true;
     box.exec();
     giveKeysBack(active);
 }
@@ -230,14 +231,14 @@ void QtDesktop::startLauncher()
 void QtDesktop::requestTerminate()
 {
     ending_ = true;
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(errorShown_ ? 1 : 0);
 }
 
 void QtDesktop::endNow()
 {
     ending_ = true;
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(errorShown_ ? 1 : 0);
 }
 
 std::string QtDesktop::programFolder()

@@ -50,6 +50,7 @@ private:
 
     QPointer<QWidget> mainWindow_;
     bool ending_ = false;
+    bool errorShown_ = false; // the exit status is 1
     bool cursorHidden_ = false;
     bool busy_ = false;
 };

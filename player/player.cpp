@@ -20,6 +20,7 @@ namespace {
 const char kStartPrompt[] = "Press Escape to quit or Spacbar to continue.";
 const char kExitQuestion[] = "Do you want to exit Pladeno?";
 const char kBadFrame[] = "Failed to decompress AVI frame";
+const char kLeaveNotice[] = "Press Escape to close";
 
 // Windows' mulDiv: a * b / c with a 64-bit intermediate, rounded to the
 // nearest whole number with halves away from zero; -1 when c is 0 or the
@@ -112,6 +113,9 @@ void Player::setUp()
             throw;
         }
     });
+    // Nothing else will happen on the black window: say how to leave it.
+    if (setUpFailed_ && !desktop_.ending())
+        screen_.showNotice(kLeaveNotice);
 }
 
 void Player::loadScript()
@@ -240,21 +244,34 @@ FrameContext Player::context() const
     return FrameContext{frameIndex_, videoOrigin_, script(), demoFolder_};
 }
 
+void Player::endOfVideo()
+{
+    state_.playing = false;
+    desktop_.startLauncher();
+    desktop_.requestTerminate();
+    desktop_.pump(PumpMode::AllEvents);
+}
+
 bool Player::pass()
 {
     if (frameIndex_ >= static_cast<std::int32_t>(streamInfo_.dwLength)) {
-        state_.playing = false;
-        desktop_.startLauncher();
-        desktop_.requestTerminate();
-        desktop_.pump(PumpMode::AllEvents);
+        endOfVideo();
         return true;
     }
 
     steps_.hideArrow();
 
     const QImage* frame = fetch(frameIndex_);
-    if (!frame)
+    if (!frame) {
+        // A header may count more frames than the file holds: past the last
+        // one the video has ended, as it would had the header said so.
+        if (const std::optional<std::int32_t> held = stream_ ? stream_->framesHeld() : std::nullopt;
+            held && frameIndex_ >= *held) {
+            endOfVideo();
+            return true;
+        }
         throwBadFrame();
+    }
     drawFetched(*frame);
 
     waitFramePeriod();

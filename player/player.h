@@ -39,6 +39,9 @@ public:
     // The start prompt comes 100 ms after the timer is started.
     virtual void startPromptTimer() = 0;
     virtual void stopPromptTimer() = 0;
+    // A line of text in the middle of the screen, over whatever is drawn,
+    // until the next frame is drawn.
+    virtual void showNotice(const std::string& text) { (void)text; }
 };
 
 // The demo folder prefix anchored at the current directory when relative;
@@ -70,11 +73,13 @@ public:
 
     // The set-up on the window's first activation: frame script, video,
     // frame 0, pointer calibration; then the start prompt's timer. Later
-    // calls do nothing.
+    // calls do nothing. After a failure, once its error box is closed, the
+    // screen says how to leave.
     void setUp();
     // The start prompt: plays, or starts the launcher and ends.
     void promptToStart();
-    // The playback loop from the current frame to the end.
+    // The playback loop from the current frame to the end: the header's
+    // frame count, or the last frame the file holds when it holds fewer.
     void playFrames();
 
     // The player window's input. Typed keys count once the set-up has bound
@@ -103,6 +108,8 @@ private:
     [[noreturn]] void throwBadFrame();
     const QImage* fetch(std::int32_t index);
     FrameContext context() const;
+    // The loop's way out after the last frame.
+    void endOfVideo();
     // One pass of the loop; false when the program is ending and every loop must unwind.
     bool pass();
 

@@ -4,6 +4,7 @@
 #include "platform/keys.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -87,6 +88,19 @@ void PlayerWindow::redrawFrame()
         repaint();
         frameOnScreen_ = true;
     }
+}
+
+void PlayerWindow::showNotice(const std::string& text)
+{
+    // The family the other windows name: the application's default font would
+    // ask the desktop's settings service for it.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(20);
+    const QString line = QString::fromStdString(text);
+    const QFontMetrics metrics(font);
+    const QPoint at((width() - metrics.horizontalAdvance(line)) / 2, (height() - metrics.height()) / 2);
+    drawOverlayText(line, at, font, Qt::white);
 }
 
 void PlayerWindow::startPromptTimer()

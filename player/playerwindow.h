@@ -31,6 +31,7 @@ public:
     void drawFrameChanges(const QImage& frame, Point at, const QRegion& changed) override;
     void startPromptTimer() override;
     void stopPromptTimer() override;
+    void showNotice(const std::string& text) override;
 
 protected:
     bool event(QEvent* event) override;

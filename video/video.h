@@ -43,6 +43,10 @@ public:
     // the one the successful fetch before it gave (picture coordinates; empty
     // for the same picture again), or nothing when that is not known.
     virtual std::optional<QRegion> changedByLastFetch() const { return std::nullopt; }
+    // How many frames the file really holds, once a fetch has failed because
+    // they end before the frame asked for (a whole file whose header claims
+    // more); nothing before that.
+    virtual std::optional<std::int32_t> framesHeld() const { return std::nullopt; }
     virtual void closeDecompressor() = 0;
 };
 

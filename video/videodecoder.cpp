@@ -97,6 +97,9 @@ bool FrameDecoder::readPacket(EmptyPackets empty)
         if (av_read_frame(format_.get(), packet_.get()) < 0)
             return false;
         everRead_ = true;
+        if (packet_->stream_index == streamIndex_ && timestampOf(*packet_) != AV_NOPTS_VALUE)
+            lastPacketPts_ = lastPacketPts_ == kNoTimestamp ? timestampOf(*packet_)
+                                                            : std::max(lastPacketPts_, timestampOf(*packet_));
         if (packet_->stream_index != streamIndex_ || (empty == EmptyPackets::Skipped && packet_->size <= 0)) {
             av_packet_unref(packet_.get());
             continue;
@@ -181,6 +184,10 @@ DecodedFrame* VideoDecoder::frameAt(std::int32_t index)
     decodeUpTo(target);
     if (!current_ || lostBetween(target))
         return nullptr;
+    if (pastLastPacket(target)) {
+        framesHeld_ = std::int32_t(std::clamp<std::int64_t>(ahead_->endPts - startOffset_ - timing_.shift, 0, index));
+        return nullptr;
+    }
     return &*current_;
 }
 
@@ -256,6 +263,14 @@ bool VideoDecoder::lostBetween(std::int64_t target) const
     if (failed != kNoTimestamp && failed > current_->pts && failed <= target)
         return true;
     return ahead_->atEnd() && truncated_ && target > current_->pts;
+}
+
+// Whether the target lies past the stream's last packet: no frame, not even
+// a drop frame, is there to show, however many the header counts.
+bool VideoDecoder::pastLastPacket(std::int64_t target) const
+{
+    return ahead_ && ahead_->atEnd() && ahead_->endPts != kNoTimestamp && target >= ahead_->endPts
+        && target > current_->pts;
 }
 
 } // namespace pladeno

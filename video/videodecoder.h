@@ -59,6 +59,9 @@ struct DecodedFrame {
     // The earliest frame that failed to decode after the previous decoded
     // frame and before this one (or before the end).
     std::int64_t failedBefore = kNoTimestamp;
+    // At the end: the timestamp after the stream's last packet, empty ones
+    // (drop frames) included, or kNoTimestamp when no packet had one.
+    std::int64_t endPts = kNoTimestamp;
 
     bool atEnd() const { return pts == kNoTimestamp; }
 };
@@ -158,7 +161,11 @@ protected:
     // Makes `out` the frame at `pts`, with what the failures noted since the
     // frame before say.
     void frameDecoded(DecodedFrame& out, std::unique_ptr<FramePicture> picture, std::int64_t pts);
-    void streamEnded(DecodedFrame& out) const { out.failedBefore = failedSince_; }
+    void streamEnded(DecodedFrame& out) const
+    {
+        out.failedBefore = failedSince_;
+        out.endPts = lastPacketPts_ == kNoTimestamp ? kNoTimestamp : lastPacketPts_ + timing_.shift + 1;
+    }
 
 private:
     std::int64_t startOf(std::int64_t key) const;
@@ -174,6 +181,7 @@ private:
     // The demuxer's: kept while the decoding is closed and opened again.
     bool everRead_ = false;
     std::int64_t firstPts_ = kNoTimestamp; // of the stream's first packet
+    std::int64_t lastPacketPts_ = kNoTimestamp; // the latest of any of its packets read
 
     std::int64_t lastPts_ = kNoTimestamp;     // of the newest frame, or where decoding starts - 1
     std::int64_t failedSince_ = kNoTimestamp; // the earliest failure since the newest frame
@@ -218,6 +226,11 @@ public:
     // Whether a fetch of the following frame would take a frame from the
     // source (else it has it already, or the stream has ended).
     bool wantsNextFrame() const { return !ahead_; }
+    // How many frames a whole file holds, once frameAt() has found its
+    // packets ending before the frame asked for (its header claims more);
+    // nothing before, and nothing for a truncated file, whose lost frames
+    // fail instead.
+    std::optional<std::int32_t> framesHeld() const { return framesHeld_; }
 
 private:
     bool canReachForward(std::int64_t target) const;
@@ -226,6 +239,7 @@ private:
     bool seekTo(std::int64_t key);
     void decodeUpTo(std::int64_t target);
     bool lostBetween(std::int64_t target) const;
+    bool pastLastPacket(std::int64_t target) const;
 
     FrameSource& source_;
     const std::int64_t length_;
@@ -239,6 +253,7 @@ private:
     std::int64_t startPts_ = 0; // where decoding started after the last seek
     std::optional<DecodedFrame> current_; // the newest frame at or before the last target
     std::optional<DecodedFrame> ahead_;   // what comes after it, kept for the next fetch
+    std::optional<std::int32_t> framesHeld_;
 };
 
 } // namespace pladeno

@@ -120,6 +120,8 @@ public:
 
     std::optional<QRegion> changedByLastFetch() const override { return changed_; }
 
+    std::optional<std::int32_t> framesHeld() const override { return decoder_ ? decoder_->framesHeld() : std::nullopt; }
+
     void closeDecompressor() override
     {
         decoder_.reset();

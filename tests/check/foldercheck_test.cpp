@@ -17,10 +17,16 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sys/stat.h>
 
 using namespace pladeno;
@@ -154,30 +160,123 @@ INSTANTIATE_TEST_SUITE_P(Videos, BrokenVideo,
                                            VideoCase{"audio", "Failed to open AVI stream"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(VideoFactsTest, EmptyFrameRectangleTakesTheFormatsSizeOrFails)
+// Videos whose header the old header-only reading took for sound: the
+// player's own reader stops on each, at its set-up (frame -1) or at a frame
+// of the loop, with its own message.
+struct DamagedVideo {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    const char* message;
+    int frame;  // -1: the set-up
+    const char* codec = "msvideo1";
+    std::set<int> drops = {};
+};
+
+class QuietFfmpeg : public ::testing::Environment {
+public:
+    void SetUp() override { av_log_set_level(AV_LOG_FATAL); } // the damage is meant
+};
+const auto* const kQuietFfmpeg = ::testing::AddGlobalTestEnvironment(new QuietFfmpeg);
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::size_t strhData(const Bytes& b) { return pladeno::testing::findFourCC(b, "strh") + 8; }
+std::size_t strfData(const Bytes& b) { return pladeno::testing::findFourCC(b, "strf") + 8; }
+void setFormatWidth(Bytes& b, std::uint32_t width) { pladeno::testing::putLe32(b, strfData(b) + 4, width); }
+
+// The data of the stream's `n`th frame chunk.
+std::size_t frameChunk(const Bytes& b, int n)
 {
-    AviFileHeader header;
-    header.isAvi = true;
-    header.video = AviVideoHeader{};
-    header.video->strh.dwLength = 0x80000000u;  // negative to the loop's signed test: no frame plays
-    header.video->hasFormat = true;
-    header.video->formatWidth = 320;
-    header.video->formatHeight = 200;
-    VideoFacts facts = videoFacts(header);
-    EXPECT_FALSE(facts.error);
-    EXPECT_EQ(facts.size, (Size{320, 200}));
-    EXPECT_EQ(facts.frames, 0);
+    std::size_t at = pladeno::testing::findFourCC(b, "movi");
+    for (int i = 0; i <= n; ++i)
+        at = pladeno::testing::findFourCC(b, "00dc", at + 4);
+    return at + 8;
+}
 
-    header.video->hasFormat = false;
-    EXPECT_EQ(videoFacts(header).error, "Failed to get AVI stream info");
+const DamagedVideo kDamagedVideos[] = {
+    {"unknown_codec",
+     [](Bytes& b) {
+         for (const std::size_t at : {strhData(b) + 4, strfData(b) + 16})
+             std::copy_n("XXXX", 4, b.begin() + static_cast<std::ptrdiff_t>(at));
+     },
+     "Failed to start AVI decompression", -1},
+    {"cut_header", [](Bytes& b) { b.resize(strhData(b) + 40); }, "Failed to open AVI file", -1},
+    {"cut_format", [](Bytes& b) { b.resize(strfData(b) + 20); }, "Failed to open AVI file", -1},
+    {"zero_frames", [](Bytes& b) { pladeno::testing::putLe32(b, strhData(b) + 32, 0); },
+     "Failed to decompress AVI frame", -1},
+    {"all_frames_empty", [](Bytes&) {}, "Failed to decompress AVI frame", -1, "msvideo1", {0, 1, 2, 3, 4, 5}},
+    {"width_65535", [](Bytes& b) { setFormatWidth(b, 65535); }, "Failed to start AVI decompression", -1},
+    {"width_0x7fffffff", [](Bytes& b) { setFormatWidth(b, 0x7fffffff); }, "Failed to start AVI decompression", -1},
+    {"width_minus_801", [](Bytes& b) { setFormatWidth(b, std::uint32_t(-801)); },
+     "Failed to start AVI decompression", -1},
+    {"width_0", [](Bytes& b) { setFormatWidth(b, 0); }, "Failed to start AVI decompression", -1},
+    {"zmbv_bits_flipped",
+     [](Bytes& b) {
+         const std::size_t at = frameChunk(b, 3);
+         for (std::size_t i = 1; i < 9; ++i)
+             b[at + i] ^= 0x5a;
+     },
+     "Failed to decompress AVI frame", 3, "zmbv"},
+};
 
-    header.video->strh.rcRight = 64;
-    header.video->strh.rcBottom = 48;
-    header.video->strh.dwLength = 12;
-    facts = videoFacts(header);
-    EXPECT_FALSE(facts.error);
-    EXPECT_EQ(facts.size, (Size{64, 48}));
-    EXPECT_EQ(facts.frames, 12);
+class DamagedVideoTest : public DemoFolder, public ::testing::WithParamInterface<DamagedVideo> {};
+
+TEST_P(DamagedVideoTest, StopsWhereThePlayerStops)
+{
+    const DamagedVideo& c = GetParam();
+    pladeno::testing::AviRecipe recipe;
+    recipe.frames = 6;
+    recipe.codec = c.codec;
+    if (recipe.codec == "zmbv")
+        recipe.pixelFormat = "bgr0";
+    recipe.drops = c.drops;
+    const std::string video = demo_ + "1.avi";
+    pladeno::testing::writeTestAvi(video, recipe);
+    Bytes bytes = pladeno::testing::readBytes(video);
+    c.damage(bytes);
+    pladeno::testing::writeBytes(video, bytes);
+
+    const Report report = check();
+    ASSERT_TRUE(report.hasErrors()) << summaryLine(report);
+    const Problem& first = report.problems.front();
+    EXPECT_EQ(first.code, "video");
+    EXPECT_EQ(first.message, c.message);
+    EXPECT_EQ(first.file, video);
+    EXPECT_EQ(first.frame.value_or(-1), c.frame);
+    EXPECT_EQ(report.setUpFails, c.frame < 0);
+    EXPECT_EQ(report.stopFrame.value_or(-1), c.frame);
+
+    // Without decoding, the set-up's failures show all the same.
+    CheckOptions quick;
+    quick.programFolder = program_;
+    quick.decode = false;
+    const Report header = checkFolder(demo_, quick);
+    EXPECT_EQ(header.hasErrors(), c.frame < 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Videos, DamagedVideoTest, ::testing::ValuesIn(kDamagedVideos),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A header that counts a billion frames over a file of six: the loop ends
+// after the sixth, and the report says both counts.
+TEST_F(DemoFolder, HeaderCountingMoreFramesThanTheFileHolds)
+{
+    const std::string video = demo_ + "1.avi";
+    Bytes bytes = pladeno::testing::readBytes(video);
+    pladeno::testing::putLe32(bytes, strhData(bytes) + 32, 1000000000);
+    pladeno::testing::writeBytes(video, bytes);
+    writeFile(demo_ + "5.rtf", "The last frame.\r\n");
+    writeFile(demo_ + "7.rtf", "Past the last.\r\n");
+
+    const Report report = check();
+    EXPECT_FALSE(report.hasErrors());
+    EXPECT_EQ(report.frames, 6);
+    EXPECT_EQ(codes(report), (std::vector<std::string>{"video-length", "annotation-beyond-video"}));
+    EXPECT_EQ(report.problems[0].message,
+              "the header says 1000000000 frames, the file holds 6; playback ends after frame 5");
+    EXPECT_EQ(summaryLine(report), demo_ + ": 0 errors, 2 warnings; plays all 6 frames");
+    ASSERT_EQ(report.walk.size(), 1u);
+    EXPECT_EQ(report.walk[0].frame, 5);
 }
 
 TEST_F(DemoFolder, UnreadableFrameScriptFailsTheSetUp)
@@ -287,15 +386,17 @@ TEST_F(DemoFolder, FilesTheVideoAndScriptDoNotFit)
     const Report report = check();
     EXPECT_EQ(codes(report), (std::vector<std::string>{"annotation-beyond-video", "annotation-beyond-video",
                                                        "script-length"}));
-    EXPECT_EQ(report.problems[0].file, demo_ + "40.rtf");
-    EXPECT_EQ(report.problems[1].file, demo_ + "6.rtf");
+    // In frame order, not as text.
+    EXPECT_EQ(report.problems[0].file, demo_ + "6.rtf");
+    EXPECT_EQ(report.problems[1].file, demo_ + "40.rtf");
     EXPECT_NE(report.problems[2].message.find("2 lines"), std::string::npos);
     EXPECT_FALSE(report.hasErrors());
 }
 
 TEST_F(DemoFolder, MisnamedDemoFiles)
 {
-    for (const char* name : {"1.AVI", "01.rtf", "3.RTF", "1.dat.txt", "007.rtf", "notes.txt", "2.avi", "star.bmp"})
+    for (const char* name : {"1.AVI", "01.rtf", "3.RTF", "1.dat.txt", "007.rtf", "notes.txt", "2.avi", "star.bmp",
+                             "+4.rtf", "4.0.rtf", "0x4.rtf", "2147483648.rtf", "0128.rtf", "01000.rtf"})
         writeFile(demo_ + name, "x");
     const Report report = check();
     std::vector<std::string> names;
@@ -303,7 +404,11 @@ TEST_F(DemoFolder, MisnamedDemoFiles)
         EXPECT_EQ(p.code, "unused-file");
         names.push_back(p.file.substr(demo_.size()));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"007.rtf", "01.rtf", "1.AVI", "1.dat.txt", "3.RTF"}));
+    // In the order of their numbers: 128 before 1000.
+    EXPECT_EQ(names, (std::vector<std::string>{"01.rtf", "1.AVI", "1.dat.txt", "3.RTF", "+4.rtf", "0x4.rtf",
+                                               "4.0.rtf", "007.rtf", "0128.rtf", "01000.rtf", "2147483648.rtf"}));
+    EXPECT_EQ(report.problems[4].message, "the player never reads \"+4.rtf\"; it reads \"4.rtf\"");
+    EXPECT_EQ(report.problems.back().message, "the player never reads \"2147483648.rtf\": no frame has that number");
 }
 
 TEST_F(DemoFolder, PicturesWhereThePlayerLooks)
@@ -441,6 +546,65 @@ TEST_F(DemoFolder, JsonListsEveryProblemWithItsFields)
     ASSERT_EQ(walk.size(), 1);
     EXPECT_EQ(walk[0].toObject()["caption"].toString(), QString::fromUtf8("\xc3\x80 la carte"));
     EXPECT_EQ(walk[0].toObject()["action"].toString(), "press Space");
+}
+
+} // namespace
+
+namespace {
+
+// A folder that can be entered but not listed (mode 111): the player opens
+// each frame's annotation by name all the same, and so does the checker. Root
+// lists any folder, so the checker then runs as nobody.
+TEST_F(DemoFolder, FolderThatCannotBeListedStillHasItsAnnotations)
+{
+    writeFile(demo_ + "2.rtf", crlf({"Hello.", "EDCOLOR", "clCream", "EDTITLE", "Hi"}));
+    ::chmod(dir_.path().toUtf8().constData(), 0711);
+    for (const char* name : {"1.avi", "2.rtf"})
+        ::chmod((demo_ + name).c_str(), 0644);
+    ::chmod(demo_.c_str(), 0111);
+    QStringList arguments{"--json", "--walk", QString::fromStdString(demo_)};
+    QString program = QString::fromStdString(binaryDir() + "/bin/pladeno-check");
+    if (::geteuid() == 0) {
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
+        program = QStringLiteral("setpriv");
+    }
+    QProcess process;
+    process.start(program, arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ::chmod(demo_.c_str(), 0700);
+    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    EXPECT_EQ(root["frames"].toInt(), 6);
+    const QJsonArray walk = root["walk"].toArray();
+    const QJsonArray problems = root["problems"].toArray();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems[0].toObject()["code"].toString(), "unused-file");
+    EXPECT_TRUE(problems[0].toObject()["message"].toString().startsWith("the folder cannot be listed"));
+    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_EQ(walk.size(), 1);
+    EXPECT_EQ(walk[0].toObject()["caption"].toString(), "Hi");
+}
+
+// Paths are bytes: one that is not UTF-8 comes back byte for byte from the
+// JSON, each stray byte as the lone surrogate U+DC00 + byte.
+TEST_F(DemoFolder, JsonPathsThatAreNotUtf8RoundTrip)
+{
+    const std::string odd = dir_.filePath("caf").toStdString() + "\xe9\xff/";
+    ASSERT_EQ(::mkdir(odd.c_str(), 0700), 0);
+    pladeno::testing::AviRecipe recipe;
+    recipe.frames = 2;
+    pladeno::testing::writeTestAvi(odd + "1.avi", recipe);
+    writeFile(odd + "5.rtf", "Past the end.\r\n");
+    CheckOptions options;
+    options.programFolder = program_;
+    const std::string json = reportJson(checkFolder(odd, options), true);
+    for (const char* name : {"1.avi", "5.rtf"})
+        std::remove((odd + name).c_str());
+    ::rmdir(odd.c_str()); // a name Qt cannot spell
+    const std::string escaped = dir_.filePath("caf").toStdString() + "\\udce9\\udcff/";
+    EXPECT_NE(json.find("\"folder\": \"" + escaped + "\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"file\": \"" + escaped + "5.rtf\""), std::string::npos) << json;
+    // Valid UTF-8 in a path stays as it is.
+    EXPECT_EQ(reportJson(Report{"caf\xc3\xa9/", {}, {}, {}, false, {}}, false).rfind("{\"folder\": \"caf\xc3\xa9/\"", 0), 0u);
 }
 
 } // namespace

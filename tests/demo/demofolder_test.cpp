@@ -81,13 +81,45 @@ TEST(MisnamedFiles, NamesWhatThePlayerReadsInstead)
         misnamedFiles({"intro-01.rtf", "INTRO-1.avi", "intro-1.avi", "intro-12.rtf", "other-1.rtf", "intro-2.dat",
                        "intro-1.dat.txt", "intro-12345678901.rtf"},
                       "intro-");
-    ASSERT_EQ(found.size(), 3u);
+    ASSERT_EQ(found.size(), 4u);
     EXPECT_EQ(found[0].name, "intro-01.rtf");
     EXPECT_EQ(found[0].meant, "intro-1.rtf");
     EXPECT_EQ(found[1].name, "INTRO-1.avi");
     EXPECT_EQ(found[1].meant, "intro-1.avi");
     EXPECT_EQ(found[2].name, "intro-1.dat.txt");
     EXPECT_EQ(found[2].meant, "intro-1.dat");
+    EXPECT_EQ(found[3].name, "intro-12345678901.rtf");
+    EXPECT_EQ(found[3].meant, "");
+}
+
+// Any way of writing a frame's number that is not the player's own is a near
+// miss; a number no frame has names no file the player reads.
+TEST(MisnamedFiles, NumbersWrittenAnotherWay)
+{
+    const struct {
+        const char* name;
+        const char* meant;  // nullptr: not a demo file's name at all
+    } cases[] = {
+        {"+50.rtf", "50.rtf"},      {"50.0.rtf", "50.rtf"},  {"50.000.rtf", "50.rtf"}, {"0x32.rtf", "50.rtf"},
+        {"0X32.RTF", "50.rtf"},     {"-0.rtf", "0.rtf"},     {"+1.avi", "1.avi"},      {"1.0.dat", "1.dat"},
+        {"2147483648.rtf", ""},     {"0x80000000.rtf", ""},  {"-3.rtf", ""},           {"99999999999999999999.rtf", ""},
+        {"50.5.rtf", nullptr},      {"0x.rtf", nullptr},     {"+.rtf", nullptr},       {"5x.rtf", nullptr},
+        {"2147483647.rtf", nullptr}, {"50.rtf", nullptr},    {"0x2.avi", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Misnamed> found = misnamedFiles({c.name}, "");
+        if (!c.meant) {
+            EXPECT_TRUE(found.empty()) << found.front().meant;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].meant, c.meant);
+    }
+    // The recorder's guard stays with plain digits.
+    EXPECT_TRUE(namesAnnotationOrNearMiss("0050.RTF"));
+    EXPECT_FALSE(namesAnnotationOrNearMiss("+50.rtf"));
+    EXPECT_FALSE(namesAnnotationOrNearMiss("0x32.rtf"));
 }
 
 } // namespace

@@ -89,8 +89,9 @@ if first["message"] != message or first["frame"] != want or report["stopFrame"] 
 EOF
 }
 
-# ended: the program ends within bounds, of itself and not by a signal.
-ended() { player_ends 15 "$case_name: the program hangs"; }
+# ended [STATUS]: the program ends within bounds, of itself and not by a
+# signal, with STATUS (default 0; 1 after an error box).
+ended() { player_ends 15 "$case_name: the program hangs" "${1:-0}"; }
 
 # focus_key REGEX KEY: KEY typed into the visible window whose title matches,
 # given the focus first (the player window does not always have it).
@@ -106,16 +107,19 @@ focus_key() {
 escape_quits() {
   focus_key '^Form1$' Escape
   answer '^Confirm$' Return 5 "$case_name: Escape did not ask to quit"
-  ended
+  ended 1
   launched || fail "$case_name: quitting did not start the launcher"
 }
 
 # setup_failed: the video set-up failed, so the player idles without a start
 # prompt; Escape then leaves without asking, as closing its window does.
+# The black window says how to leave it.
 setup_failed() {
   idles_after_error
+  notice() { (($(count_pixels 400 80 312 344 'r > 200 && g > 200 && b > 200') > 20)); }
+  wait_until 5 notice || fail "$case_name: no word on the black window of how to leave it"
   focus_key '^Form1$' Escape
-  ended
+  ended 1
   launched || fail "$case_name: Escape after the failed set-up did not start the launcher"
   window_shown '^Confirm$' && fail "$case_name: Escape asked before leaving"
   return 0
@@ -144,8 +148,11 @@ annotation() {
 }
 
 # either: a damaged video may still play, or fail at the set-up or during
-# playback; whichever it does, it must do it soundly. Prints what happened.
+# playback; whichever it does, it must do it soundly. Prints what happened
+# and leaves it in $outcome (played, set-up, playback).
+outcome=
 either() {
+  outcome=
   local prompted=
   # Something to answer: the program's end, its error box, its first prompt.
   next_event() {
@@ -157,14 +164,17 @@ either() {
       [[ -n $prompted ]] || fail "$case_name: the program ended without prompt or error box"
       plays_to_end
       echo "--- played"
+      outcome=played
       return
     elif window_shown '^Pladeno$'; then
       if [[ -n $prompted ]]; then
         loop_failed
         echo "--- failed during playback"
+        outcome=playback
       else
         setup_failed
         echo "--- failed at the set-up"
+        outcome=set-up
       fi
       return
     fi
@@ -173,6 +183,30 @@ either() {
   done
   kill -9 "$pid" 2>/dev/null || true
   fail "$case_name: the program hangs"
+}
+
+# agrees DEMO: pladeno-check says what the player just did with the damaged
+# video of DEMO ($outcome): no error when it played to the end, an error
+# before playback when its set-up failed, an error at a frame of the loop
+# ("Failed to decompress AVI frame") when playback stopped.
+agrees() {
+  local out rc=0
+  out=$(timeout 60 "${app}pladeno-check" --json "$1" 2>>"$E2E_TMP/stderr") || rc=$?
+  python3 - "$out" "$rc" "$outcome" <<'EOF' || fail "$case_name: pladeno-check disagrees with the player ($outcome)"
+import json, sys
+report, rc, outcome = json.loads(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+errors = [p for p in report["problems"] if p["severity"] == "error"]
+first = errors[0] if errors else None
+if outcome == "played":
+    ok = rc == 0 and not errors
+elif outcome == "set-up":
+    ok = rc == 1 and first["frame"] is None and report["stopFrame"] is None
+else:
+    ok = (rc == 1 and first["frame"] is not None and first["frame"] == report["stopFrame"]
+          and first["message"] == "Failed to decompress AVI frame")
+if not ok:
+    sys.exit("the checker: exit %d, %r" % (rc, first))
+EOF
 }
 
 # Annotation blocks: every parameter given, then a picture line.
@@ -297,7 +331,7 @@ for cut in 12 100 300 60%; do
   n=$cut
   [[ $cut == *% ]] && n=$((size * ${cut%\%} / 100))
   head -c "$n" "${long}1.avi" >"${d}1.avi"
-  start "$d"; either
+  start "$d"; either; agrees "$d"
 done
 
 for seed in 1 2 3 4; do
@@ -316,8 +350,77 @@ for _ in range(flips):
     b[i] ^= 1 << r.randrange(8)
 open(dst, "wb").write(b)
 EOF
-  start "$d"; either
+  start "$d"; either; agrees "$d"
 done
+
+# Videos the header alone takes for sound: the codec, the picture format, the
+# frame count, the frames themselves. Made from the long video by
+# damage.py KIND SOURCE DESTINATION.
+cat >"$E2E_TMP/damage.py" <<'EOF'
+import random, struct, sys
+kind, src, dst = sys.argv[1:]
+b = bytearray(open(src, "rb").read())
+strh = b.find(b"strh") + 8
+strf = b.find(b"strf") + 8
+movi = b.find(b"movi")
+def chunk(n):
+    at = movi
+    for _ in range(n + 1):
+        at = b.find(b"00dc", at + 4)
+    return at
+def put(at, fmt, v):
+    b[at:at + struct.calcsize(fmt)] = struct.pack(fmt, v)
+if kind == "unknown-codec":
+    b[strh + 4:strh + 8] = b"XXXX"; b[strf + 16:strf + 20] = b"XXXX"
+elif kind == "cut-header":
+    b = b[:strh + 40]
+elif kind == "cut-strf":
+    b = b[:strf + 20]
+elif kind == "zero-frames":
+    put(strh + 32, "<I", 0)
+elif kind == "billion-frames":
+    put(strh + 32, "<I", 1000000000)
+elif kind == "first-empty":
+    at = chunk(0); size = struct.unpack("<I", b[at + 4:at + 8])[0]
+    b[at + 8:at + 8 + size] = bytes(size)
+elif kind.startswith("width-") or kind.startswith("height-"):
+    side, value = kind.split("-", 1)
+    put(strf + (4 if side == "width" else 8), "<i", int(value, 0))
+elif kind == "flipped-middle":
+    at = chunk(7) + 8
+    for i in range(1, 9):
+        b[at + i] ^= 0x5a
+elif kind == "index-garbage":
+    idx = b.rfind(b"idx1") + 8
+    r = random.Random(7)
+    for e in range(idx, len(b) - 15, 16):
+        put(e + 8, "<I", r.randrange(1 << 31))
+else:
+    sys.exit("no damage " + kind)
+open(dst, "wb").write(b)
+EOF
+for kind in unknown-codec cut-header cut-strf zero-frames first-empty width-65535 width-0x7fffffff \
+  width--801 width-0 height-65535 height-0 flipped-middle index-garbage; do
+  case_name="a 1.avi with damage: $kind"
+  d=$(folder "damage-$kind")
+  python3 "$E2E_TMP/damage.py" "$kind" "${long}1.avi" "${d}1.avi"
+  start "$d"; either; agrees "$d"
+done
+
+case_name="a 1.avi streamed to a pipe and cut"
+d=$(folder pipecut)
+ffmpeg -v error -f lavfi -i "testsrc=s=160x120:r=10" -frames:v 20 -c:v zmbv -pix_fmt bgr0 -g 5 -f avi pipe:1 |
+  head -c 30000 >"${d}1.avi" || true
+start "$d"; either; agrees "$d"
+
+# A header counting a billion frames over twenty: the player ends after the
+# twentieth, and the checker says so.
+case_name="a header counting more frames than the file holds"
+d=$(folder billion)
+python3 "$E2E_TMP/damage.py" billion-frames "${long}1.avi" "${d}1.avi"
+start "$d"; prompt_ok; plays_to_end
+"${app}pladeno-check" "$d" | grep -qF "the header says 1000000000 frames, the file holds 20" ||
+  fail "$case_name: the checker does not say how many frames the file holds"
 
 # ---- frame scripts --------------------------------------------------------
 

@@ -187,10 +187,11 @@ start_player() {
   E2E_PIDS+=("$pid")
 }
 
-# player_ends SECONDS HANG_MESSAGE: the program in pid ends within SECONDS, of
-# itself and not by a signal, with status 0.
+# player_ends SECONDS HANG_MESSAGE [STATUS]: the program in pid ends within
+# SECONDS, of itself and not by a signal, with STATUS (default 0; 1 once it
+# has shown an error box).
 player_ends() {
-  local label=$E2E_LABEL
+  local label=$E2E_LABEL want=${3:-0}
   if ! wait_until "$1" e2e_pid_gone; then
     kill -9 "$pid" 2>/dev/null || true
     fail "$2"
@@ -198,7 +199,7 @@ player_ends() {
   local rc=0
   wait "$pid" || rc=$?
   ((rc < 128)) || fail "${label}the program died of signal $((rc - 128))"
-  ((rc == 0)) || fail "${label}the program exited with an error (exit status $rc)"
+  ((rc == want)) || fail "${label}the program exited with status $rc, not $want"
 }
 e2e_pid_gone() { ! kill -0 "$pid" 2>/dev/null; }
 

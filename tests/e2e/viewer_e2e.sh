@@ -131,7 +131,7 @@ if start_round ""; then
   form=$(wait_window '^Form1$' 5) || fail "no player window after the error"
   wait_focus "$form" || fail "the player window did not get the keys back after the error box"
   xdotool key Escape
-  player_ends 5 "Escape did not end the program after a failed set-up"
+  player_ends 5 "Escape did not end the program after a failed set-up" 1
   launched || fail "Escape after a failed set-up did not start the launcher"
 
   note "a slide show keeps each frame 3 s and answers Escape during it"

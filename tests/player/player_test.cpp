@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -31,6 +32,8 @@ public:
     bool infoFails = false;
     bool decompressorFails = false;
     std::set<std::int32_t> badFrames;
+    // Frames from here on are not in the file, though the header counts them.
+    std::optional<std::int32_t> held;
     bool open = false;
     bool* closedFlag = nullptr;
 
@@ -47,10 +50,19 @@ public:
     {
         if (!open || badFrames.count(index) || index < 0 || index >= std::int32_t(info.dwLength))
             return nullptr;
+        if (held && index >= *held) {
+            heldKnown = true;
+            return nullptr;
+        }
         image = QImage(2, 2, QImage::Format_RGB32);
         image.fill(QColor::fromRgb(static_cast<QRgb>(index)));
         return &image;
     }
+    std::optional<std::int32_t> framesHeld() const override
+    {
+        return heldKnown ? held : std::nullopt;
+    }
+    bool heldKnown = false;
     void closeDecompressor() override
     {
         open = false;
@@ -82,6 +94,7 @@ public:
     std::vector<Point> drawnAt;
     bool timer = false;
     Size covered;
+    std::vector<std::string> notices;
 
     void coverScreen(Size s) override { covered = s; }
     void drawFrame(const QImage& frame, Point at) override
@@ -91,6 +104,7 @@ public:
     }
     void startPromptTimer() override { timer = true; }
     void stopPromptTimer() override { timer = false; }
+    void showNotice(const std::string& text) override { notices.push_back(text); }
 };
 
 // Records the loop's calls in order; a test scripts what a frame's
@@ -307,6 +321,41 @@ TEST_F(PlayerLoop, PlaysEveryFrameOnceAtItsPeriodThenEnds)
     EXPECT_EQ(player->loopDepth(), 0);
 }
 
+// A header may count more frames than the file holds: the video ends after
+// the last one there, as if the header had said so, rather than stopping on
+// an error or showing the last picture for the rest of the count.
+TEST_F(PlayerLoop, EndsAfterTheLastFrameTheFileHoldsWhenTheHeaderCountsMore)
+{
+    opener.stream->info.dwLength = 1000000000;
+    opener.stream->held = 3;
+    started();
+    desktop.answers = {Answer::Ok};
+    promptTick();
+    EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{0, 0, 1, 2}));
+    EXPECT_TRUE(desktop.errors.empty());
+    EXPECT_FALSE(state.playing);
+    EXPECT_EQ(desktop.launcherStarts, 1);
+    EXPECT_TRUE(desktop.terminateRequested);
+    EXPECT_EQ(player->frameIndex(), 3);
+
+    // A frame that fails before the end the file knows is an error all the same.
+    PlayState s;
+    FakeDesktop d;
+    FakeOpener o;
+    RecordingScreen v;
+    ScriptedSteps st;
+    PointerMover m{d};
+    o.stream->info.dwLength = 1000000000;
+    o.stream->held = 3;
+    o.stream->badFrames = {2};
+    Player p(s, d, v, st, o, m, folder);
+    p.setUp();
+    d.answers = {Answer::Ok};
+    guarded(d, [&] { p.promptToStart(); });
+    EXPECT_EQ(d.errors, std::vector<std::string>{"Failed to decompress AVI frame"});
+    EXPECT_FALSE(d.terminateRequested);
+}
+
 TEST_F(PlayerLoop, CancelAtThePromptStartsTheLauncherAndPlaysNothing)
 {
     started();
@@ -464,6 +513,8 @@ TEST_F(PlayerLoop, SetUpFailuresCarryTheirMessageAndLeaveThePlayerIdle)
         Player p(s, d, v, st, o, m, folder);
         p.setUp();
         EXPECT_EQ(d.errors, std::vector<std::string>{c.message});
+        // Once the error box is gone, the black screen says how to leave it.
+        EXPECT_EQ(v.notices, std::vector<std::string>{"Press Escape to close"});
         EXPECT_TRUE(v.drawn.empty());
         EXPECT_FALSE(s.playing);
         EXPECT_FALSE(v.timer);
