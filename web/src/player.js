@@ -193,7 +193,9 @@ class Player extends EventTarget {
     v.startButton.addEventListener('click', () => this.start(false));
     v.overButton.addEventListener('click', () => this.start(true));
     v.start.addEventListener('click', (e) => {
-      if (!(e.target instanceof HTMLButtonElement)) this.play();
+      // Choosing a mode or reading the result does not start the lesson.
+      const inside = e.target instanceof Node && (v.modeChoice.contains(e.target) || v.result.contains(e.target));
+      if (!(e.target instanceof HTMLButtonElement) && !inside) this.play();
     });
     v.play.addEventListener('click', () => (this.state === 'playing' ? this.pause() : this.play()));
     v.restart.addEventListener('click', () => this.restart());
