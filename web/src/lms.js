@@ -130,7 +130,8 @@ class ScormLms {
   save(r) {
     const v12 = this.v12;
     const ms = Date.now() - this.started;
-    this.set(v12 ? 'cmi.core.lesson_location' : 'cmi.location', r.done ? '' : String(r.index));
+    // A finished lesson leaves nothing to resume; SCORM 2004 takes no empty location.
+    if (!r.done) this.set(v12 ? 'cmi.core.lesson_location' : 'cmi.location', String(r.index));
     this.set('cmi.suspend_data', r.done ? '' : r.place);
     this.set(v12 ? 'cmi.core.session_time' : 'cmi.session_time', v12 ? scormTime(ms) : isoDuration(ms));
     if (!v12 && this.get('cmi.completion_status') !== 'completed') this.set('cmi.progress_measure', r.done ? 1 : Math.round(r.progress * 1000) / 1000);

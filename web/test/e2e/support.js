@@ -164,7 +164,8 @@ export async function openPlayer(browser, url, options = {}) {
  * @param {Pageish} page
  */
 export async function watchPlayer(page) {
-  await page.waitForFunction(() => 'pladeno' in window);
+  // Until the player is made, window.pladeno is its <main> element.
+  await page.waitForFunction(() => typeof (/** @type {any} */ (window).pladeno?.on) === 'function');
   await page.evaluate(() => {
     const w = /** @type {any} */ (window);
     w.seen = [];
