@@ -46,6 +46,11 @@
  * @property {(Point | null)[]} [pointer] the recorded pointer per frame; null where none
  * @property {string} [cursor] the cursor picture (default: the standard arrow)
  * @property {Visit[]} visits in frame order
+ * @property {Mode[]} [modes] the modes the learner may choose on the start screen (default: only `mode`)
+ * @property {Mode} [mode] the mode it starts in (default: practice)
+ * @property {number} [tries] misses before a test step is failed (default 3)
+ * @property {number} [mastery] percent of the interactive steps to pass on the first try to pass the test (default 80)
+ * @property {'scorm12' | 'scorm2004' | 'cmi5'} [lms] the learning platform the results go to
  */
 
 /** @param {string} what */
@@ -90,6 +95,14 @@ function checkLesson(raw) {
       throw lessonError('spot at frame ' + visit.frame);
     }
   }
+  const modes = ['watch', 'practice', 'test'];
+  if (raw.modes !== undefined && !(Array.isArray(raw.modes) && raw.modes.length > 0 && raw.modes.every((/** @type {unknown} */ m) => modes.includes(String(m))))) {
+    throw lessonError('modes');
+  }
+  if (raw.mode !== undefined && !(raw.modes ?? modes).includes(raw.mode)) throw lessonError('mode');
+  if (raw.tries !== undefined && !(Number.isInteger(raw.tries) && raw.tries > 0)) throw lessonError('tries');
+  if (raw.mastery !== undefined && !(isNumber(raw.mastery) && raw.mastery >= 0 && raw.mastery <= 100)) throw lessonError('mastery');
+  if (raw.lms !== undefined && !['scorm12', 'scorm2004', 'cmi5'].includes(raw.lms)) throw lessonError('lms');
   return {
     ...raw,
     visits,

@@ -1,5 +1,5 @@
 // Starts the player on the package's page: the lesson from lesson.js, the
-// pace and speed from the address (?pace=glide&speed=1.5).
+// pace, speed and mode from the address (?pace=glide&speed=1.5&mode=test).
 'use strict';
 
 (() => {
@@ -11,6 +11,7 @@
     /** @type {any} */ (window).pladeno = Pladeno.create(root, lesson, {
       pace: params.get('pace') === 'glide' ? 'glide' : 'recorded',
       speed: Number(params.get('speed')) || 1,
+      mode: params.get('mode'),
     });
   } catch (e) {
     root.textContent = e instanceof Error ? e.message : String(e);

@@ -1,17 +1,23 @@
 // The web player: plays a lesson's video, stops frame-exact at every
 // annotated frame, shows its windows and waits for the viewer as the desktop
-// player does. Pladeno.create() is the whole public interface.
+// player does (practice), shows each answer by itself (watch) or counts the
+// misses and scores the answers (test), and reports to the lesson's learning
+// platform. Pladeno.create() is the whole public interface.
 'use strict';
 
 /**
  * @typedef {'ready' | 'playing' | 'waiting' | 'ended'} PlayerState
- * @typedef {{pace?: 'recorded' | 'glide', speed?: number, storage?: boolean}} PlayerOptions
- * @typedef {{frame: number, kind: 'message' | 'key' | 'click', result: 'shown' | 'passed' | 'missed'}} StepDetail
+ * @typedef {{pace?: 'recorded' | 'glide', speed?: number, storage?: boolean, mode?: string | null, tries?: number, mastery?: number}} PlayerOptions
+ * @typedef {{frame: number, kind: 'message' | 'key' | 'click', result: 'shown' | 'passed' | 'missed' | 'failed'}} StepDetail
  */
 
 const defaultWindow = { width: 225, height: 141 };
 const keyHintMs = 3000;
 const clickFlashMs = 500;
+/** How long a shown answer (the key named, the click marked) stays at 1x. */
+const answerMs = 1200;
+const allModes = /** @type {Mode[]} */ (['watch', 'practice', 'test']);
+const badPlace = 'The saved place could not be read, so the lesson starts from the beginning.';
 
 class Player extends EventTarget {
   /**
@@ -26,7 +32,26 @@ class Player extends EventTarget {
     /** @type {'recorded' | 'glide'} */
     this.pace = options.pace === 'glide' ? 'glide' : 'recorded';
     this.speed = options.speed && options.speed > 0 ? options.speed : 1;
-    this.placeKey = options.storage === false ? '' : 'pladeno.place.' + (lesson.id ?? lesson.title ?? lesson.renditions[0]?.src ?? '');
+    // With a learning platform the platform keeps the place.
+    this.placeKey = options.storage === false || lesson.lms ? '' : 'pladeno.place.' + (lesson.id ?? lesson.title ?? lesson.renditions[0]?.src ?? '');
+    /** @type {Mode[]} */
+    this.modes = lesson.modes ?? allModes;
+    const asked = /** @type {Mode} */ (options.mode);
+    /** @type {Mode} */
+    this.mode = this.modes.includes(asked) ? asked : lesson.mode ?? (this.modes.includes('practice') ? 'practice' : this.modes[0] ?? 'practice');
+    this.modeLocked = false;
+    this.tries = options.tries && options.tries > 0 ? options.tries : lesson.tries ?? 3;
+    this.mastery = options.mastery ?? lesson.mastery ?? 80;
+    /** @type {(StepResult | null)[]} */
+    this.results = lesson.visits.map(() => null);
+    /** @type {Place | null} */
+    this.resumePlace = null;
+    this.stepMisses = 0;
+    this.shownAt = 0;
+    this.answering = false;
+    /** @type {Lms | null} */
+    this.lms = null;
+    this.lmsDone = false;
     this.view = buildView(root, lesson.stage, lesson.frames, lesson.title ?? 'Pladeno');
     /** @type {PlayerState} */
     this.state = 'ready';
@@ -77,6 +102,7 @@ class Player extends EventTarget {
     this.wire();
     new ResizeObserver(() => this.layout()).observe(v.root);
     this.layout();
+    await this.connect();
     const saved = this.savedFrame();
     if (saved > 0) {
       v.startButton.textContent = 'Resume';
@@ -86,6 +112,35 @@ class Player extends EventTarget {
     await this.seekFrame(0);
     this.movePointer(0, false);
     v.startButton.focus({ preventScroll: true });
+  }
+
+  /** Opens the lesson's platform, if it has one, and takes the place and settings it keeps. */
+  async connect() {
+    const v = this.view;
+    const link = await connectLms(this.lesson.lms, window);
+    this.lms = link.lms;
+    if (link.mastery !== undefined) this.mastery = link.mastery;
+    let notice = link.notice;
+    if (link.saved) {
+      this.resumePlace = decodePlace(link.saved, this.lesson.visits);
+      if (!this.resumePlace) notice = badPlace;
+    }
+    const mode = link.mode ?? this.resumePlace?.mode;
+    if (mode) {
+      this.mode = mode;
+      this.modeLocked = true;
+    }
+    v.notice.textContent = notice;
+    v.notice.hidden = notice === '';
+    if (this.modes.length > 1 && !this.modeLocked) {
+      for (const label of Array.from(v.modeChoice.querySelectorAll('label'))) {
+        const input = /** @type {HTMLInputElement} */ (label.firstElementChild);
+        label.hidden = !this.modes.includes(/** @type {Mode} */ (input.value));
+        input.checked = input.value === this.mode;
+      }
+      v.modeChoice.hidden = false;
+    }
+    addEventListener('pagehide', () => this.finishLms(false));
   }
 
   loadRendition() {
@@ -138,7 +193,9 @@ class Player extends EventTarget {
     v.startButton.addEventListener('click', () => this.start(false));
     v.overButton.addEventListener('click', () => this.start(true));
     v.start.addEventListener('click', (e) => {
-      if (!(e.target instanceof HTMLButtonElement)) this.play();
+      // Choosing a mode or reading the result does not start the lesson.
+      const inside = e.target instanceof Node && (v.modeChoice.contains(e.target) || v.result.contains(e.target));
+      if (!(e.target instanceof HTMLButtonElement) && !inside) this.play();
     });
     v.play.addEventListener('click', () => (this.state === 'playing' ? this.pause() : this.play()));
     v.restart.addEventListener('click', () => this.restart());
@@ -156,7 +213,7 @@ class Player extends EventTarget {
     });
     v.target.addEventListener('click', (e) => {
       // Pointer presses are judged where they land; this is Return or Space on the focused target.
-      if (e.detail === 0) this.passVisit();
+      if (e.detail === 0 && this.mode !== 'watch' && !this.answering) this.passVisit();
     });
     v.frame.addEventListener('pointerdown', (e) => this.onPress(e));
     document.addEventListener('keydown', (e) => {
@@ -230,10 +287,21 @@ class Player extends EventTarget {
   async start(over) {
     this.wakeAudio();
     await this.ready;
-    this.view.start.hidden = true;
+    const v = this.view;
+    if (this.state === 'ended') over = true;
+    const chosen = /** @type {HTMLInputElement | null} */ (v.modeChoice.querySelector('input:checked'));
+    if (!v.modeChoice.hidden && chosen) this.mode = /** @type {Mode} */ (chosen.value);
+    v.modeChoice.hidden = true;
+    v.notice.hidden = true;
+    v.result.hidden = true;
+    const test = this.mode === 'test';
+    v.progress.disabled = v.steps.disabled = v.restart.disabled = test;
     const from = over ? 0 : this.savedFrame();
+    this.results = !over && this.resumePlace ? this.resumePlace.results.slice() : this.lesson.visits.map(() => null);
+    this.resumePlace = null;
+    v.start.hidden = true;
     if (from > 0 || over) await this.seek(from);
-    this.view.play.focus({ preventScroll: true });
+    v.play.focus({ preventScroll: true });
     this.resume();
   }
 
@@ -340,21 +408,55 @@ class Player extends EventTarget {
     else this.end();
   }
 
-  end() {
+  /** @param {boolean} [done] false when the learner left before the end */
+  end(done = true) {
     this.generation++;
     this.view.video.pause();
     this.closeVisit();
     this.setState('ended');
     this.savePlace(0);
+    this.finishLms(done);
     const v = this.view;
+    const score = this.mode === 'test' ? scoreOf(this.lesson.visits, this.results, this.mastery) : null;
     v.startTitle.textContent = 'The end';
-    v.startText.textContent = 'Press Return or Space to watch it again.';
-    v.startButton.textContent = 'Watch again';
+    v.startText.textContent = score ? 'Press Return or Space to take the test again.' : 'Press Return or Space to watch it again.';
+    v.startButton.textContent = score ? 'Test again' : 'Watch again';
     v.overButton.hidden = true;
+    if (score) {
+      const rows = [];
+      for (const [i, visit] of this.lesson.visits.entries()) {
+        if (isInteractive(visit)) rows.push({ label: (i + 1) + ': ' + (visit.caption ?? 'Information'), result: this.results[i] ?? null });
+      }
+      v.result.replaceChildren(...buildResult(score, this.mastery, rows));
+      v.result.hidden = false;
+    }
     v.start.hidden = false;
     v.startButton.focus({ preventScroll: true });
-    this.say('The end.');
-    this.emit('ended', {});
+    this.say(score ? 'The end. Score: ' + Math.round(score.scaled * 100) + ' %.' : 'The end.');
+    this.emit('ended', { done, score });
+  }
+
+  /**
+   * What the platform is told: the place reached, each step's result and,
+   * in a test, the score.
+   * @param {boolean} done
+   * @returns {LmsRecord}
+   */
+  record(done) {
+    const visits = this.lesson.visits;
+    const index = Math.min(this.visitIndex, visits.length);
+    return {
+      index, done, progress: visits.length ? index / visits.length : 1,
+      place: encodePlace({ index, mode: this.mode, results: this.results }),
+      score: this.mode === 'test' ? scoreOf(visits, this.results, this.mastery) : null,
+    };
+  }
+
+  /** @param {boolean} done Ends the platform's session, once. */
+  finishLms(done) {
+    if (!this.lms || this.lmsDone) return;
+    this.lmsDone = true;
+    this.lms.finish(this.record(done));
   }
 
   /** @param {PlayerState} state */
@@ -374,12 +476,20 @@ class Player extends EventTarget {
    */
   movePointer(f, animate) {
     const at = this.lesson.pointer[f];
-    if (!at) return;
-    const cursor = this.view.cursor;
-    cursor.hidden = false;
+    if (at) this.glideTo(at, animate && this.pace === 'glide');
+  }
+
+  /**
+   * Takes the cursor to a point, gliding or at once; gives the glide's
+   * length in ms.
+   * @param {Point} at
+   * @param {boolean} animate
+   */
+  glideTo(at, animate) {
+    this.view.cursor.hidden = false;
     cancelAnimationFrame(this.glide);
     const reduced = matchMedia('(prefers-reduced-motion: reduce)').matches;
-    if (!animate || this.pace === 'recorded' || reduced) { this.setPointer(at); return; }
+    if (!animate || reduced) { this.setPointer(at); return 0; }
     const from = { ...this.pointer };
     const t0 = performance.now();
     /** @param {number} now */
@@ -389,6 +499,7 @@ class Player extends EventTarget {
       if (!p.arrived) this.glide = requestAnimationFrame(step);
     };
     this.glide = requestAnimationFrame(step);
+    return (Math.hypot(at.x - from.x, at.y - from.y) / (glideSpeed * this.speed)) * 1000;
   }
 
   /** @param {Point} p */
@@ -409,8 +520,11 @@ class Player extends EventTarget {
     const v = this.view;
     const stage = this.lesson.stage;
     this.current = visit;
+    this.stepMisses = 0;
+    this.shownAt = performance.now();
     this.setState('waiting');
     const index = this.lesson.visits.indexOf(visit);
+    const watching = this.mode === 'watch';
     v.steps.value = String(index);
     this.savePlace(visit.frame);
 
@@ -423,9 +537,10 @@ class Player extends EventTarget {
     }
 
     const touch = this.lastPointerKind === 'touch';
-    const what = visit.action === 'key' ? 'Type the key the message asks for.'
-      : visit.action === 'click' ? 'Click the spot the message shows, or press Tab to reach it and then Return.'
-        : visit.action === 'watch' ? '' : touch ? 'Tap Continue to go on.' : 'Press Space to go on.';
+    const what = visit.action === 'watch' ? '' : watching ? 'Press Space to go on.'
+      : visit.action === 'key' ? 'Type the key the message asks for.'
+        : visit.action === 'click' ? 'Click the spot the message shows, or press Tab to reach it and then Return.'
+          : touch ? 'Tap Continue to go on.' : 'Press Space to go on.';
     if (visit.html !== undefined) {
       const r = visit.window ?? {
         left: (stage.width - defaultWindow.width) / 2 + stage.left,
@@ -440,7 +555,8 @@ class Player extends EventTarget {
       v.info.focus({ preventScroll: true });
     }
     if (visit.action === 'click') this.placeTarget(visit);
-    if (visit.action !== 'watch' && visit.action !== 'click' && touch) {
+    // The on-screen key would name a test's answer.
+    if (visit.action !== 'watch' && visit.action !== 'click' && touch && !watching && !(this.mode === 'test' && visit.action === 'key')) {
       v.osk.textContent = visit.action === 'key' ? 'Press ' + keyName(visit.key ?? 0) : 'Continue';
       v.osk.hidden = false;
     }
@@ -448,7 +564,50 @@ class Player extends EventTarget {
     this.emit('step', { frame: visit.frame, kind: this.kindOf(visit), result: 'shown' });
     if (visit.action === 'watch') {
       this.later(() => { if (this.current === visit) this.passVisit(); }, (visit.hold ?? 3000) / this.speed);
+    } else if (watching) {
+      const reading = visit.html !== undefined ? readingTime(visit.html) : answerMs;
+      this.later(() => {
+        if (this.current !== visit) return;
+        if (isInteractive(visit)) this.showAnswer(visit, () => this.passVisit());
+        else this.passVisit();
+      }, reading / this.speed);
     }
+  }
+
+  /**
+   * Shows a step's answer by itself: the key named, or the pointer gliding
+   * to the spot and the click marked; then `then`.
+   * @param {Visit} visit
+   * @param {() => void} then
+   */
+  showAnswer(visit, then) {
+    const v = this.view;
+    const stage = this.lesson.stage;
+    this.answering = true;
+    v.clickHint.hidden = true;
+    if (visit.action === 'key') {
+      v.keyHint.textContent = 'Press "' + keyName(visit.key ?? 0) + '".';
+      v.keyHint.hidden = false;
+      this.later(then, answerMs / this.speed);
+      return;
+    }
+    const spot = visit.spot ?? this.pointer;
+    const ms = this.glideTo(spot, true);
+    this.later(() => {
+      place(v.clickMark, { left: spot.x - stage.left, top: spot.y - stage.top });
+      v.clickMark.hidden = false;
+    }, ms);
+    this.later(then, ms + answerMs / this.speed);
+  }
+
+  /**
+   * A test step whose tries ran out: its answer is shown and the lesson goes on.
+   * @param {Visit} visit
+   */
+  failVisit(visit) {
+    const result = { outcome: /** @type {Outcome} */ ('failed'), ms: performance.now() - this.shownAt };
+    this.emit('step', { frame: visit.frame, kind: this.kindOf(visit), result: 'failed' });
+    this.showAnswer(visit, () => this.passVisit(result));
   }
 
   /**
@@ -484,16 +643,25 @@ class Player extends EventTarget {
     v.clickHint.hidden = true;
     v.keyHint.hidden = true;
     v.osk.hidden = true;
+    v.clickMark.hidden = true;
+    this.answering = false;
     this.current = null;
     if (hadFocus) v.play.focus({ preventScroll: true });
   }
 
-  passVisit() {
+  /** @param {StepResult} [failed] the result of a step whose tries ran out */
+  passVisit(failed) {
     const visit = this.current;
     if (!visit) return;
     this.closeVisit();
-    this.visitIndex = this.lesson.visits.indexOf(visit) + 1;
-    this.emit('step', { frame: visit.frame, kind: this.kindOf(visit), result: 'passed' });
+    const index = this.lesson.visits.indexOf(visit);
+    this.visitIndex = index + 1;
+    // A step's first answer counts; going back to it later changes nothing.
+    const result = this.mode === 'watch' || !isInteractive(visit) || this.results[index] ? null
+      : failed ?? { outcome: this.stepMisses === 0 ? 'first' : 'later', ms: performance.now() - this.shownAt };
+    if (result) this.results[index] = result;
+    if (this.lms && !this.lmsDone) this.lms.step(this.record(false), result ? { id: 'step-' + (index + 1), result } : null);
+    if (!failed) this.emit('step', { frame: visit.frame, kind: this.kindOf(visit), result: 'passed' });
     this.movePointer(visit.frame, true);
     this.setState('ready');
     if (visit.action === 'quit') { this.end(); return; }
@@ -520,14 +688,20 @@ class Player extends EventTarget {
     }
     const inControl = !onScreen && document.activeElement instanceof HTMLElement && v.bar.contains(document.activeElement);
     const visit = this.current;
+    const active = document.activeElement;
     if (!v.start.hidden) {
-      if ((e.key === 'Enter' || e.key === ' ') && !(document.activeElement instanceof HTMLButtonElement)) {
+      // Space on a mode's button chooses it.
+      if ((e.key === 'Enter' || (e.key === ' ' && !(active instanceof HTMLInputElement))) && !(active instanceof HTMLButtonElement)) {
         this.start(false);
         return true;
       }
       return false;
     }
-    if (this.state === 'waiting' && visit?.action === 'key') {
+    const test = this.mode === 'test';
+    // Watched steps and shown answers take no answer; Space goes on sooner when watching.
+    const judging = this.mode !== 'watch' && !this.answering;
+    if (this.state === 'waiting' && visit && this.mode === 'watch' && e.key === ' ') { this.passVisit(); return true; }
+    if (this.state === 'waiting' && visit?.action === 'key' && judging) {
       if (isModifierKey(e) || (inControl && e.key === 'Tab')) return false;
       if (keyMatches(visit.key ?? 0, e)) {
         this.keyMisses = 0;
@@ -536,6 +710,12 @@ class Player extends EventTarget {
       }
       if (e.key === 'Escape') { this.askQuit(); return true; }
       if (inControl) return false;
+      this.stepMisses++;
+      if (test) {
+        this.emit('step', { frame: visit.frame, kind: 'key', result: 'missed' });
+        if (this.stepMisses >= this.tries) this.failVisit(visit);
+        return true;
+      }
       const r = wrongKey(this.keyMisses, typesCharacter(e));
       this.keyMisses = r.misses;
       this.emit('step', { frame: visit.frame, kind: 'key', result: 'missed' });
@@ -543,7 +723,7 @@ class Player extends EventTarget {
       return true;
     }
     if (e.key === 'Escape') { this.askQuit(); return true; }
-    if (this.state === 'waiting' && visit?.action === 'click') {
+    if (this.state === 'waiting' && visit?.action === 'click' && judging) {
       // Typed keys miss without a hint; the next key step remembers them.
       if (!inControl && !isModifierKey(e) && e.key !== 'Tab' && v.info.contains(document.activeElement)) {
         this.keyMisses = wrongKey(this.keyMisses, typesCharacter(e)).misses;
@@ -558,6 +738,8 @@ class Player extends EventTarget {
       return true;
     }
     if (inControl && document.activeElement === v.progress) return false;
+    // A test is taken in order.
+    if (test && (e.key === 'ArrowRight' || e.key === 'ArrowLeft' || e.key === 'Home')) return false;
     if (e.key === 'ArrowRight' || e.key === 'ArrowLeft') {
       const forward = e.key === 'ArrowRight';
       const visits = this.lesson.visits;
@@ -578,14 +760,16 @@ class Player extends EventTarget {
     const v = this.view;
     this.lastPointerKind = e.pointerType === 'touch' ? 'touch' : 'mouse';
     const visit = this.current;
-    if (this.state !== 'waiting' || !visit) return;
+    if (this.state !== 'waiting' || !visit || this.mode === 'watch' || this.answering) return;
     this.wakeAudio();
+    const test = this.mode === 'test';
     if (v.info.contains(/** @type {Node} */ (e.target))) {
       // Pressing the message's text beeps, as the desktop's does.
-      this.beep();
+      if (!test) this.beep();
       return;
     }
     if (visit.action !== 'click' || !visit.spot) {
+      if (test) return;
       this.beep();
       this.clickMisses++;
       return;
@@ -600,9 +784,14 @@ class Player extends EventTarget {
       this.passVisit();
       return;
     }
+    this.stepMisses++;
+    this.emit('step', { frame: visit.frame, kind: 'click', result: 'missed' });
+    if (test) {
+      if (this.stepMisses >= this.tries) this.failVisit(visit);
+      return;
+    }
     const r = wrongClick(this.clickMisses);
     this.clickMisses = r.misses;
-    this.emit('step', { frame: visit.frame, kind: 'click', result: 'missed' });
     if (r.hint) this.flashClick(visit);
     if (r.beep) this.beep();
   }
@@ -668,7 +857,7 @@ class Player extends EventTarget {
   answerQuit(yes) {
     this.confirmOpen = false;
     this.view.confirm.hidden = true;
-    if (yes) { this.end(); return; }
+    if (yes) { this.end(false); return; }
     this.focusBefore?.focus({ preventScroll: true });
     if (this.wasPlaying) this.resume();
   }
@@ -703,6 +892,8 @@ class Player extends EventTarget {
   }
 
   savedFrame() {
+    const p = this.resumePlace;
+    if (p) return p.index === 0 ? 0 : this.lesson.visits[p.index]?.frame ?? this.lesson.frames - 1;
     if (!this.placeKey) return 0;
     try {
       const f = Number(localStorage.getItem(this.placeKey) ?? 0);

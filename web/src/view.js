@@ -65,8 +65,9 @@ function buildView(root, stageSize, frames, title) {
   const clickHint = h('div', { class: 'pd-click-hint', hidden: '', 'aria-hidden': 'true', text: 'Click' });
   const cursor = h('img', { class: 'pd-cursor', alt: '', 'aria-hidden': 'true', hidden: '' });
   const keyHint = h('div', { class: 'pd-keyhint', role: 'status', hidden: '' });
+  const clickMark = h('div', { class: 'pd-click-mark', hidden: '', 'aria-hidden': 'true' });
   // The target follows the message, so that Tab from the message reaches it.
-  const stage = h('div', { class: 'pd-stage' }, [video, pictures, arrow, clickHint, cursor, info, target, keyHint]);
+  const stage = h('div', { class: 'pd-stage' }, [video, pictures, arrow, clickHint, clickMark, cursor, info, target, keyHint]);
   stage.style.width = stageSize.width + 'px';
   stage.style.height = stageSize.height + 'px';
   const frame = h('div', { class: 'pd-frame' }, [stage]);
@@ -75,7 +76,16 @@ function buildView(root, stageSize, frames, title) {
   const overButton = h('button', { class: 'pd-big pd-quiet', type: 'button', hidden: '', text: 'Start over' });
   const startText = h('p', { text: 'Press Return or Space to start.' });
   const startTitle = h('h1', { text: title });
-  const start = h('div', { class: 'pd-screen' }, [startTitle, startText, h('div', {}, [startButton, overButton])]);
+  const notice = h('p', { class: 'pd-notice', role: 'status', hidden: '' });
+  const modeChoice = h('fieldset', { class: 'pd-modes', hidden: '' }, [h('legend', { text: 'Mode' })]);
+  /** @type {[string, string][]} */
+  const modeNames = [['watch', 'Watch'], ['practice', 'Practise'], ['test', 'Test']];
+  for (const [mode, label] of modeNames) {
+    modeChoice.append(h('label', { 'data-mode': mode }, [h('input', { type: 'radio', name: id + '-mode', value: mode }), label]));
+  }
+  const result = h('div', { class: 'pd-result', hidden: '' });
+  const start = h('div', { class: 'pd-screen' },
+    [startTitle, notice, result, startText, modeChoice, h('div', {}, [startButton, overButton])]);
 
   const osk = h('button', { class: 'pd-osk', type: 'button', hidden: '' });
   const room = h('div', { class: 'pd-room' }, [frame, start, osk]);
@@ -116,10 +126,35 @@ function buildView(root, stageSize, frames, title) {
 
   root.append(room, bar, live, confirm, help);
   return {
-    root, room, frame, stage, video, info, caption, message, instruction, arrow, pictures, target, clickHint, cursor,
-    keyHint, start, startText, startTitle, startButton, overButton, osk, bar, play, restart, progress, marks, steps,
+    root, room, frame, stage, video, info, caption, message, instruction, arrow, pictures, target, clickHint, clickMark, cursor,
+    keyHint, start, startText, startTitle, startButton, overButton, notice, modeChoice, result, osk, bar, play, restart, progress, marks, steps,
     speed, full, helpButton, live, confirm, yes, no, help, helpClose,
   };
 }
 
 /** @typedef {ReturnType<typeof buildView>} View */
+
+/**
+ * The test's result: the counts, the score against the mastery score and a
+ * row per interactive step with its time.
+ * @param {ReturnType<typeof scoreOf>} score
+ * @param {number} mastery percent
+ * @param {{label: string, result: StepResult | null}[]} rows
+ */
+function buildResult(score, mastery, rows) {
+  const percent = Math.round(score.scaled * 100);
+  const verdict = score.passed ? 'Passed.' : 'Not passed: ' + mastery + ' % is needed.';
+  const counts = h('dl', {}, [
+    h('dt', { text: 'Passed on the first try' }), h('dd', { text: score.first + ' of ' + score.total }),
+    h('dt', { text: 'Passed later' }), h('dd', { text: String(score.later) }),
+    h('dt', { text: 'Failed' }), h('dd', { text: String(score.failed) }),
+  ]);
+  const names = { first: 'Passed', later: 'Passed later', failed: 'Failed' };
+  const body = h('tbody', {}, rows.map((row) => h('tr', {}, [
+    h('th', { scope: 'row', text: row.label }),
+    h('td', { text: row.result ? names[row.result.outcome] : 'Not reached' }),
+    h('td', { text: row.result ? (row.result.ms / 1000).toFixed(1) + ' s' : '' }),
+  ])));
+  const table = h('table', {}, [h('thead', {}, [h('tr', {}, [h('th', { text: 'Step' }), h('th', { text: 'Result' }), h('th', { text: 'Time' })])]), body]);
+  return [h('p', { class: 'pd-score', text: 'Score: ' + percent + ' %. ' + verdict }), counts, table];
+}

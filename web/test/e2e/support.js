@@ -9,7 +9,8 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const web = fileURLToPath(new URL('../..', import.meta.url));
-export const packageDir = path.join(web, 'test/fixtures/package');
+export const fixturesDir = path.join(web, 'test/fixtures');
+export const packageDir = path.join(fixturesDir, 'package');
 
 /** The test lesson: 40 frames at 10 per second, five steps. */
 export const lesson = {
@@ -65,6 +66,22 @@ export function makePackage() {
   execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=black:s=320x240:r=10:d=4',
     '-vf', 'format=yuv420p,' + stripes + digits, '-c:v', 'libx264', '-profile:v', 'baseline', '-pix_fmt', 'yuv420p',
     '-g', '10', '-movflags', '+faststart', video]);
+}
+
+/**
+ * A copy of the package under test/fixtures/NAME with its lesson changed,
+ * and its page's policy changed by `page` (as the exporter does for cmi5).
+ * @param {string} name
+ * @param {object} changes merged into the lesson
+ * @param {(html: string) => string} [page]
+ */
+export function makeVariant(name, changes, page = (html) => html) {
+  makePackage();
+  const dir = path.join(fixturesDir, name);
+  cpSync(packageDir, dir, { recursive: true });
+  writeFileSync(path.join(dir, 'lesson.js'), 'globalThis.PLADENO_LESSON = ' + JSON.stringify({ ...lesson, ...changes }, null, 1) + ';\n');
+  writeFileSync(path.join(dir, 'index.html'), page(readFileSync(path.join(web, 'index.html'), 'utf8')));
+  return dir;
 }
 
 const types = /** @type {Record<string, string>} */ ({
@@ -138,14 +155,23 @@ export async function openPlayer(browser, url, options = {}) {
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   page.on('pageerror', (e) => problems.push(String(e)));
   await page.goto(url);
-  await page.waitForFunction(() => 'pladeno' in window);
+  await watchPlayer(page);
+  return { context, page, problems };
+}
+
+/**
+ * Waits for the player in a page or frame and records its events in window.seen.
+ * @param {Pageish} page
+ */
+export async function watchPlayer(page) {
+  // Until the player is made, window.pladeno is its <main> element.
+  await page.waitForFunction(() => typeof (/** @type {any} */ (window).pladeno?.on) === 'function');
   await page.evaluate(() => {
     const w = /** @type {any} */ (window);
     w.seen = [];
-    for (const type of ['step', 'ended', 'beep']) w.pladeno.on(type, (/** @type {any} */ d) => w.seen.push({ type, ...d }));
+    for (const type of ['step', 'ended', 'beep']) w.pladeno.on(type, (/** @type {any} */ d) => w.seen.push({ type, at: performance.now(), ...d }));
   });
   await page.waitForFunction(() => /** @type {any} */ (window).pladeno.view.video.readyState >= 2);
-  return { context, page, problems };
 }
 
 /**
@@ -166,9 +192,11 @@ export function shownFrame(page) {
   });
 }
 
+/** @typedef {import('playwright-core').Page | import('playwright-core').Frame} Pageish */
+
 /**
  * Waits until the player waits at a step and gives its frame.
- * @param {import('playwright-core').Page} page
+ * @param {Pageish} page
  */
 export async function waitForStep(page) {
   await page.waitForFunction(() => /** @type {any} */ (window).pladeno.state === 'waiting');
@@ -177,7 +205,7 @@ export async function waitForStep(page) {
 
 /**
  * The recorded events of one type.
- * @param {import('playwright-core').Page} page
+ * @param {Pageish} page
  * @param {string} type
  */
 export function seen(page, type) {
@@ -186,7 +214,7 @@ export function seen(page, type) {
 
 /**
  * Where a point of the video lies on the page.
- * @param {import('playwright-core').Page} page
+ * @param {Pageish} page
  * @param {{x: number, y: number}} p
  * @returns {Promise<[number, number]>}
  */
