@@ -49,4 +49,13 @@ std::string_view trimControls(std::string_view text)
     return text;
 }
 
+std::string lowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 } // namespace pladeno

@@ -37,4 +37,8 @@ std::vector<std::string> splitTextLines(std::string_view bytes);
 // The text without leading and trailing characters of codes 0 to 32.
 std::string_view trimControls(std::string_view text);
 
+// The text with the letters A to Z lowered and every other byte as it is: the
+// case rules of file names and keywords, which know no locale.
+std::string lowerAscii(std::string_view text);
+
 } // namespace pladeno

@@ -28,15 +28,6 @@ namespace pladeno::check {
 
 namespace {
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 // The built-in arrows and the picture files, each looked at once.
 class FolderResources : public Resources {
 public:

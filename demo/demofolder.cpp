@@ -1,5 +1,6 @@
 #include "demo/demofolder.h"
 
+#include "base/textlines.h"
 #include "base/files.h"
 
 #include <algorithm>
@@ -11,15 +12,6 @@ namespace pladeno {
 namespace {
 
 constexpr std::string_view kAnnotationExtension = ".rtf";
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 bool isDigit(char c)
 {

@@ -1,5 +1,7 @@
 #include "export/htmlsanitizer.h"
 
+#include "base/textlines.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -28,18 +30,9 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && lower(text.substr(0, prefix.size())) == prefix;
+    return text.size() >= prefix.size() && lowerAscii(text.substr(0, prefix.size())) == prefix;
 }
 
 void appendUtf8(std::string& out, std::uint32_t code)
@@ -208,7 +201,7 @@ std::optional<std::string> safeValue(std::string_view value)
             std::size_t j = i + 1;
             while (j < value.size() && (isAsciiLetter(value[j]) || isDigit(value[j]) || value[j] == '-'))
                 ++j;
-            const std::string word = lower(value.substr(i, j - i));
+            const std::string word = lowerAscii(value.substr(i, j - i));
             if (j < value.size() && value[j] == '(') {
                 if (word != "rgb" && word != "rgba")
                     return std::nullopt;
@@ -289,7 +282,7 @@ std::string safeStyle(std::string_view style)
         const std::size_t colon = declaration.find(':');
         if (colon == std::string_view::npos)
             continue;
-        const std::string name = lower(trim(declaration.substr(0, colon)));
+        const std::string name = lowerAscii(trim(declaration.substr(0, colon)));
         if (!allowedProperty(name))
             continue;
         const std::optional<std::string> value = safeValue(trim(declaration.substr(colon + 1)));
@@ -352,7 +345,7 @@ bool colourValue(std::string_view v)
 
 bool oneOf(std::string_view v, std::initializer_list<std::string_view> values)
 {
-    const std::string l = lower(v);
+    const std::string l = lowerAscii(v);
     return std::find(values.begin(), values.end(), l) != values.end();
 }
 
@@ -443,7 +436,7 @@ private:
         const std::size_t start = pos_;
         while (pos_ < in_.size() && !isSpace(in_[pos_]) && in_[pos_] != '/' && in_[pos_] != '>')
             ++pos_;
-        return lower(in_.substr(start, pos_ - start));
+        return lowerAscii(in_.substr(start, pos_ - start));
     }
 
     std::vector<Attribute> readAttributes(bool& selfClosing)
@@ -469,7 +462,7 @@ private:
             while (pos_ < in_.size() && !isSpace(in_[pos_]) && in_[pos_] != '/' && in_[pos_] != '>'
                    && in_[pos_] != '=')
                 ++pos_;
-            Attribute attribute{lower(in_.substr(start, pos_ - start)), {}};
+            Attribute attribute{lowerAscii(in_.substr(start, pos_ - start)), {}};
             while (pos_ < in_.size() && isSpace(in_[pos_]))
                 ++pos_;
             if (pos_ < in_.size() && in_[pos_] == '=') {
@@ -539,7 +532,7 @@ private:
             } else if (a.name == "bgcolor" && colourValue(a.value)) {
                 style += "background-color:" + a.value + ";";
             } else if (a.name == "valign" && oneOf(a.value, {"top", "middle", "bottom", "baseline"})) {
-                style += "vertical-align:" + lower(a.value) + ";";
+                style += "vertical-align:" + lowerAscii(a.value) + ";";
             } else if (const std::optional<std::string> kept = attribute(element, a)) {
                 tag += " " + a.name + "=\"" + escapeText(*kept) + "\"";
             }
@@ -582,12 +575,12 @@ private:
     {
         const std::string& v = a.value;
         if (a.name == "dir")
-            return oneOf(v, {"ltr", "rtl", "auto"}) ? std::optional(lower(v)) : std::nullopt;
+            return oneOf(v, {"ltr", "rtl", "auto"}) ? std::optional(lowerAscii(v)) : std::nullopt;
         if (a.name == "lang")
             return v.size() <= 20 && std::all_of(v.begin(), v.end(), [](char c) { return isAsciiLetter(c) || c == '-'; })
                 ? std::optional(v) : std::nullopt;
         if (a.name == "align")
-            return oneOf(v, {"left", "right", "center", "justify", "middle", "top", "bottom"}) ? std::optional(lower(v))
+            return oneOf(v, {"left", "right", "center", "justify", "middle", "top", "bottom"}) ? std::optional(lowerAscii(v))
                                                                                             : std::nullopt;
         if (element == "font") {
             if (a.name == "color")
