@@ -96,7 +96,7 @@ void resaveFolderOf(const std::string& bytes)
 
 // The settings come in file order, with at most one failure, and that one
 // last; the file keeps the bytes it was read from.
-int AnnotationFile(const std::uint8_t* data, std::size_t size)
+int fuzzAnnotationFile(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const pladeno::AnnotationFile file = readAnnotationFile(std::string(bytes));
@@ -119,7 +119,7 @@ int AnnotationFile(const std::uint8_t* data, std::size_t size)
 // words). Byte for byte the same is asked only of real files, in the editor's
 // tests: here a garbage font name may come out a little tidier the second
 // time.
-int Resave(const std::uint8_t* data, std::size_t size)
+int fuzzResave(const std::uint8_t* data, std::size_t size)
 {
     if (size > 20'000)
         return 0;

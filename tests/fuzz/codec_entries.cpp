@@ -92,7 +92,7 @@ void checkChanged(const QImage& before, const QImage& after, const QRegion& regi
 // Each packet FFmpeg takes (and only those: the reader refuses the others)
 // applied to the converted picture, black at first, must give FFmpeg's
 // picture.
-int Msvideo1(const std::uint8_t* data, std::size_t size)
+int fuzzMsvideo1(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
         return 0;
@@ -119,7 +119,7 @@ int Msvideo1(const std::uint8_t* data, std::size_t size)
 // Each packet must be refused by both decoders or give the same picture.
 // ZMBV's stored packets (compression 0) let the fuzzer reach every block
 // code without writing zlib streams.
-int Zmbv(const std::uint8_t* data, std::size_t size)
+int fuzzZmbv(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
         return 0;

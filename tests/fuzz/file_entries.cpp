@@ -16,7 +16,7 @@
 
 namespace pladeno::fuzz {
 
-int Picture(const std::uint8_t* data, std::size_t size)
+int fuzzPicture(const std::uint8_t* data, std::size_t size)
 {
     const MemoryFile file(data, size);
     QImage picture;
@@ -42,14 +42,14 @@ int Picture(const std::uint8_t* data, std::size_t size)
 
 // The walk reads nothing outside the bytes (the sanitizers see to that), and
 // finds a video stream only in an AVI file.
-int AviHeader(const std::uint8_t* data, std::size_t size)
+int fuzzAviHeader(const std::uint8_t* data, std::size_t size)
 {
     const AviFileHeader header = parseAviHeader(std::span(data, size));
     FUZZ_CHECK(!header.video || header.isAvi);
     return 0;
 }
 
-int Video(const std::uint8_t* data, std::size_t size)
+int fuzzVideo(const std::uint8_t* data, std::size_t size)
 {
     const MemoryFile file(data, size);
     // As FFmpeg's own decoder fuzzers do: pictures up to 4096 x 4096, since

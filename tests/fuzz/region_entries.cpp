@@ -67,7 +67,7 @@ std::vector<bool> coveredByBands(const std::vector<Rect>& bands, std::int32_t wi
 
 } // namespace
 
-int Regions(const std::uint8_t* data, std::size_t size)
+int fuzzRegions(const std::uint8_t* data, std::size_t size)
 {
     ByteSource in(data, size);
     const std::int32_t width = in.byte() % 160;

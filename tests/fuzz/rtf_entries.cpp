@@ -9,7 +9,7 @@
 
 namespace pladeno::fuzz {
 
-int Rtf(const std::uint8_t* data, std::size_t size)
+int fuzzRtf(const std::uint8_t* data, std::size_t size)
 {
     RtfLimits limits;
     limits.maxCharacters = 100'000;
@@ -25,7 +25,7 @@ int Rtf(const std::uint8_t* data, std::size_t size)
 
 // The pixels drawn stay within the budget, and the picture within the
 // largest size a metafile may give.
-int Metafile(const std::uint8_t* data, std::size_t size)
+int fuzzMetafile(const std::uint8_t* data, std::size_t size)
 {
     qint64 budget = 1'000'000;
     const rtf::MetafilePicture picture =

@@ -48,7 +48,7 @@ void checkColorText(std::string_view text)
 
 } // namespace
 
-int TextLines(const std::uint8_t* data, std::size_t size)
+int fuzzTextLines(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes = asText(data, size);
     const std::vector<std::string> lines = splitTextLines(bytes);
@@ -74,7 +74,7 @@ int TextLines(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
-int ColorText(const std::uint8_t* data, std::size_t size)
+int fuzzColorText(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes = asText(data, size);
     checkColorText(bytes);
@@ -83,7 +83,7 @@ int ColorText(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
-int FrameScript(const std::uint8_t* data, std::size_t size)
+int fuzzFrameScript(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes = asText(data, size);
     const pladeno::FrameScript script = pladeno::FrameScript::fromBytes(bytes);
