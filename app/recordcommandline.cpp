@@ -37,7 +37,8 @@ constexpr std::string_view kUsageStart =
     "(one frame per period, the pointer not drawn) and OUTPUT-FOLDER/1.dat (a line\n"
     "per frame with the pointer position and any key that went down). Recording\n"
     "stops after --duration, on Ctrl+C, SIGTERM or SIGHUP, or on the stop key,\n"
-    "which is itself not recorded. The folder is made when missing; one that\n"
+    "which is itself not recorded, nor is Ctrl+C in the recorder's terminal and\n"
+    "the click that went there. The folder is made when missing; one that\n"
     "holds annotation files (N.rtf), or a recording unless --replace is given,\n"
     "is refused, and so is one that another pladeno-record records into.\n"
     "While recording, the files are written into OUTPUT-FOLDER/unfinished-take/\n"
@@ -48,7 +49,11 @@ constexpr std::string_view kUsageStart =
     "\n";
 
 constexpr Option kOptions[] = {
-    {"--fps", "", "N", "frames per second, 1 to 60 (default 10)"},
+    {"--fps", "", "N",
+     "frames per second, 1 to 60 (default 10); the player's own\n"
+     "timing plays rates of whole hundredths of a second a frame\n"
+     "exactly (1, 2, 4, 5, 10, 20, 25, 50); others play exactly\n"
+     "with pladeno --pace recorded"},
     {"--duration", "", "S", "stop after S seconds"},
     {"--delay", "", "S", "wait S seconds before the first frame"},
     {"--area", "", "WxH+X+Y", "record this rectangle of the screen (default: all of it)"},
@@ -59,9 +64,17 @@ constexpr Option kOptions[] = {
      "15-bit colour) or rawvideo (uncompressed 24-bit, plays\n"
      "everywhere; large)"},
     {"--steps", "", "",
-     "make every click an interactive click step and every typed\n"
-     "key an interactive key step (N.rtf for the frame)"},
+     "make the gestures steps (N.rtf for the frame): a click a\n"
+     "click step named after what it hit where the application\n"
+     "tells the accessibility bus (a D-Bus session), a double-\n"
+     "click one step, typed text one step with a frame per key,\n"
+     "Enter, Tab and Ctrl+letter key steps; other keys, right\n"
+     "clicks, drags and the wheel a message that goes on with\n"
+     "Space"},
     {"--stop-key", "", "NAME", "X key name that stops recording (default Pause; none)"},
+    {"--idle-limit", "", "S",
+     "shorten every stretch in which the screen does not change\n"
+     "and nothing is done to at most S seconds (default: keep all)"},
     {"--from", "", "FILE",
      "import a video instead of recording: FILE becomes 1.avi\n"
      "in the chosen codec at its own frame rate, without 1.dat"},
@@ -92,12 +105,14 @@ std::string takeOption(RecordOptions& o, std::string_view name, const std::strin
         if (!fps || *fps < 1 || *fps > 60)
             return "--fps takes a whole number of frames per second from 1 to 60, not '" + value + "'";
         o.fps = int(*fps);
-    } else if (name == "--duration" || name == "--delay") {
+    } else if (name == "--duration" || name == "--delay" || name == "--idle-limit") {
         const auto s = seconds(value);
-        if (!s || (name == "--duration" && *s <= 0))
+        if (!s || (name != "--delay" && *s <= 0))
             return option + " takes a number of seconds, not '" + value + "'";
         if (name == "--duration")
             o.duration = *s;
+        else if (name == "--idle-limit")
+            o.idleLimit = *s;
         else
             o.delay = *s;
     } else if (name == "--area") {

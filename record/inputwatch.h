@@ -1,10 +1,12 @@
 // The X server as the recorder watches it: the screen's size, the pointer,
 // where a window lies, and the raw button and key presses of every device,
-// which arrive whatever window has the pointer or the focus. Xlib stays
-// behind this header.
+// which arrive whatever window has the pointer or the focus, also while
+// another client grabs them (an open menu or list). Xlib stays behind this
+// header.
 #pragma once
 
 #include "base/geometry.h"
+#include "record/keycodes.h"
 #include "record/recordoptions.h"
 
 #include <cstdint>
@@ -38,11 +40,22 @@ public:
     std::optional<CaptureArea> windowArea(std::uint32_t window) const;
 
     struct Input {
-        bool isClick = false;     // the left, middle or right button went down
-        std::uint32_t keysym = 0; // otherwise the key that went down, at its first level
+        enum class Kind { Key, ButtonDown, ButtonUp };
+        Kind kind = Kind::Key;
+        int button = 0;  // 1 left, 2 middle, 3 right, 4-7 the wheel
+        Keystroke key;   // a key that went down, with the modifiers held as it did
     };
-    // Presses that have arrived, in order, without waiting.
+    // Presses and button releases that have arrived, in order, without
+    // waiting.
     std::vector<Input> pending();
+
+    // The outside of the top-level window under the pointer, its frame
+    // included; nothing over the bare root window.
+    std::optional<CaptureArea> topWindowUnderPointer() const;
+    // True when the top-level window under the pointer is the terminal this
+    // program runs in (the window WINDOWID names, or one whose process is
+    // an ancestor of this one).
+    bool pointerOverOwnTerminal() const;
 
     // True once a call has found the connection to the X server lost (the
     // server ended or crashed); every call then returns at once with nothing

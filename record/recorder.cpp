@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "demo/demofolder.h"
 #include "record/aviwriter.h"
+#include "record/controlname.h"
 #include "record/ffmpegerror.h"
 #include "demo/framescriptwriter.h"
 #include "record/framewriter.h"
@@ -10,7 +11,7 @@
 #include "record/keycodes.h"
 #include "record/screengrab.h"
 #include "record/statusline.h"
-#include "record/stepannotation.h"
+#include "record/stepmaker.h"
 #include "record/takefolder.h"
 #include "record/timeline.h"
 
@@ -30,7 +31,9 @@ extern "C" {
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -194,30 +197,37 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
     AviWriter video((folder / kVideoFileName).string(), area.width, area.height, options.fps, 1, options.codec);
     TextFile script(folder / kScriptFileName);
     RecordingTimeline timeline(options.fps);
-    StatusLine status(!options.quiet && ::isatty(STDERR_FILENO), !options.quiet);
+    StatusLine status(!options.quiet && ::isatty(STDERR_FILENO), !options.quiet, options.stopKey);
     const std::size_t pictureBytes = std::size_t(grab.stride()) * std::size_t(area.height);
     PicturePool pictures(pictureBytes);
     // Black until the first capture; the zeros are let go at once, not held
     // for the whole recording.
     PicturePool::Picture picture = pictures.copyOf(std::vector<std::uint8_t>(pictureBytes).data());
+    std::int64_t pictureTime = 0;
     // Up to about 128 MB of pictures, at least two and at most two seconds.
     const std::size_t maxQueued = std::clamp<std::size_t>((std::size_t(128) << 20) / std::max<std::size_t>(pictureBytes, 1),
                                                           2, std::size_t(2 * options.fps));
     FrameWriter writer(video, script, grab.stride(), maxQueued);
-    int stepNumber = 0;
     const Size areaSize{area.width, area.height};
+    StepMakerOptions makerOptions;
+    makerOptions.fps = options.fps;
+    makerOptions.steps = options.steps;
+    makerOptions.area = areaSize;
+    if (options.idleLimit)
+        makerOptions.idleLimitFrames = std::max(1, int(*options.idleLimit * options.fps + 0.5));
+    StepMaker maker(makerOptions);
+    ControlNamer namer(options.steps);
 
-    const auto emit = [&](const std::vector<ClosedFrame>& frames) {
-        for (const ClosedFrame& f : frames) {
-            writer.push(frameScriptLine(f.position, f.keyCode), picture, f.index);
-            if (!options.steps)
-                continue;
-            const auto name = folder / annotationFileName(f.index);
-            if (f.clicked)
-                writeWholeFile(name, clickStepAnnotation(f.position, areaSize, ++stepNumber));
-            else if (f.keyCode > 0 && canBeKeyStep(f.keyCode))
-                writeWholeFile(name, keyStepAnnotation(f.keyCode, f.position, areaSize, ++stepNumber));
+    const auto write = [&](const std::vector<MadeFrame>& frames) {
+        for (const MadeFrame& m : frames) {
+            writer.push(frameScriptLine(m.position, m.keyCode), m.picture, m.index);
+            if (!m.stepFile.empty())
+                writeWholeFile(folder / annotationFileName(std::int32_t(m.index)), m.stepFile);
         }
+    };
+    const auto emit = [&](const std::vector<ClosedFrame>& frames) {
+        for (const ClosedFrame& f : frames)
+            write(maker.frame(f, picture, pictureTime));
     };
     const auto relative = [&](Point p) { return Point{p.x - area.x, p.y - area.y}; };
 
@@ -225,19 +235,52 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
     const std::int64_t start = nowUs();
     bool stopped = false;
     bool serverGone = false;
+    std::map<int, std::int64_t> pressed; // button -> the tag of its press
     const auto takeInput = [&]() {
         for (const auto& input : x.pending()) {
             const std::int64_t t = nowUs() - start;
-            if (input.isClick) {
-                timeline.click(t, relative(x.pointer()));
-            } else if (stopKey != 0 && input.keysym == stopKey) {
-                stopped = true;
-            } else if (!isModifierKeysym(input.keysym)) {
-                const int code = virtualKeyFromKeysym(input.keysym);
-                if (code > 0)
-                    timeline.key(t, code);
+            using Kind = InputWatch::Input::Kind;
+            if (input.kind == Kind::Key) {
+                if (stopKey != 0 && (input.key.keysym == stopKey || input.key.baseKeysym == stopKey)) {
+                    stopped = true;
+                } else if (!isModifierKeysym(input.key.keysym) && !isModifierKeysym(input.key.baseKeysym)) {
+                    Gesture g;
+                    g.kind = Gesture::Kind::Key;
+                    g.t = t;
+                    g.spot = relative(x.pointer());
+                    g.key = input.key;
+                    timeline.key(t, typedCode(input.key), maker.add(g));
+                }
+            } else if (input.kind == Kind::ButtonDown) {
+                const Point screenSpot = x.pointer();
+                Gesture g;
+                g.t = t;
+                g.spot = relative(screenSpot);
+                const bool left = input.button == 1;
+                if (input.button >= 4) {
+                    g.kind = Gesture::Kind::Wheel;
+                    g.wheel = input.button == 5 || input.button == 7 ? 1 : -1;
+                } else {
+                    g.kind = left ? Gesture::Kind::Click
+                                  : input.button == 3 ? Gesture::Kind::RightClick : Gesture::Kind::MiddleClick;
+                    g.onOwnTerminal = x.pointerOverOwnTerminal();
+                }
+                const bool ask = left && namer.active();
+                const std::int64_t tag = maker.add(g, ask);
+                if (ask)
+                    namer.ask(tag, screenSpot, x.topWindowUnderPointer());
+                if (input.button <= 3)
+                    pressed[input.button] = tag;
+                // The turns of one scroll take one frame.
+                if (!maker.merged(tag) || g.kind != Gesture::Kind::Wheel)
+                    timeline.click(t, g.spot, tag);
+            } else if (const auto down = pressed.find(input.button); down != pressed.end()) {
+                maker.release(down->second, t, relative(x.pointer()));
+                pressed.erase(down);
             }
         }
+        for (const auto& [tag, words] : namer.answers())
+            maker.name(tag, words);
     };
 
     std::int64_t next = 0;
@@ -269,17 +312,30 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
         const Point pointer = relative(x.pointer());
         bool used = false;
         emit(timeline.capture(t, pointer, &used));
-        if (used)
-            picture = pictures.copyOf(shot);
+        if (used) {
+            // A screen that did not change shares the picture before it:
+            // the held frames cost nothing, and a still stretch shows.
+            if (std::memcmp(picture->data(), shot, pictureBytes) != 0)
+                picture = pictures.copyOf(shot);
+            pictureTime = t;
+        }
         next = timeline.frameAt(t) + 1;
         status.show(t, timeline.closedFrames(), timeline.repeatedFrames());
     }
+    // The keystroke that stopped the recording from its terminal may still
+    // be on its way.
+    if (!serverGone)
+        x.checkServer();
     takeInput();
     emit(timeline.finish());
+    write(maker.finish(g_stopSignal == SIGINT ? StepMaker::Stop::Interrupt : StepMaker::Stop::Other));
     writer.finish();
     video.finish();
     script.close();
-    status.end(nowUs() - start, timeline.closedFrames(), timeline.repeatedFrames());
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(folder / kVideoFileName, ec);
+    status.end(nowUs() - start, {maker.madeFrames(), options.fps, timeline.repeatedFrames(), maker.stepsMade(),
+                                 ec ? 0 : std::int64_t(bytes)});
     return serverGone;
 }
 

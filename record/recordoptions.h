@@ -31,6 +31,7 @@ struct RecordOptions {
     std::string importFile;         // --from: import this video instead of recording; empty to record
     bool quiet = false;             // no status line
     bool replace = false;           // --replace: an earlier take is kept as NAME.bak
+    std::optional<double> idleLimit; // --idle-limit: seconds a still stretch keeps at most
 };
 
 // The codecs --codec accepts, the default first.

@@ -1,12 +1,14 @@
-// Annotation files that turn a recorded click or key into an interactive
-// step: a short message, the information window placed near the spot without
-// covering it, for a click an arrow from the built-in set pointing at the
-// spot, and interactive mode on. The author edits the words later.
+// Annotation files that turn a recorded click or key into a step: a short
+// message, the information window placed near the spot without covering it,
+// for a click an arrow from the built-in set pointing at the spot, and
+// interactive mode on where the player can check what the viewer does. The
+// author edits the words later.
 #pragma once
 
 #include "base/geometry.h"
 
 #include <string>
+#include <vector>
 
 namespace pladeno {
 
@@ -27,10 +29,14 @@ struct StepPlacement {
 // video is large enough.
 StepPlacement placeStep(Point spot, Size area);
 
-// The whole "N.rtf" of a click step numbered `stepNumber` (its caption).
-std::string clickStepAnnotation(Point spot, Size area, int stepNumber);
+// The whole "N.rtf" of step `stepNumber` (its caption "Step N"): the
+// paragraphs (UTF-8) as its message, the window placed for `spot`, with an
+// arrow pointing at it or one left from an earlier step hidden, and
+// interactive mode on or off.
+std::string stepAnnotation(const std::vector<std::string>& paragraphs, bool interactive, bool arrow, Point spot,
+                           Size area, int stepNumber);
 
-// The whole "N.rtf" of a key step; the window goes near `pointer`, no arrow.
-std::string keyStepAnnotation(int virtualKey, Point pointer, Size area, int stepNumber);
+// The "Click here." step of a click at `spot`.
+std::string clickStepAnnotation(Point spot, Size area, int stepNumber);
 
 } // namespace pladeno

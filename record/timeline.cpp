@@ -38,6 +38,7 @@ ClosedFrame RecordingTimeline::close(std::int64_t index, Point pointer, bool rep
     if (!events_.empty() && events_.front().frame <= index) {
         const Event e = events_.front();
         events_.pop_front();
+        f.gesture = e.tag;
         if (e.isClick) {
             f.clicked = true;
             f.position = e.spot;
@@ -72,14 +73,14 @@ std::vector<ClosedFrame> RecordingTimeline::capture(std::int64_t t, Point pointe
     return closed;
 }
 
-void RecordingTimeline::click(std::int64_t t, Point spot)
+void RecordingTimeline::click(std::int64_t t, Point spot, std::int64_t tag)
 {
-    events_.push_back({std::max(frameAt(t), nextClosed_), true, spot, 0});
+    events_.push_back({std::max(frameAt(t), nextClosed_), true, spot, 0, tag});
 }
 
-void RecordingTimeline::key(std::int64_t t, int virtualKey)
+void RecordingTimeline::key(std::int64_t t, int keyCode, std::int64_t tag)
 {
-    events_.push_back({std::max(frameAt(t), nextClosed_), false, {}, virtualKey});
+    events_.push_back({std::max(frameAt(t), nextClosed_), false, {}, keyCode, tag});
 }
 
 std::vector<ClosedFrame> RecordingTimeline::finish()

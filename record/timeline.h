@@ -17,9 +17,10 @@ namespace pladeno {
 struct ClosedFrame {
     std::int64_t index = 0;
     Point position;          // the pointer, or the spot of the frame's click
-    int keyCode = 0;         // virtual-key code of a key that went down, 0 for none
+    int keyCode = 0;         // the character code the player reads for a key that went down, 0 for none
     bool clicked = false;
     bool repeat = false;     // no picture of its own: the previous one again
+    std::int64_t gesture = -1; // the tag the frame's click or key was given, -1 for none
     friend bool operator==(const ClosedFrame&, const ClosedFrame&) = default;
 };
 
@@ -44,8 +45,9 @@ public:
     // belongs to the frame whose period holds it (the screen before it is
     // that frame's picture, its effect the next frame's), or to the first
     // frame still open; a second one in a period moves on to the next frame.
-    void click(std::int64_t t, Point spot);
-    void key(std::int64_t t, int virtualKey);
+    // `tag` comes back in the ClosedFrame that takes the event.
+    void click(std::int64_t t, Point spot, std::int64_t tag = -1);
+    void key(std::int64_t t, int keyCode, std::int64_t tag = -1);
 
     // Closes the last captured frame at the end of the recording. Events not
     // placed by then are dropped.
@@ -61,6 +63,7 @@ private:
         bool isClick;
         Point spot;
         int key;
+        std::int64_t tag;
     };
     ClosedFrame close(std::int64_t index, Point pointer, bool repeat);
 

@@ -39,10 +39,12 @@ wait_until 10 script_has 2 || fail "the recorder wrote no frame"
 
 # Each position is held for several frames, so that every one of them shows
 # in the script however the frames fall.
-xdotool mousemove 200 150; sleep 0.5
-xdotool mousemove 60 90; sleep 0.5
-xdotool click 1; sleep 0.4
-xdotool type ab; sleep 0.4
+xdotool mousemove 200 150; sleep 0.4
+xdotool mousemove 60 90; sleep 0.4
+xdotool click 1; sleep 0.3
+# Apart by more than a pause in typing: two steps, not one run of text.
+xdotool type a; sleep 1.7
+xdotool type b; sleep 0.3
 xdotool mousemove 300 250
 
 rec_done() { ! kill -0 "$rec" 2>/dev/null; }

@@ -3,8 +3,10 @@
 // player's annotation reader.
 #include "demo/annotationfile.h"
 #include "overlays/builtinbitmaps.h"
+#include "demo/playthrough.h"
 #include "record/keycodes.h"
 #include "record/stepannotation.h"
+#include "record/stepmaker.h"
 #include "record/timeline.h"
 
 #include <X11/keysym.h>
@@ -18,35 +20,65 @@ namespace {
 
 // --- key codes -----------------------------------------------------------------
 
-TEST(KeyCodes, KeysymsBecomeThePlayersVirtualKeys)
+// Each keystroke as the player reads it: the character the viewer's keystroke
+// types, the kind of step it can be, and its name.
+TEST(KeyCodes, KeystrokesBecomeTheCharacterThePlayerReads)
 {
     const struct {
-        std::uint32_t keysym;
+        Keystroke key;
         int code;
-    } table[] = {{XK_a, 65},         {XK_z, 90},       {XK_A, 65},         {XK_0, 48},      {XK_9, 57},
-                 {XK_Return, 13},    {XK_KP_Enter, 13}, {XK_BackSpace, 8}, {XK_Tab, 9},     {XK_space, 32},
-                 {XK_Escape, 27},    {XK_F1, 112},     {XK_F12, 123},      {XK_Left, 0x25}, {XK_Down, 0x28},
-                 {XK_KP_0, 0x60},    {XK_KP_Add, 0x6B}, {XK_period, 0xBE}, {XK_minus, 0xBD}, {XK_Delete, 0x2E},
-                 {XK_Pause, 0x13},   {XK_eacute, 0},   {XK_VoidSymbol, 0}};
-    for (const auto& row : table)
-        EXPECT_EQ(virtualKeyFromKeysym(row.keysym), row.code) << std::hex << row.keysym;
-}
-
-TEST(KeyCodes, ModifiersTakeNoFrameAndOnlyMatchableKeysBecomeSteps)
-{
+        KeyStepKind kind;
+        const char* name;
+    } table[] = {
+        {{XK_a, XK_a, 0}, 65, KeyStepKind::Text, "A"},
+        {{XK_A, XK_a, kModShift}, 65, KeyStepKind::Text, "A"},
+        {{XK_7, XK_7, 0}, '7', KeyStepKind::Text, "7"},
+        {{XK_asterisk, XK_8, kModShift}, 42, KeyStepKind::Text, "*"},
+        {{XK_period, XK_period, 0}, 46, KeyStepKind::Text, "."},
+        {{XK_minus, XK_minus, 0}, 45, KeyStepKind::Text, "-"},
+        {{XK_KP_Add, XK_KP_Add, 0}, 43, KeyStepKind::Text, "+"},
+        {{XK_KP_7, XK_KP_Home, 0}, '7', KeyStepKind::Text, "7"},
+        {{XK_space, XK_space, 0}, 32, KeyStepKind::Text, "Space"},
+        {{XK_eacute, XK_eacute, 0}, 0xE9, KeyStepKind::Text, "\xC3\xA9"},
+        {{XK_s, XK_s, kModCtrl}, 19, KeyStepKind::Key, "Ctrl+S"},
+        {{XK_S, XK_s, kModCtrl | kModShift}, 19, KeyStepKind::Key, "Ctrl+Shift+S"},
+        {{XK_Return, XK_Return, 0}, 13, KeyStepKind::Key, "Enter"},
+        {{XK_KP_Enter, XK_KP_Enter, 0}, 13, KeyStepKind::Key, "Enter"},
+        {{XK_BackSpace, XK_BackSpace, 0}, 8, KeyStepKind::Key, "Backspace"},
+        {{XK_Tab, XK_Tab, 0}, 9, KeyStepKind::Key, "Tab"},
+        // What the player cannot tell from another key, or that types nothing.
+        {{XK_ISO_Left_Tab, XK_Tab, kModShift}, 0, KeyStepKind::Message, "Shift+Tab"},
+        {{XK_f, XK_f, kModAlt}, 'F', KeyStepKind::Message, "Alt+F"},
+        {{XK_F5, XK_F5, 0}, 0, KeyStepKind::Message, "F5"},
+        {{XK_Left, XK_Left, 0}, 0, KeyStepKind::Message, "Left arrow"},
+        {{XK_Escape, XK_Escape, 0}, 27, KeyStepKind::Message, "Escape"},
+        {{XK_Delete, XK_Delete, 0}, 0, KeyStepKind::Message, "Delete"},
+        {{XK_1, XK_1, kModCtrl}, 0, KeyStepKind::Message, "Ctrl+1"},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(typedCode(row.key), row.code) << row.name;
+        EXPECT_EQ(keyStepKind(row.key), row.kind) << row.name;
+        EXPECT_EQ(keystrokeName(row.key), row.name);
+    }
+    EXPECT_EQ(typedText({XK_a, XK_a, 0}), "a");
+    EXPECT_EQ(typedText({XK_asterisk, XK_8, kModShift}), "*");
     for (std::uint32_t k : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Alt_L, XK_Super_L, XK_Caps_Lock,
                             XK_ISO_Level3_Shift})
         EXPECT_TRUE(isModifierKeysym(k)) << std::hex << k;
     for (std::uint32_t k : {XK_a, XK_Return, XK_F1, XK_space})
         EXPECT_FALSE(isModifierKeysym(k)) << std::hex << k;
-    for (int code : {int('A'), int('Z'), int('0'), int('9'), 8, 9, 13, 32})
-        EXPECT_TRUE(canBeKeyStep(code)) << code;
-    // Escape asks to quit; the others type no character equal to their code.
-    for (int code : {27, 0x25, 112, 0xBE, 0x13, 0})
-        EXPECT_FALSE(canBeKeyStep(code)) << code;
-    EXPECT_EQ(keyStepName('A'), "A");
-    EXPECT_EQ(keyStepName(13), "Enter");
-    EXPECT_EQ(keyStepName(9), "Tab");
+}
+
+// Every code a key step waits for is one the checker takes for typable.
+TEST(KeyCodes, KeyStepsWaitOnlyForTypableCodes)
+{
+    for (std::uint32_t sym = 0x20; sym < 0x100; ++sym)
+        for (unsigned mods : {0u, unsigned(kModShift), unsigned(kModCtrl)}) {
+            const Keystroke k{sym, sym, mods};
+            if (keyStepKind(k) != KeyStepKind::Message) {
+                EXPECT_TRUE(keyTypable(typedCode(k))) << std::hex << sym << " " << mods;
+            }
+        }
 }
 
 // --- timeline ------------------------------------------------------------------
@@ -152,6 +184,241 @@ INSTANTIATE_TEST_SUITE_P(
         TimelineCase{"NothingCapturedNothingClosed", {key(10, 65), fin()}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- step maker ------------------------------------------------------------------
+
+// Drives a StepMaker at 10 fps with frames whose pictures name their frame
+// (picture k for frame k, taken at the start of its period, unless a frame
+// repeats the one before), as the recorder does.
+struct Maker {
+    explicit Maker(int idleLimit = 0) : maker({10, true, {800, 600}, idleLimit}) {}
+
+    PicturePool::Picture pictureOf(std::int64_t k)
+    {
+        while (std::int64_t(pictures.size()) <= k)
+            pictures.push_back(std::make_shared<const std::vector<std::uint8_t>>(1, std::uint8_t(pictures.size())));
+        return pictures[std::size_t(k)];
+    }
+    std::int64_t key(std::int64_t t, std::uint32_t sym, unsigned mods = 0)
+    {
+        Gesture g;
+        g.kind = Gesture::Kind::Key;
+        g.t = t;
+        g.spot = {50, 50};
+        g.key = {sym, sym, mods};
+        return maker.add(g);
+    }
+    std::int64_t click(std::int64_t t, Point spot, Gesture::Kind kind = Gesture::Kind::Click, bool terminal = false)
+    {
+        Gesture g;
+        g.kind = kind;
+        g.t = t;
+        g.spot = spot;
+        g.onOwnTerminal = terminal;
+        const std::int64_t tag = maker.add(g);
+        maker.release(tag, t + 50000, spot);
+        return tag;
+    }
+    // Frame `index` with its gesture; `picture` -1 for its own.
+    void frame(std::int64_t index, std::int64_t tag = -1, Point at = {50, 50}, std::int64_t picture = -1)
+    {
+        ClosedFrame f;
+        f.index = index;
+        f.position = at;
+        f.gesture = tag;
+        const std::int64_t p = picture < 0 ? index : picture;
+        for (MadeFrame& m : maker.frame(f, pictureOf(p), p * 100000))
+            made.push_back(std::move(m));
+    }
+    void finish(StepMaker::Stop stop = StepMaker::Stop::Other)
+    {
+        for (MadeFrame& m : maker.finish(stop))
+            made.push_back(std::move(m));
+    }
+    int pictureNumber(const MadeFrame& m) const { return (*m.picture)[0]; }
+
+    StepMaker maker;
+    std::vector<PicturePool::Picture> pictures;
+    std::vector<MadeFrame> made;
+};
+
+bool says(const MadeFrame& m, const std::string& words)
+{
+    return m.stepFile.find(words) != std::string::npos;
+}
+
+TEST(StepMaker, FastTypingIsOneStepShowingTheScreenBeforeIt)
+{
+    Maker m;
+    // "hi" and Enter typed within 90 ms of frame 0's period; the timeline
+    // gives each key a frame of its own.
+    const auto h = m.key(10000, XK_h), i = m.key(50000, XK_i), enter = m.key(90000, XK_Return);
+    m.frame(0, h);
+    m.frame(1, i);
+    m.frame(2, enter);
+    m.frame(3);
+    m.frame(4);
+    m.finish();
+    ASSERT_EQ(m.made.size(), 5u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(says(m.made[k], "Type \"hi\" and press Enter.")) << k;
+        EXPECT_TRUE(says(m.made[k], "EDTITLE\r\nStep 1\r\n")) << k;
+        EXPECT_TRUE(says(m.made[k], "IM\r\n")) << k;
+        // The picture from before the first key, never the text typed ahead.
+        EXPECT_EQ(m.pictureNumber(m.made[k]), 0) << k;
+    }
+    EXPECT_FALSE(says(m.made[0], "So far"));
+    EXPECT_TRUE(says(m.made[1], "So far: \"h\""));
+    EXPECT_TRUE(says(m.made[2], "So far: \"hi\""));
+    EXPECT_EQ(m.made[0].keyCode, 0); // the maker passes the timeline's code on
+    EXPECT_EQ(m.pictureNumber(m.made[3]), 3);
+    EXPECT_TRUE(m.made[3].stepFile.empty());
+}
+
+TEST(StepMaker, FramesBetweenTheKeysOfARunGo)
+{
+    Maker m;
+    const auto a = m.key(0, XK_a), b = m.key(250000, XK_b);
+    m.frame(0, a);
+    m.frame(1);
+    m.frame(2, b);
+    m.frame(3);
+    const auto star = m.key(400000, XK_asterisk, kModShift);
+    m.frame(4, star);
+    m.frame(5);
+    m.finish();
+    // Frames 1 and 3 went; "ab*" is one step on three frames after one
+    // another, then the screen after it.
+    ASSERT_EQ(m.made.size(), 4u);
+    EXPECT_EQ(m.made[2].index, 2);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(says(m.made[k], "Type \"ab*\".")) << k << m.made[k].stepFile;
+        EXPECT_EQ(m.pictureNumber(m.made[k]), 0) << k;
+    }
+    EXPECT_EQ(m.pictureNumber(m.made[3]), 5);
+    EXPECT_EQ(m.made[3].index, 3);
+    EXPECT_EQ(m.maker.stepsMade(), 1);
+}
+
+TEST(StepMaker, KeysThePlayerCannotCheckBecomeMessagesAndOthersKeySteps)
+{
+    Maker m;
+    const auto save = m.key(0, XK_s, kModCtrl), f5 = m.key(300000, XK_F5), star = m.key(600000, XK_asterisk);
+    m.frame(0, save);
+    m.frame(1);
+    m.frame(2);
+    m.frame(3, f5);
+    m.frame(4);
+    m.frame(5);
+    m.frame(6, star);
+    m.frame(7);
+    m.finish();
+    ASSERT_EQ(m.made.size(), 8u);
+    EXPECT_TRUE(says(m.made[0], "Press Ctrl+S.\\par}"));
+    EXPECT_TRUE(says(m.made[0], "IM\r\n"));
+    EXPECT_TRUE(says(m.made[3], "F5 is pressed here.\\par Press Space to go on."));
+    EXPECT_FALSE(says(m.made[3], "IM\r\n"));
+    EXPECT_TRUE(says(m.made[6], "Type *.\\par}"));
+    EXPECT_TRUE(says(m.made[6], "EDTITLE\r\nStep 3\r\n"));
+}
+
+TEST(StepMaker, TheFrameBeforeAClickCarriesItsSpot)
+{
+    Maker m;
+    m.frame(0, -1, {5, 5});
+    const auto c = m.click(150000, {200, 100});
+    m.frame(1, -1, {150, 90});
+    m.frame(2, c, {200, 100});
+    m.frame(3, -1, {200, 100});
+    m.finish();
+    ASSERT_EQ(m.made.size(), 4u);
+    EXPECT_EQ(m.made[0].position, (Point{5, 5}));
+    EXPECT_EQ(m.made[1].position, (Point{200, 100}));
+    EXPECT_TRUE(says(m.made[2], "Click here."));
+}
+
+TEST(StepMaker, DoubleClicksRightClicksDragsAndTheWheel)
+{
+    Maker m;
+    const auto first = m.click(0, {100, 100});
+    const auto second = m.click(200000, {101, 100});
+    EXPECT_TRUE(m.maker.merged(second));
+    m.maker.name(first, "Click the \"notes.txt\" item.");
+    const auto right = m.click(1000000, {300, 300}, Gesture::Kind::RightClick);
+    Gesture drag;
+    drag.t = 2000000;
+    drag.spot = {10, 10};
+    const auto dragTag = m.maker.add(drag);
+    m.maker.release(dragTag, 2400000, {200, 10});
+    m.frame(0, first, {100, 100});
+    m.frame(1);
+    m.frame(2, second, {101, 100});
+    for (int k = 3; k < 10; ++k)
+        m.frame(k);
+    m.frame(10, right, {300, 300});
+    for (int k = 11; k < 20; ++k)
+        m.frame(k);
+    m.frame(20, dragTag, {10, 10});
+    m.frame(21);
+    m.finish();
+    EXPECT_TRUE(says(m.made[0], "Double-click the \"notes.txt\" item."));
+    EXPECT_TRUE(says(m.made[0], "IM\r\n"));
+    EXPECT_TRUE(m.made[2].stepFile.empty());
+    EXPECT_TRUE(says(m.made[10], "Right-click here.\\par Press Space to go on."));
+    EXPECT_FALSE(says(m.made[10], "IM\r\n"));
+    EXPECT_TRUE(says(m.made[20], "Drag from here."));
+    EXPECT_FALSE(says(m.made[20], "IM\r\n"));
+    EXPECT_EQ(m.maker.stepsMade(), 3);
+}
+
+TEST(StepMaker, CtrlCInTheOwnTerminalLeavesNoTrace)
+{
+    Maker m;
+    const auto seven = m.click(0, {10, 10});
+    m.frame(0, seven, {10, 10});
+    m.frame(1);
+    m.frame(2);
+    m.frame(3);
+    m.frame(4);
+    m.frame(5);
+    const auto terminal = m.click(600000, {700, 500}, Gesture::Kind::Click, true);
+    m.frame(6, terminal, {700, 500});
+    m.frame(7);
+    m.frame(8);
+    const auto ctrlC = m.key(900000, XK_c, kModCtrl);
+    m.frame(9, ctrlC);
+    m.finish(StepMaker::Stop::Interrupt);
+    // The frame before the terminal's click took its spot; it stays, at
+    // the spot of the frame before.
+    ASSERT_EQ(m.made.size(), 6u);
+    EXPECT_EQ(m.maker.stepsMade(), 1);
+
+    // Stopped otherwise, the same gestures stay.
+    Maker kept;
+    const auto t2 = kept.click(0, {700, 500}, Gesture::Kind::Click, true);
+    kept.frame(0, t2, {700, 500});
+    const auto c2 = kept.key(150000, XK_c, kModCtrl);
+    kept.frame(1, c2);
+    kept.finish(StepMaker::Stop::Other);
+    EXPECT_EQ(kept.made.size(), 2u);
+}
+
+TEST(StepMaker, StillStretchesAreShortenedToTheIdleLimit)
+{
+    Maker m(3);
+    m.frame(0);
+    for (int k = 1; k <= 10; ++k)
+        m.frame(k, -1, {50, 50}, 0);
+    m.frame(11);
+    const auto a = m.key(1250000, XK_a);
+    m.frame(12, a, {50, 50}, 11);
+    m.finish();
+    // Frame 0 and three still ones, then the change, then the key.
+    ASSERT_EQ(m.made.size(), 6u);
+    EXPECT_EQ(m.pictureNumber(m.made[4]), 11);
+    for (std::size_t k = 0; k < m.made.size(); ++k)
+        EXPECT_EQ(m.made[k].index, std::int64_t(k));
+}
+
 // --- step files ------------------------------------------------------------------
 
 struct Applied {
@@ -219,21 +486,22 @@ TEST(StepFiles, ClickStepPointsAnArrowAtTheSpotAndLeavesItFree)
     }
 }
 
-TEST(StepFiles, KeyStepNamesTheKeyAndHidesTheArrow)
+TEST(StepFiles, MessagesHideTheArrowOrPointItAndSayTheirWords)
 {
-    const struct {
-        int key;
-        const char* words;
-    } table[] = {{'A', "Press the A key."}, {'7', "Press the 7 key."}, {13, "Press Enter."}, {9, "Press Tab."}};
-    for (const auto& row : table) {
-        const AnnotationFile file = readAnnotationFile(keyStepAnnotation(row.key, {100, 100}, {800, 600}, 1));
-        ASSERT_EQ(file.failure(), nullptr);
-        EXPECT_NE(file.bytes.find(row.words), std::string::npos) << row.words;
-        const Applied a = apply(file);
-        EXPECT_EQ(a.interactive, 1);
-        EXPECT_EQ(a.graphicColor, "");
-        EXPECT_FALSE(a.loadArrow);
-    }
+    const AnnotationFile key = readAnnotationFile(stepAnnotation({"Press Ctrl+S."}, true, false, {100, 100}, {800, 600}, 1));
+    ASSERT_EQ(key.failure(), nullptr);
+    EXPECT_NE(key.bytes.find("Press Ctrl+S."), std::string::npos);
+    EXPECT_EQ(apply(key).interactive, 1);
+    EXPECT_EQ(apply(key).graphicColor, "");
+    const AnnotationFile said = readAnnotationFile(
+        stepAnnotation({"Right-click here.", "Press Space to go on."}, false, true, {100, 100}, {800, 600}, 2));
+    ASSERT_EQ(said.failure(), nullptr);
+    EXPECT_EQ(apply(said).interactive, 0);
+    EXPECT_EQ(apply(said).graphicColor, "R");
+    // Outside ASCII: the page's characters as bytes, the rest as \u.
+    const std::string menu = stepAnnotation({"Choose Edit \xE2\x96\xB8 Preferences\xE2\x80\xA6."}, true, true,
+                                            {10, 10}, {800, 600}, 3);
+    EXPECT_NE(menu.find("Choose Edit \\u9656? Preferences\\'85."), std::string::npos) << menu;
 }
 
 // The step files' exact bytes: what recordings already made hold, so that a
@@ -251,11 +519,12 @@ TEST(StepFiles, KeepTheirExactBytes)
               message + "Click here.\\par}\r\n" + block("Step 3", "119", "100", "ANW", "56", "76", "R"));
     EXPECT_EQ(clickStepAnnotation({1010, 760}, {1024, 768}, 12),
               message + "Click here.\\par}\r\n" + block("Step 12", "591", "690", "ASE", "951", "702", "R"));
-    EXPECT_EQ(keyStepAnnotation(13, {100, 100}, {800, 600}, 1),
+    EXPECT_EQ(stepAnnotation({"Press Enter."}, true, false, {100, 100}, {800, 600}, 1),
               message + "Press Enter.\\par}\r\n" + block("Step 1", "159", "160", "ANW", "116", "116", ""));
     // A video smaller than the window: the window is not pulled inside it.
-    EXPECT_EQ(keyStepAnnotation('A', {-5, 2000}, {100, 50}, 7),
-              message + "Press the A key.\\par}\r\n" + block("Step 7", "1831", "55", "ASW", "11", "1942", ""));
+    EXPECT_EQ(stepAnnotation({"Type \"ab\".", "So far: \"a\""}, true, false, {-5, 2000}, {100, 50}, 7),
+              message + "Type \"ab\".\\par So far: \"a\"\\par}\r\n"
+                  + block("Step 7", "1831", "55", "ASW", "11", "1942", ""));
 }
 
 } // namespace
