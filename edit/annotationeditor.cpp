@@ -260,12 +260,37 @@ void AnnotationEditor::watchMessage(std::int32_t frame)
     if (std::find(watched_.begin(), watched_.end(), document) != watched_.end())
         return;
     watched_.emplace_back(document);
-    QObject::connect(document, &QTextDocument::undoCommandAdded, &watching_, [this, frame, document] {
-        if (project_.hasAnnotation(frame)) {
-            project_.annotation(frame).keptMessage.clear();
-            project_.touch(frame);
-        }
-        undo_.push(new TextCommand(project_, frame, document, notice()));
+    // One history for the whole folder: the document's own would let an
+    // undo in the text bypass the editor's, and documents read from RTF
+    // keep none at all.
+    document->setUndoRedoEnabled(false);
+    auto history = std::make_shared<MessageHistory>();
+    history->document = document;
+    history->shown.reset(document->clone());
+    // Whether every piece of the change at hand only adds text where the
+    // last step's typing ended: then it continues that typing run.
+    auto continues = std::make_shared<std::optional<bool>>();
+    QObject::connect(document, &QTextDocument::contentsChange, &watching_,
+                     [history, continues](int position, int removed, int added) {
+                         if (history->restoring)
+                             return;
+                         const bool typed = removed == 0 && added > 0 && position == history->runEnd;
+                         *continues = continues->value_or(true) && typed;
+                         history->runEnd = position + added;
+                     });
+    QObject::connect(document, &QTextDocument::contentsChanged, &watching_, [this, frame, history, continues] {
+        if (history->restoring || !project_.hasAnnotation(frame))
+            return;
+        const bool continuesRun = continues->value_or(false);
+        continues->reset();
+        std::unique_ptr<QTextDocument> before(history->shown.release());
+        history->shown.reset(history->document->clone());
+        EditableAnnotation& edited = project_.annotation(frame);
+        std::string kept = std::move(edited.keptMessage);
+        edited.keptMessage.clear();
+        project_.touch(frame);
+        undo_.push(new TextCommand(project_, frame, history, std::move(before), std::move(kept), continuesRun,
+                                   notice()));
     });
 }
 

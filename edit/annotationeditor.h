@@ -88,8 +88,10 @@ public:
     void setPictureTransparent(std::int32_t frame, bool on);
     void removePicture(std::int32_t frame);
 
-    // Puts each step the frame's message document makes into the history
-    // (once per document, however often it is asked).
+    // Puts every change of the frame's message document, text or format,
+    // into the history as an edit of the frame (once per document, however
+    // often it is asked): typing that goes on where the last change ended
+    // joins that step. The document keeps no history of its own from then on.
     void watchMessage(std::int32_t frame);
 
 private:

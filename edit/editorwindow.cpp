@@ -68,6 +68,11 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
         refresh();
     });
 
+    // Done typing: the stepping keys are the timeline's again.
+    connect(scene_->messageEditor(), &MessageEditor::keyboardReleased, this, [this] {
+        scene_->setFocusItem(nullptr);
+        timeline_->setFocus();
+    });
     timeline_ = new Timeline;
     connect(timeline_, &Timeline::frameChosen, this, &EditorWindow::showFrame);
     captionEdit_ = new QLineEdit;
@@ -189,7 +194,9 @@ void EditorWindow::buildActions()
     QAction* undo = undo_.createUndoAction(this);
     undo->setShortcut(QKeySequence::Undo);
     QAction* redo = undo_.createRedoAction(this);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    // Each key once: a key given twice makes its shortcut ambiguous, and then
+    // it does nothing.
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     bar->addAction(undo);
     bar->addAction(redo);
     bar->addSeparator();
@@ -326,9 +333,10 @@ void EditorWindow::refresh()
         timeline_->showFrames(project_->frameCount(), frame_, &project_->annotatedFrames());
         const AnnotationEditor::Read read = annotations_->read(frame_);
         EditableAnnotation* annotation = read.annotation;
+        // Watched once shown: showing gives the document the window's font.
+        scene_->showFrame(*project_, frame_, annotation);
         if (annotation)
             annotations_->watchMessage(frame_);
-        scene_->showFrame(*project_, frame_, annotation);
         if (annotation) {
             const InfoPlacement placement = project_->placementAt(frame_, screen_);
             if (!captionEdit_->hasFocus())

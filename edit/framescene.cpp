@@ -163,10 +163,15 @@ void FrameScene::showAnnotation(DemoProject& project, std::int32_t frame, Editab
     if (message_->document() != annotation.message.get()) {
         // Text without a font of its own shows in the window's, and long
         // words break, as in the player.
-        annotation.message->setDefaultFont(message_->font());
+        // Set only when different: the document's watchers take any change
+        // for an edit.
+        if (annotation.message->defaultFont() != message_->font())
+            annotation.message->setDefaultFont(message_->font());
         QTextOption option = annotation.message->defaultTextOption();
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        annotation.message->setDefaultTextOption(option);
+        if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            annotation.message->setDefaultTextOption(option);
+        }
         message_->setDocument(annotation.message.get());
     }
     info_->setVisible(true);

@@ -55,6 +55,7 @@ Timeline::Timeline(QWidget* parent) : QWidget(parent), number_(new QSpinBox), sl
     layout->addWidget(new QLabel(QStringLiteral("Frame")));
     layout->addWidget(number_);
     layout->addWidget(slider_, 1);
+    setFocusProxy(slider_);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) { emit frameChosen(value); });
     connect(number_, &QSpinBox::valueChanged, this, [this](int value) { emit frameChosen(value); });
 }
