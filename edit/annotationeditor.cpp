@@ -171,11 +171,18 @@ void AnnotationEditor::setArrow(std::int32_t frame, const std::string& direction
 void AnnotationEditor::placeArrow(std::int32_t frame, const QPoint& screenPos)
 {
     const QPoint origin = project_.videoOrigin(screen_);
+    const InfoPlacement placement = project_.placementAt(frame, screen_);
     changeLastBlock(
         frame,
         [&](ParameterBlock& block) {
             block.graphicLeft = screenPos.x() - origin.x();
             block.graphicTop = screenPos.y() - origin.y();
+            // The player moves an arrow only when a block loads one: an arrow
+            // carried from an earlier frame is loaded again here, as it is.
+            if (!block.graphicColor && !placement.arrowColor.empty()) {
+                block.graphicName = placement.arrowName;
+                block.graphicColor = placement.arrowColor;
+            }
         },
         QStringLiteral("Place the arrow"));
 }

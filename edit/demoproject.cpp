@@ -142,7 +142,8 @@ EditableAnnotation& DemoProject::createAnnotation(std::int32_t frame, QSize scre
     auto annotation = std::make_unique<EditableAnnotation>();
     annotation->message = std::make_unique<QTextDocument>();
     ParameterBlock block;
-    block.editorColor = 0x80000005u;
+    // Every block gives a colour: the one the window has anyway.
+    block.editorColor = placement.color;
     block.top = placement.outer.top() - origin.y();
     block.left = placement.outer.left() - origin.x();
     block.height = placement.outer.height();
@@ -225,10 +226,10 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
     const QPoint origin = videoOrigin(screen);
 
     InfoPlacement placement;
-    // The designed window until a block places and sizes it: its inside at
-    // the first place with the first size.
-    placement.outer = QRect(kInfoFirstPlace.x - kFrameSide, kInfoFirstPlace.y - kTitleHeight,
-                            kInfoFirstSize.width + 2 * kFrameSide, kInfoFirstSize.height + kTitleHeight + kFrameSide);
+    // The designed window until a block places and sizes it: its frame at
+    // the first place (where the player puts it), its inside of the first size.
+    placement.outer = QRect(kInfoFirstPlace.x, kInfoFirstPlace.y, kInfoFirstSize.width + 2 * kFrameSide,
+                            kInfoFirstSize.height + kTitleHeight + kFrameSide);
     if (settings.infoTop.videoRelative)
         placement.outer.moveTop(settings.infoTop.onScreen(origin.y()));
     if (settings.infoLeft.videoRelative)
@@ -237,6 +238,7 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
         placement.outer.setHeight(static_cast<int>(*settings.infoHeight));
     if (settings.infoWidth)
         placement.outer.setWidth(static_cast<int>(*settings.infoWidth));
+    placement.color = settings.color;
     placement.background = screenColor(settings.color);
     if (carried && carried->captionFrame >= 0) {
         // The caption is text of the file that set it, in that file's code page.

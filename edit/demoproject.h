@@ -33,6 +33,7 @@ inline constexpr int kTitleHeight = 22;
 struct InfoPlacement {
     QString caption = QStringLiteral("Information");
     QRect outer;  // screen coordinates, frame and title bar included
+    std::uint32_t color = kInfoFirstColor;  // the colour value, as blocks give it
     QColor background;
     // The arrow, shown when its colour code is not empty: the built-in
     // bitmap named by name and colour, its top left on the screen.
@@ -83,8 +84,8 @@ public:
     // or Error with a message naming the file; a file that could not be read
     // is read again only once it has changed.
     EditableAnnotation& annotation(std::int32_t frame);
-    // A new annotation on the frame, with one block that places the window
-    // where it would stand anyway.
+    // A new annotation on the frame, with one block that places and colours
+    // the window as it would stand anyway.
     EditableAnnotation& createAnnotation(std::int32_t frame, QSize screen);
     // Takes the annotation off the frame (and gives it back, for undo); the
     // file is removed on save.

@@ -105,7 +105,7 @@ TEST_F(EditorWindowTest, AnAnnotationMadeInTheEditorIsSavedAsThePlayerReadsIt)
     // The designed place until a block moves it; the video of 128 x 48 stands
     // at (448, 360) on 1024 x 768.
     const QRect designed = info->outer();
-    EXPECT_EQ(designed, QRect(645, 342, 225, 142));
+    EXPECT_EQ(designed, QRect(648, 364, 225, 142));
 
     // Move by the title bar, then size by the corner: the view is scaled, so
     // the distances come out within a pixel of the hand's.
