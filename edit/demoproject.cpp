@@ -228,8 +228,9 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
     InfoPlacement placement;
     // The designed window until a block places and sizes it: its frame at
     // the first place (where the player puts it), its inside of the first size.
-    placement.outer = QRect(kInfoFirstPlace.x, kInfoFirstPlace.y, kInfoFirstSize.width + 2 * kFrameSide,
-                            kInfoFirstSize.height + kTitleHeight + kFrameSide);
+    placement.outer = QRect(kInfoFirstPlace.x, kInfoFirstPlace.y,
+                            kInfoFirstSize.width + windowFrame_.left() + windowFrame_.right(),
+                            kInfoFirstSize.height + windowFrame_.top() + windowFrame_.bottom());
     if (settings.infoTop.videoRelative)
         placement.outer.moveTop(settings.infoTop.onScreen(origin.y()));
     if (settings.infoLeft.videoRelative)

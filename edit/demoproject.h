@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -56,6 +57,9 @@ public:
     explicit DemoProject(const QString& folder, VideoOpener& opener);
 
     const QString& folder() const { return folder_; }
+    // The start of the folder's file names as the player forms them (the
+    // folder with its separator), where it looks for pictures after its own folder.
+    std::string demoPrefix() const { return demoFiles().prefix(); }
     std::int32_t frameCount() const { return frameCount_; }
     QSize videoSize() const { return videoSize_; }
     // The picture of a frame, or a null image when it cannot be decoded.
@@ -91,6 +95,13 @@ public:
     // file is removed on save.
     std::unique_ptr<EditableAnnotation> removeAnnotation(std::int32_t frame);
     void restoreAnnotation(std::int32_t frame, std::unique_ptr<EditableAnnotation> annotation);
+
+    // The frame a window manager puts around the information window (the
+    // title bar at the top): the editor's own until set; none without a
+    // window manager. A window no block has sized has its inside of the
+    // first size within it.
+    void setWindowFrame(const QMargins& frame) { windowFrame_ = frame; }
+    const QMargins& windowFrame() const { return windowFrame_; }
 
     // Where the player will show the information window on this frame: the
     // blocks of every annotation up to this frame applied in frame order.
@@ -142,6 +153,7 @@ private:
     std::optional<Playthrough> played_;
     std::uint64_t playedRevision_ = 0;
     std::string playedProgramFolder_;
+    QMargins windowFrame_{kFrameSide, kTitleHeight, kFrameSide, kFrameSide};
 };
 
 } // namespace pladeno::edit

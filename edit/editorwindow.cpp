@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -41,7 +42,8 @@ QString waitText(const DemoProject& project, std::int32_t frame)
 } // namespace
 
 EditorWindow::EditorWindow(QSize screen, QWidget* parent)
-    : QMainWindow(parent), screen_(screen), opener_(makeFfmpegVideoOpener())
+    : QMainWindow(parent), screen_(screen.isValid() ? screen : desktopScreenFor({})),
+      opener_(makeFfmpegVideoOpener()), screenGiven_(screen.isValid())
 {
     setWindowTitle(QStringLiteral("pladeno-edit"));
     setDialogs();
@@ -49,8 +51,7 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     scene_ = new FrameScene(programFolder(), this);
     view_ = new FrameView(scene_);
     view_->setBackgroundBrush(QColor(60, 60, 60));
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setFitted(true);
     // A drag that changes nothing still leaves the item where the file says.
     connect(scene_, &FrameScene::windowPlaced, this, [this](const QRect& outer) {
         if (annotations_)
@@ -91,8 +92,11 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
         if (annotations_)
             annotations_->setArrow(frame_, direction, color);
     });
-    auto* screenBox = new ScreenBox(screen_);
-    connect(screenBox, &ScreenBox::screenChosen, this, &EditorWindow::setScreenSize);
+    screenBox_ = new ScreenBox(screen_);
+    connect(screenBox_, &ScreenBox::screenChosen, this, [this](QSize chosen) {
+        screenGiven_ = true;
+        setScreenSize(chosen);
+    });
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("status"));
 
@@ -108,7 +112,7 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     bottom->addWidget(new QLabel(QStringLiteral("Caption")));
     bottom->addWidget(captionEdit_);
     bottom->addWidget(arrowBox_);
-    bottom->addWidget(screenBox);
+    bottom->addWidget(screenBox_);
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->addWidget(view_, 1);
@@ -156,6 +160,11 @@ void EditorWindow::setDialogs()
     };
     startProgram = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
+    };
+    chooseSnapshotFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the frame as the player shows it"),
+                                            project_ ? project_->folder() : QString(),
+                                            QStringLiteral("Pictures (*.png)"));
     };
     choosePicture = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Picture"), project_ ? project_->folder() : QString(),
@@ -230,6 +239,13 @@ void EditorWindow::buildActions()
     add(QStringLiteral("No picture"), QKeySequence(),
         edit([this](AnnotationEditor& editor) { editor.removePicture(frame_); }));
     add(QStringLiteral("Play"), QKeySequence(Qt::Key_F5), [this] { play(); });
+    add(QStringLiteral("Save frame as picture..."), QKeySequence(), [this] {
+        const QString file = project_ ? chooseSnapshotFile() : QString();
+        if (!file.isEmpty() && !scene_->playerView().save(file, "PNG"))
+            reportError(file + QStringLiteral(": the picture could not be written"));
+    });
+    QAction* actual = add(QStringLiteral("100 %"), QKeySequence(), [this](bool on) { view_->setFitted(!on); });
+    actual->setCheckable(true);
 
     format_ = new FormatBar(scene_->messageEditor(), this);
     format_->chooseColor = [this](const QColor& initial) { return chooseColor(initial); };
@@ -252,6 +268,15 @@ void EditorWindow::buildActions()
     step(Qt::Key_Right, [this, last] { return std::optional(std::clamp(frame_ + 1, 0, last())); });
     step(Qt::Key_PageUp, [this] { return project_->annotatedBefore(frame_); });
     step(Qt::Key_PageDown, [this] { return project_->annotatedAfter(frame_); });
+}
+
+void EditorWindow::showOnDesktop()
+{
+    const QScreen* desktop = screen();
+    if (desktop && (desktop->availableSize().width() < width() || desktop->availableSize().height() < height()))
+        showMaximized();
+    else
+        show();
 }
 
 void EditorWindow::duplicateChosen()
@@ -300,6 +325,8 @@ bool EditorWindow::openFolder(const QString& folder)
     annotations_->reportError = [this](const QString& message) { reportError(message); };
     annotations_->changed = [this](std::int32_t frame) { showFrame(frame); };
     setWindowTitle(QStringLiteral("%1[*] - pladeno-edit").arg(project_->folder()));
+    if (!screenGiven_)
+        setScreenSize(desktopScreenFor(project_->videoSize()));
     frame_ = -1;
     showFrame(0);
     runChecker();
@@ -310,9 +337,11 @@ void EditorWindow::setScreenSize(QSize screen)
 {
     screen_ = screen;
     scene_->setScreenSize(screen);
+    screenBox_->showScreen(screen);
+    scene_->setScreenNote(QStringLiteral("The player's screen: ") + screenBox_->screenName(screen));
     if (annotations_)
         annotations_->setScreenSize(screen);
-    view_->fitInView(scene_->sceneRect(), Qt::KeepAspectRatio);
+    view_->setFitted(view_->fitted());
     refresh();
 }
 

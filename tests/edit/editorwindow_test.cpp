@@ -8,6 +8,7 @@
 #include "edit/infowindowitem.h"
 #include "edit/messageeditor.h"
 #include "edit/problemspanel.h"
+#include "edit/screenbox.h"
 #include "edit/timeline.h"
 #include "rtf/rtfreader.h"
 #include "tests/edit/demofolder.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +46,7 @@ protected:
 
     std::unique_ptr<EditorWindow> openEditor()
     {
-        auto window = std::make_unique<EditorWindow>();
+        auto window = std::make_unique<EditorWindow>(QSize(1024, 768));
         window->reportError = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
         window->askToSave = [] {
             ADD_FAILURE() << "asked about unsaved changes";
@@ -425,6 +427,34 @@ TEST_F(EditorHistoryTest, EscapeGivesTheArrowKeysBackToTheFrames)
     EXPECT_EQ(frameShown(*window), 4);
     window->showFrame(5);
     EXPECT_EQ(message->toPlainText(), QStringLiteral("xClick here.")) << "no key reached the text";
+}
+
+} // namespace
+
+namespace {
+
+// Without a screen given, the frames show on this desktop's (the offscreen
+// platform's 800 x 800), grown to the recording where that is larger, and
+// the canvas says which; 100 % shows the screen unscaled with scroll bars.
+TEST_F(EditorWindowTest, ThePreviewIsThisDesktopsScreenUnlessAnotherIsChosen)
+{
+    auto window = std::make_unique<EditorWindow>();
+    window->reportError = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
+    window->resize(1100, 860);
+    window->showOnDesktop();
+    EXPECT_TRUE(window->isMaximized()) << "the desktop is smaller than the window";
+    ASSERT_TRUE(window->openFolder(dir.path()));
+    EXPECT_EQ(window->screenSize(), QSize(800, 800));
+    EXPECT_EQ(scene(*window).sceneRect(), QRectF(0, 0, 800, 800));
+    bool said = false;
+    for (QGraphicsItem* item : scene(*window).items())
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->isVisible())
+            said = said || text->text().contains(QStringLiteral("800x800 (this desktop)"));
+    EXPECT_TRUE(said);
+    trigger(*window, QStringLiteral("100 %"));
+    EXPECT_EQ(view(*window)->transform(), QTransform());
+    EXPECT_EQ(view(*window)->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(desktopScreenFor(QSize(1280, 1024)), QSize(1280, 1024));
 }
 
 } // namespace
