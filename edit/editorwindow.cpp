@@ -364,6 +364,7 @@ void EditorWindow::refresh()
         EditableAnnotation* annotation = read.annotation;
         // Watched once shown: showing gives the document the window's font.
         scene_->showFrame(*project_, frame_, annotation);
+        format_->followCaret();
         if (annotation)
             annotations_->watchMessage(frame_);
         if (annotation) {

@@ -19,6 +19,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QTextCursor>
 
 namespace pladeno::edit {
 
@@ -95,10 +96,11 @@ FrameScene::FrameScene(std::string programFolder, QObject* parent)
     connect(picture_, &PictureItem::rectChosen, this, &FrameScene::picturePlaced);
     message_ = new MessageEditor;
     message_->setAcceptRichText(true);
-    QFont infoFont(QStringLiteral("MS Sans Serif"));
-    infoFont.setStyleHint(QFont::SansSerif);
-    infoFont.setPixelSize(11);
-    message_->setFont(infoFont);
+    // The information window's font, which text without one of its own takes.
+    infoFont_ = QFont(QStringLiteral("MS Sans Serif"));
+    infoFont_.setStyleHint(QFont::SansSerif);
+    infoFont_.setPixelSize(11);
+    message_->setFont(infoFont_);
     // Laid out as the information window lays out its text: wrapped at the
     // window's width, a vertical scroll bar only when the text needs one.
     message_->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -183,14 +185,17 @@ void FrameScene::showAnnotation(DemoProject& project, std::int32_t frame, Editab
         // words break, as in the player.
         // Set only when different: the document's watchers take any change
         // for an edit.
-        if (annotation.message->defaultFont() != message_->font())
-            annotation.message->setDefaultFont(message_->font());
+        if (annotation.message->defaultFont() != infoFont_)
+            annotation.message->setDefaultFont(infoFont_);
         QTextOption option = annotation.message->defaultTextOption();
         if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             annotation.message->setDefaultTextOption(option);
         }
         message_->setDocument(annotation.message.get());
+        // A caret of the new document's own: the format typed last into
+        // another message does not come along.
+        message_->setTextCursor(QTextCursor(annotation.message.get()));
     }
     info_->setVisible(true);
     showArrow(placement);

@@ -96,6 +96,7 @@ private:
     MessageEditor* message_;
     InfoWindowItem* info_;
     QTextDocument placeholder_;
+    QFont infoFont_;
 };
 
 // Frame `frame` of the demo folder as the player will show it on a screen of

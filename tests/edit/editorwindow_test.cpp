@@ -458,3 +458,44 @@ TEST_F(EditorWindowTest, ThePreviewIsThisDesktopsScreenUnlessAnotherIsChosen)
 }
 
 } // namespace
+
+namespace {
+
+QSpinBox* sizeBox(EditorWindow& window)
+{
+    for (QSpinBox* box : window.findChildren<QSpinBox*>())
+        if (box->suffix() == QStringLiteral(" pt"))
+            return box;
+    return nullptr;
+}
+
+// The size box shows and sets sizes as the player draws them (points at
+// 96 dpi, text without a size of its own in the window's 11 pixels), and
+// what was set for one message does not carry into the next new one.
+TEST_F(EditorWindowTest, TextSizesAreThePlayersAndStayWithTheirMessage)
+{
+    writeFile("2.rtf", "Plain text.");
+    auto window = openEditor();
+    window->showFrame(2);
+    QTextEdit* message = scene(*window).messageEditor();
+    QSpinBox* box = sizeBox(*window);
+    ASSERT_NE(box, nullptr);
+    message->setFocus();
+    QTest::keyClick(message, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(box->value(), 8) << "11 pixels";
+    QTest::keyClick(message, Qt::Key_A, Qt::ControlModifier);
+    box->setValue(box->value() + 1);
+    emit box->editingFinished();
+    ASSERT_TRUE(window->save());
+    EXPECT_NE(readFile("2.rtf").find("\\fs18"), std::string::npos) << readFile("2.rtf");
+
+    window->showFrame(6);
+    trigger(*window, QStringLiteral("New annotation"));
+    message->setFocus();
+    QTest::keyClicks(message, "New");
+    ASSERT_TRUE(window->save());
+    EXPECT_EQ(readFile("6.rtf").find("\\fs18"), std::string::npos) << readFile("6.rtf");
+    EXPECT_EQ(box->value(), 8);
+}
+
+} // namespace
