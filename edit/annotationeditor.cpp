@@ -1,6 +1,8 @@
 #include "edit/annotationeditor.h"
 
 #include "demo/annotationfile.h"
+#include "edit/checkrun.h"
+#include "platform/picturefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,8 @@
 
 namespace pladeno::edit {
 
-AnnotationEditor::AnnotationEditor(DemoProject& project, QUndoStack& undo, QSize screen)
-    : project_(project), undo_(undo), screen_(screen)
+AnnotationEditor::AnnotationEditor(DemoProject& project, QUndoStack& undo, QSize screen, std::string programFolder)
+    : project_(project), undo_(undo), screen_(screen), programFolder_(std::move(programFolder))
 {
 }
 
@@ -187,42 +189,74 @@ void AnnotationEditor::placeArrow(std::int32_t frame, const QPoint& screenPos)
         QStringLiteral("Place the arrow"));
 }
 
+namespace {
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile first(a), second(b);
+    return first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly) && first.size() == second.size()
+           && first.readAll() == second.readAll();
+}
+
+} // namespace
+
+QString AnnotationEditor::pictureName(const QString& source) const
+{
+    // The player takes the first file it finds under the name, beside itself
+    // before the folder and in any case: a name is free when what it finds
+    // there is this very picture, or nothing.
+    const QFileInfo info(source);
+    const QString stem = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? info.fileName() : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
+        const std::string found =
+            findPictureFile({programFolder_, project_.demoPrefix()}, QFile::encodeName(name).toStdString());
+        if (found.empty() || sameBytes(QFile::decodeName(QByteArray::fromStdString(found)), source))
+            return name;
+    }
+}
+
 bool AnnotationEditor::setPictureFile(std::int32_t frame, const QString& file)
 {
-    if (!project_.hasAnnotation(frame))
+    EditableAnnotation* annotation = editable(frame);
+    if (!annotation)
         return false;
     const QFileInfo source(file);
-    const QString name = source.fileName();
-    if (!isPictureLine(name.toStdString())) {
+    if (!isPictureLine(source.fileName().toStdString())) {
         if (reportError)
-            reportError(name + QStringLiteral(": the player takes only .bmp, .png, .wmf, .jpg and .emf names"));
+            reportError(source.fileName()
+                        + QStringLiteral(": the player takes only .bmp, .png, .wmf, .jpg and .emf names"));
         return false;
     }
+    const QString name = pictureName(file);
     const QString target = QDir(project_.folder()).filePath(name);
-    if (QFileInfo(target).absoluteFilePath() != source.absoluteFilePath()) {
-        QFile::remove(target);
+    auto* step = new QUndoCommand(QStringLiteral("Picture"));
+    // Copied only where the player would find nothing under the name yet.
+    if (findPictureFile({programFolder_, project_.demoPrefix()}, QFile::encodeName(name).toStdString()).empty()) {
         if (!QFile::copy(file, target)) {
+            delete step;
             if (reportError)
                 reportError(target + QStringLiteral(": the picture could not be copied here"));
             return false;
         }
+        new PictureCopyCommand(project_, file, target, step);
     }
-    const QSize size = QImageReader(target).size();
+    const QSize size = QImageReader(file).size();
     const InfoPlacement placement = project_.placementAt(frame, screen_);
-    changeLastBlock(
-        frame,
-        [&](ParameterBlock& block) {
-            BlockPicture picture = block.picture.value_or(BlockPicture{});
-            if (!block.picture) {
-                picture.left = placement.outer.left();
-                picture.top = placement.outer.bottom() + 1;
-                picture.width = size.isValid() ? size.width() : 100;
-                picture.height = size.isValid() ? size.height() : 100;
-            }
-            picture.file = name.toStdString();
-            block.picture = picture;
-        },
-        QStringLiteral("Picture"));
+    const ParameterBlock before = annotation->blocks.back();
+    ParameterBlock after = before;
+    BlockPicture picture = after.picture.value_or(BlockPicture{});
+    if (!after.picture) {
+        picture.left = placement.outer.left();
+        picture.top = placement.outer.bottom() + 1;
+        picture.width = size.isValid() ? size.width() : 100;
+        picture.height = size.isValid() ? size.height() : 100;
+    }
+    picture.file = name.toStdString();
+    after.picture = picture;
+    new BlockCommand(project_, frame, before, after, QStringLiteral("Picture"), notice(), step);
+    undo_.push(step);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 namespace pladeno::edit {
 
@@ -82,6 +83,17 @@ std::optional<std::int32_t> DemoProject::keyAt(std::int32_t index) const
     } catch (const Error&) {
         return std::nullopt;
     }
+}
+
+QString DemoProject::waitText(std::int32_t frame) const
+{
+    QStringList ways;
+    if (const auto key = keyAt(frame))
+        ways << QStringLiteral("the key with code %1").arg(*key);
+    if (const auto pointer = pointerAt(frame))
+        ways << QStringLiteral("a click at (%1, %2) on the video").arg(pointer->x()).arg(pointer->y());
+    return ways.isEmpty() ? QStringLiteral("nothing recorded to wait for")
+                          : QStringLiteral("waits for ") + ways.join(" or ");
 }
 
 QPoint DemoProject::videoOrigin(QSize screen) const
@@ -255,6 +267,13 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
     return placement;
 }
 
+void DemoProject::removeUnsavedCopies()
+{
+    for (const QString& path : copied_)
+        QFile::remove(path);
+    copied_.clear();
+}
+
 void DemoProject::save()
 {
     for (auto it = changed_.begin(); it != changed_.end();) {
@@ -280,6 +299,7 @@ void DemoProject::save()
         }
         it = changed_.erase(it);
     }
+    copied_.clear();
 }
 
 } // namespace pladeno::edit

@@ -68,6 +68,8 @@ public:
     std::optional<QPoint> pointerAt(std::int32_t index) const;
     // The recorded key code of a frame.
     std::optional<std::int32_t> keyAt(std::int32_t index) const;
+    // What an interactive frame waits for by the frame script, in words.
+    QString waitText(std::int32_t frame) const;
     // The video's top left corner on a screen, as the player centres it.
     QPoint videoOrigin(QSize screen) const;
 
@@ -128,6 +130,14 @@ public:
 
     QString annotationPath(std::int32_t frame) const;
 
+    // Picture files copied into the folder since the last save, which
+    // nothing saved names: an undo or a discard takes them away again.
+    void pictureCopied(const QString& path) { copied_.insert(path); }
+    // False when the file is not such a copy (a save kept it).
+    bool forgetCopy(const QString& path) { return copied_.erase(path) != 0; }
+    // Removes every such copy: the edits are discarded.
+    void removeUnsavedCopies();
+
 private:
     // The folder's file names as the player forms them.
     DemoFolder demoFiles() const;
@@ -140,6 +150,7 @@ private:
     std::set<std::int32_t> annotated_;
     std::map<std::int32_t, std::unique_ptr<EditableAnnotation>> loaded_;
     std::set<std::int32_t> changed_;
+    std::set<QString> copied_;
     // Why a file could not be read, with its time and size then.
     struct Failure {
         QDateTime modified;

@@ -1,5 +1,6 @@
 #include "edit/editcommands.h"
 
+#include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -7,8 +8,8 @@
 namespace pladeno::edit {
 
 BlockCommand::BlockCommand(DemoProject& project, std::int32_t frame, ParameterBlock before, ParameterBlock after,
-                           const QString& text, FrameChanged changed)
-    : QUndoCommand(text), project_(project), frame_(frame), before_(std::move(before)), after_(std::move(after)),
+                           const QString& text, FrameChanged changed, QUndoCommand* parent)
+    : QUndoCommand(text, parent), project_(project), frame_(frame), before_(std::move(before)), after_(std::move(after)),
       changed_(std::move(changed))
 {
 }
@@ -40,6 +41,29 @@ void PresenceCommand::take()
 {
     kept_ = project_.removeAnnotation(frame_);
     changed_(frame_);
+}
+
+PictureCopyCommand::PictureCopyCommand(DemoProject& project, QString source, QString target, QUndoCommand* parent)
+    : QUndoCommand(parent), project_(project), source_(std::move(source)), target_(std::move(target))
+{
+    project_.pictureCopied(target_);
+}
+
+void PictureCopyCommand::undo()
+{
+    // A copy that a save has kept may be named by the saved files.
+    if (project_.forgetCopy(target_))
+        QFile::remove(target_);
+}
+
+void PictureCopyCommand::redo()
+{
+    if (first_) {
+        first_ = false;
+        return;
+    }
+    if (!QFile::exists(target_) && QFile::copy(source_, target_))
+        project_.pictureCopied(target_);
 }
 
 void replaceContent(QTextDocument& document, const QTextDocument& snapshot)

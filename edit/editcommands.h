@@ -23,7 +23,7 @@ using FrameChanged = std::function<void(std::int32_t frame)>;
 class BlockCommand : public QUndoCommand {
 public:
     BlockCommand(DemoProject& project, std::int32_t frame, ParameterBlock before, ParameterBlock after,
-                 const QString& text, FrameChanged changed);
+                 const QString& text, FrameChanged changed, QUndoCommand* parent = nullptr);
     void undo() override { apply(before_); }
     void redo() override { apply(after_); }
 
@@ -57,6 +57,21 @@ private:
     QSize screen_;
     FrameChanged changed_;
     std::unique_ptr<EditableAnnotation> kept_;
+};
+
+// A picture file copied into the demo folder for a picture edit, its child:
+// undone, the copy goes again while no save has kept it; redone, it comes
+// back. Pushed once the file has been copied, so its first redo does nothing.
+class PictureCopyCommand : public QUndoCommand {
+public:
+    PictureCopyCommand(DemoProject& project, QString source, QString target, QUndoCommand* parent);
+    void undo() override;
+    void redo() override;
+
+private:
+    DemoProject& project_;
+    QString source_, target_;
+    bool first_ = true;
 };
 
 // What the editor knows of one message document while it is edited: the

@@ -26,20 +26,6 @@
 
 namespace pladeno::edit {
 
-namespace {
-
-// What an interactive frame waits for, by the frame script.
-QString waitText(const DemoProject& project, std::int32_t frame)
-{
-    QStringList ways;
-    if (const auto key = project.keyAt(frame))
-        ways << QStringLiteral("the key with code %1").arg(*key);
-    if (const auto pointer = project.pointerAt(frame))
-        ways << QStringLiteral("a click at (%1, %2) on the video").arg(pointer->x()).arg(pointer->y());
-    return ways.isEmpty() ? QStringLiteral("nothing recorded to wait for") : QStringLiteral("waits for ") + ways.join(" or ");
-}
-
-} // namespace
 
 EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     : QMainWindow(parent), screen_(screen.isValid() ? screen : desktopScreenFor({})),
@@ -252,22 +238,7 @@ void EditorWindow::buildActions()
     addToolBar(format_);
 
     // Stepping keys reach the window when the message does not hold the caret.
-    const auto step = [this](Qt::Key key, auto to) {
-        auto* action = new QAction(this);
-        action->setShortcut(key);
-        connect(action, &QAction::triggered, this, [this, to] {
-            if (!project_)
-                return;
-            if (const std::optional<std::int32_t> frame = to())
-                showFrame(*frame);
-        });
-        addAction(action);
-    };
-    const auto last = [this] { return std::max(0, project_->frameCount() - 1); };
-    step(Qt::Key_Left, [this, last] { return std::optional(std::clamp(frame_ - 1, 0, last())); });
-    step(Qt::Key_Right, [this, last] { return std::optional(std::clamp(frame_ + 1, 0, last())); });
-    step(Qt::Key_PageUp, [this] { return project_->annotatedBefore(frame_); });
-    step(Qt::Key_PageDown, [this] { return project_->annotatedAfter(frame_); });
+    timeline_->addSteppingKeys(*this);
 }
 
 void EditorWindow::showOnDesktop()
@@ -294,7 +265,10 @@ bool EditorWindow::maybeSave()
         return true;
     switch (askToSave()) {
     case QMessageBox::Save: return save();
-    case QMessageBox::Discard: return true;
+    case QMessageBox::Discard:
+        // Pictures copied for the edits go with them.
+        project_->removeUnsavedCopies();
+        return true;
     default: return false;
     }
 }
@@ -378,7 +352,7 @@ void EditorWindow::refresh()
         const ParameterBlock* block = annotation ? &annotation->blocks.back() : nullptr;
         const bool interactive = block && block->interactive;
         if (annotation)
-            text += interactive ? QStringLiteral(", interactive: ") + waitText(*project_, frame_)
+            text += interactive ? QStringLiteral(", interactive: ") + project_->waitText(frame_)
                                 : QStringLiteral(", annotated");
         if (const QString& waiting = scene_->carriedNotes().interactive; !waiting.isEmpty())
             text += QStringLiteral("; ") + waiting;

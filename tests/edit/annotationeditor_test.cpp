@@ -345,3 +345,52 @@ TEST_F(AnnotationEditorTest, ANewAnnotationKeepsTheWindowAsThePlayerShowsIt)
 }
 
 } // namespace
+
+namespace {
+
+// A picture is never copied over another of the same name: the copy gets a
+// name of its own; the same picture again is taken as it is. Undone, or the
+// edits discarded, a copy nothing saved names goes again; a saved one stays.
+TEST_F(AnnotationEditorTest, APictureCopyNeverOverwritesAndGoesWithItsEdit)
+{
+    QTemporaryDir elsewhere;
+    const auto picture = [&](const char* name, Qt::GlobalColor colour) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString file = elsewhere.filePath(name);
+        EXPECT_TRUE(image.save(file));
+        return file;
+    };
+    QImage kept(8, 8, QImage::Format_RGB32);
+    kept.fill(Qt::blue);
+    ASSERT_TRUE(kept.save(path("star.bmp")));
+    const std::string keptBytes = readFile("star.bmp");
+    editor->create(7);
+    ASSERT_TRUE(editor->setPictureFile(7, picture("star.bmp", Qt::red)));
+    EXPECT_EQ(project->annotation(7).blocks.back().picture->file, "star-2.bmp");
+    EXPECT_EQ(readFile("star.bmp"), keptBytes) << "the folder's own picture is left as it was";
+    EXPECT_TRUE(QFile::exists(path("star-2.bmp")));
+    undo.undo();
+    EXPECT_FALSE(QFile::exists(path("star-2.bmp"))) << "nothing uses the copy";
+    undo.redo();
+    EXPECT_TRUE(QFile::exists(path("star-2.bmp")));
+    EXPECT_EQ(project->annotation(7).blocks.back().picture->file, "star-2.bmp");
+    // The same picture again is found under its copy's name, copied no more.
+    ASSERT_TRUE(editor->setPictureFile(7, elsewhere.filePath("star.bmp")));
+    EXPECT_EQ(project->annotation(7).blocks.back().picture->file, "star-2.bmp");
+    EXPECT_FALSE(QFile::exists(path("star-3.bmp")));
+    project->save();
+    undo.undo();
+    undo.undo();
+    EXPECT_TRUE(QFile::exists(path("star-2.bmp"))) << "the saved file names it";
+
+    // Discarded: a copy made since the save goes.
+    editor->create(9);
+    ASSERT_TRUE(editor->setPictureFile(9, picture("other.png", Qt::green)));
+    EXPECT_TRUE(QFile::exists(path("other.png")));
+    project->removeUnsavedCopies();
+    EXPECT_FALSE(QFile::exists(path("other.png")));
+    EXPECT_TRUE(QFile::exists(path("star-2.bmp")));
+}
+
+} // namespace
