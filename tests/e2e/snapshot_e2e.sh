@@ -64,7 +64,7 @@ play() {
     caption=${entry#*:}
     win=$(wait_window "^$caption\$" 30) || fail "the player shows no '$caption' at frame $frame"
     wait_until 10 same_as_snapshot "$E2E_TMP/snap$frame.png" ||
-      { cp "$E2E_TMP/screen.png" "$E2E_TMP/snap$frame.png" /tmp/ed29x/s/ 2>/dev/null; cp $E2E_TMP/snap3.png /tmp/ed29x/s/; import -window root /tmp/ed29x/s/screen3.png; false; } || fail "frame $frame of $folder: the player's screen is not the editor's snapshot (PSNR $psnr dB)"
+      fail "frame $frame of $folder: the player's screen is not the editor's snapshot (PSNR $psnr dB)"
     note "frame $frame: PSNR $psnr dB"
     type_to "$win" space
   done
