@@ -1,8 +1,12 @@
-// pladeno-edit: the editor for demo folders, and with --resave the rewrite of
-// a folder's annotation files from the command line.
+// pladeno-edit: the editor for demo folders; with --resave the rewrite of a
+// folder's annotation files, with --snapshot a frame saved as the player
+// shows it, from the command line.
 #include "app/editcommandline.h"
+#include "base/errors.h"
 #include "edit/editorwindow.h"
+#include "edit/framescene.h"
 #include "edit/resave.h"
+#include "platform/screenpixels.h"
 
 #include <QApplication>
 
@@ -35,6 +39,30 @@ int resave(const std::string& folder, int argc, char** argv)
     return 0;
 }
 
+// Frame N of the folder as the player will show it, saved as a picture.
+int snapshot(const pladeno::EditCommandLine& options, int argc, char** argv)
+{
+    // The player's pixels: no scaling, message text at 96 dpi.
+    pladeno::ScreenPixels devicePixels;
+    qInstallMessageHandler(dropQtMessages);
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    const QString folder = QString::fromStdString(options.folder);
+    try {
+        const QImage image = pladeno::edit::snapshotOf(folder, *options.snapshotFrame,
+                                                       QSize(options.screenWidth, options.screenHeight));
+        if (!image.save(QString::fromStdString(options.snapshotFile), "PNG")) {
+            std::fprintf(stderr, "pladeno-edit: %s: the picture could not be written\n", options.snapshotFile.c_str());
+            return 1;
+        }
+    } catch (const pladeno::Error& error) {
+        std::fprintf(stderr, "pladeno-edit: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,9 +73,11 @@ int main(int argc, char** argv)
         return *status;
     if (options.resave)
         return resave(options.folder, argc, argv);
+    if (options.snapshotFrame)
+        return snapshot(options, argc, argv);
     QApplication app(argc, argv);
     pladeno::edit::EditorWindow window(QSize(options.screenWidth, options.screenHeight));
-    window.show();
+    window.showOnDesktop();
     if (!options.folder.empty())
         window.openFolder(QString::fromStdString(options.folder));
     return app.exec();

@@ -101,6 +101,30 @@ Problem fileWarning(std::string file, int line, std::optional<std::int32_t> fram
     return Problem{std::move(file), line, frame, Severity::Warning, std::move(code), std::move(message)};
 }
 
+// The line of each block's arrow position that shows nothing: the player
+// moves the arrow only when a block loads one (a GraphicColor that is not
+// empty), so a block that gives GraphicLeft or GraphicTop without loading an
+// arrow leaves the arrow shown where it was.
+std::vector<int> unloadedArrowPlaces(const std::vector<AnnotationSetting>& settings)
+{
+    std::vector<int> lines;
+    int placed = 0;
+    for (const AnnotationSetting& setting : settings) {
+        if (setting.kind == SettingKind::EditorColor || setting.kind == SettingKind::Interactive) {
+            if (placed > 0)
+                lines.push_back(placed);
+            placed = 0;
+        } else if ((setting.kind == SettingKind::GraphicLeft || setting.kind == SettingKind::GraphicTop) && placed == 0) {
+            placed = setting.line;
+        } else if (setting.kind == SettingKind::LoadArrow) {
+            placed = 0;
+        }
+    }
+    if (placed > 0)
+        lines.push_back(placed);
+    return lines;
+}
+
 // The set-up makes the demo folder the current one when a frame script
 // exists; the message the player would show when that fails.
 std::optional<std::string> currentFolderProblem(const std::string& prefix)
@@ -322,6 +346,11 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
         if (!input.readError) {
             if (options.messageTexts)
                 input.plainText = messageText(input.content.bytes);
+            for (const int line : unloadedArrowPlaces(input.content.settings))
+                framedFiles.push_back(fileWarning(path, line, *frame, "arrow-not-loaded",
+                                                  "GraphicLeft and GraphicTop move the arrow only in a block that "
+                                                  "loads one (a GraphicColor that is not empty); this block loads "
+                                                  "none, so the arrow stays where it was"));
             // Only the file name of a picture line is used.
             std::vector<std::string> lines;
             for (const AnnotationSetting& setting : input.content.settings) {

@@ -1,6 +1,8 @@
 #include "edit/annotationeditor.h"
 
 #include "demo/annotationfile.h"
+#include "edit/checkrun.h"
+#include "platform/picturefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,8 @@
 
 namespace pladeno::edit {
 
-AnnotationEditor::AnnotationEditor(DemoProject& project, QUndoStack& undo, QSize screen)
-    : project_(project), undo_(undo), screen_(screen)
+AnnotationEditor::AnnotationEditor(DemoProject& project, QUndoStack& undo, QSize screen, std::string programFolder)
+    : project_(project), undo_(undo), screen_(screen), programFolder_(std::move(programFolder))
 {
 }
 
@@ -171,51 +173,92 @@ void AnnotationEditor::setArrow(std::int32_t frame, const std::string& direction
 void AnnotationEditor::placeArrow(std::int32_t frame, const QPoint& screenPos)
 {
     const QPoint origin = project_.videoOrigin(screen_);
+    const InfoPlacement placement = project_.placementAt(frame, screen_);
     changeLastBlock(
         frame,
         [&](ParameterBlock& block) {
             block.graphicLeft = screenPos.x() - origin.x();
             block.graphicTop = screenPos.y() - origin.y();
+            // The player moves an arrow only when a block loads one: an arrow
+            // carried from an earlier frame is loaded again here, as it is.
+            if (!block.graphicColor && !placement.arrowColor.empty()) {
+                block.graphicName = placement.arrowName;
+                block.graphicColor = placement.arrowColor;
+            }
         },
         QStringLiteral("Place the arrow"));
 }
 
+namespace {
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile first(a), second(b);
+    return first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly) && first.size() == second.size()
+           && first.readAll() == second.readAll();
+}
+
+} // namespace
+
+QString AnnotationEditor::pictureName(const QString& source) const
+{
+    // The player takes the first file it finds under the name, beside itself
+    // before the folder and in any case: a name is free when what it finds
+    // there is this very picture, or nothing.
+    const QFileInfo info(source);
+    const QString stem = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? info.fileName() : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
+        const std::string found =
+            findPictureFile({programFolder_, project_.demoPrefix()}, QFile::encodeName(name).toStdString());
+        if (found.empty() || sameBytes(QFile::decodeName(QByteArray::fromStdString(found)), source))
+            return name;
+    }
+}
+
 bool AnnotationEditor::setPictureFile(std::int32_t frame, const QString& file)
 {
-    if (!project_.hasAnnotation(frame))
+    EditableAnnotation* annotation = editable(frame);
+    if (!annotation)
         return false;
     const QFileInfo source(file);
-    const QString name = source.fileName();
-    if (!isPictureLine(name.toStdString())) {
+    if (!isPictureLine(source.fileName().toStdString())) {
         if (reportError)
-            reportError(name + QStringLiteral(": the player takes only .bmp, .png, .wmf, .jpg and .emf names"));
+            reportError(source.fileName()
+                        + QStringLiteral(": the player takes only .bmp, .png, .wmf, .jpg and .emf names"));
         return false;
     }
+    const QString name = pictureName(file);
     const QString target = QDir(project_.folder()).filePath(name);
-    if (QFileInfo(target).absoluteFilePath() != source.absoluteFilePath()) {
-        QFile::remove(target);
-        if (!QFile::copy(file, target)) {
+    auto* step = new QUndoCommand(QStringLiteral("Picture"));
+    // Copied only where the player would find nothing under the name yet.
+    if (findPictureFile({programFolder_, project_.demoPrefix()}, QFile::encodeName(name).toStdString()).empty()) {
+        try {
+            project_.copyPicture(file, name);
+        } catch (const Error& error) {
+            delete step;
             if (reportError)
-                reportError(target + QStringLiteral(": the picture could not be copied here"));
+                reportError(QString::fromStdString(error.what()));
             return false;
         }
+        new PictureCopyCommand(project_, file, target, step);
     }
-    const QSize size = QImageReader(target).size();
+    const QSize size = QImageReader(file).size();
     const InfoPlacement placement = project_.placementAt(frame, screen_);
-    changeLastBlock(
-        frame,
-        [&](ParameterBlock& block) {
-            BlockPicture picture = block.picture.value_or(BlockPicture{});
-            if (!block.picture) {
-                picture.left = placement.outer.left();
-                picture.top = placement.outer.bottom() + 1;
-                picture.width = size.isValid() ? size.width() : 100;
-                picture.height = size.isValid() ? size.height() : 100;
-            }
-            picture.file = name.toStdString();
-            block.picture = picture;
-        },
-        QStringLiteral("Picture"));
+    const ParameterBlock before = annotation->blocks.back();
+    ParameterBlock after = before;
+    BlockPicture picture = after.picture.value_or(BlockPicture{});
+    if (!after.picture) {
+        picture.left = placement.outer.left();
+        picture.top = placement.outer.bottom() + 1;
+        picture.width = size.isValid() ? size.width() : 100;
+        picture.height = size.isValid() ? size.height() : 100;
+    }
+    picture.file = name.toStdString();
+    after.picture = picture;
+    new BlockCommand(project_, frame, before, after, QStringLiteral("Picture"), notice(), step);
+    undo_.push(step);
     return true;
 }
 
@@ -260,12 +303,37 @@ void AnnotationEditor::watchMessage(std::int32_t frame)
     if (std::find(watched_.begin(), watched_.end(), document) != watched_.end())
         return;
     watched_.emplace_back(document);
-    QObject::connect(document, &QTextDocument::undoCommandAdded, &watching_, [this, frame, document] {
-        if (project_.hasAnnotation(frame)) {
-            project_.annotation(frame).keptMessage.clear();
-            project_.touch(frame);
-        }
-        undo_.push(new TextCommand(project_, frame, document, notice()));
+    // One history for the whole folder: the document's own would let an
+    // undo in the text bypass the editor's, and documents read from RTF
+    // keep none at all.
+    document->setUndoRedoEnabled(false);
+    auto history = std::make_shared<MessageHistory>();
+    history->document = document;
+    history->shown.reset(document->clone());
+    // Whether every piece of the change at hand only adds text where the
+    // last step's typing ended: then it continues that typing run.
+    auto continues = std::make_shared<std::optional<bool>>();
+    QObject::connect(document, &QTextDocument::contentsChange, &watching_,
+                     [history, continues](int position, int removed, int added) {
+                         if (history->restoring)
+                             return;
+                         const bool typed = removed == 0 && added > 0 && position == history->runEnd;
+                         *continues = continues->value_or(true) && typed;
+                         history->runEnd = position + added;
+                     });
+    QObject::connect(document, &QTextDocument::contentsChanged, &watching_, [this, frame, history, continues] {
+        if (history->restoring || !project_.hasAnnotation(frame))
+            return;
+        const bool continuesRun = continues->value_or(false);
+        continues->reset();
+        std::unique_ptr<QTextDocument> before(history->shown.release());
+        history->shown.reset(history->document->clone());
+        EditableAnnotation& edited = project_.annotation(frame);
+        std::string kept = std::move(edited.keptMessage);
+        edited.keptMessage.clear();
+        project_.touch(frame);
+        undo_.push(new TextCommand(project_, frame, history, std::move(before), std::move(kept), continuesRun,
+                                   notice()));
     });
 }
 

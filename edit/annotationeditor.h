@@ -8,6 +8,7 @@
 // made and the author is told why, through reportError.
 #pragma once
 
+#include "edit/checkrun.h"
 #include "edit/demoproject.h"
 #include "edit/editcommands.h"
 
@@ -26,7 +27,9 @@ public:
     // Edits `project` as it shows on a screen of `screen` pixels, pushing
     // each step onto `undo`. The steps hold the project, so the stack is
     // cleared when the editor goes.
-    AnnotationEditor(DemoProject& project, QUndoStack& undo, QSize screen);
+    // Pictures are looked for beside `programFolder` (with its trailing
+    // separator; the editor's own folder unless given), then in the demo folder.
+    AnnotationEditor(DemoProject& project, QUndoStack& undo, QSize screen, std::string programFolder = edit::programFolder());
     ~AnnotationEditor();
     AnnotationEditor(const AnnotationEditor&) = delete;
     AnnotationEditor& operator=(const AnnotationEditor&) = delete;
@@ -79,17 +82,22 @@ public:
     // The arrow's top left on the screen.
     void placeArrow(std::int32_t frame, const QPoint& screenPos);
     // A picture file for the frame's last block, copied into the demo folder
-    // when it is elsewhere (replacing a file of that name there). A first
-    // picture stands at its own size below the window. False, with the
-    // reason reported, when the player would not take it.
+    // when the player would not find it there (or beside itself) already.
+    // Nothing is overwritten: where the name the player looks up holds
+    // another picture, the copy gets a new one ("star-2.bmp"). Undone, a copy
+    // that no save has kept is removed. A first picture stands at its own
+    // size below the window. False, with the reason reported, when the player
+    // would not take it.
     bool setPictureFile(std::int32_t frame, const QString& file);
     // The picture's rectangle on the screen (not relative to the video).
     void placePicture(std::int32_t frame, const QRect& screenRect);
     void setPictureTransparent(std::int32_t frame, bool on);
     void removePicture(std::int32_t frame);
 
-    // Puts each step the frame's message document makes into the history
-    // (once per document, however often it is asked).
+    // Puts every change of the frame's message document, text or format,
+    // into the history as an edit of the frame (once per document, however
+    // often it is asked): typing that goes on where the last change ended
+    // joins that step. The document keeps no history of its own from then on.
     void watchMessage(std::int32_t frame);
 
 private:
@@ -98,10 +106,13 @@ private:
     EditableAnnotation* editable(std::int32_t frame, const QString& refused = {});
     void changeLastBlock(std::int32_t frame, const std::function<void(ParameterBlock&)>& change, const QString& text);
     FrameChanged notice();
+    // The name under which the player finds `source`'s picture.
+    QString pictureName(const QString& source) const;
 
     DemoProject& project_;
     QUndoStack& undo_;
     QSize screen_;
+    std::string programFolder_;
     // The documents whose steps come into the history; their connections
     // end with `watching_`, so none outlives the editor.
     std::vector<QPointer<QTextDocument>> watched_;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace pladeno::edit {
 
@@ -94,6 +95,17 @@ std::optional<std::int32_t> DemoProject::keyAt(std::int32_t index) const
     }
 }
 
+QString DemoProject::waitText(std::int32_t frame) const
+{
+    QStringList ways;
+    if (const auto key = keyAt(frame))
+        ways << QStringLiteral("the key with code %1").arg(*key);
+    if (const auto pointer = pointerAt(frame))
+        ways << QStringLiteral("a click at (%1, %2) on the video").arg(pointer->x()).arg(pointer->y());
+    return ways.isEmpty() ? QStringLiteral("nothing recorded to wait for")
+                          : QStringLiteral("waits for ") + ways.join(" or ");
+}
+
 QPoint DemoProject::videoOrigin(QSize screen) const
 {
     const Point origin =
@@ -154,7 +166,8 @@ EditableAnnotation& DemoProject::createAnnotation(std::int32_t frame, QSize scre
     auto annotation = std::make_unique<EditableAnnotation>();
     annotation->message = std::make_unique<QTextDocument>();
     ParameterBlock block;
-    block.editorColor = 0x80000005u;
+    // Every block gives a colour: the one the window has anyway.
+    block.editorColor = placement.color;
     block.top = placement.outer.top() - origin.y();
     block.left = placement.outer.left() - origin.x();
     block.height = placement.outer.height();
@@ -237,10 +250,11 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
     const QPoint origin = videoOrigin(screen);
 
     InfoPlacement placement;
-    // The designed window until a block places and sizes it: its inside at
-    // the first place with the first size.
-    placement.outer = QRect(kInfoFirstPlace.x - kFrameSide, kInfoFirstPlace.y - kTitleHeight,
-                            kInfoFirstSize.width + 2 * kFrameSide, kInfoFirstSize.height + kTitleHeight + kFrameSide);
+    // The designed window until a block places and sizes it: its frame at
+    // the first place (where the player puts it), its inside of the first size.
+    placement.outer = QRect(kInfoFirstPlace.x, kInfoFirstPlace.y,
+                            kInfoFirstSize.width + windowFrame_.left() + windowFrame_.right(),
+                            kInfoFirstSize.height + windowFrame_.top() + windowFrame_.bottom());
     if (settings.infoTop.videoRelative)
         placement.outer.moveTop(settings.infoTop.onScreen(origin.y()));
     if (settings.infoLeft.videoRelative)
@@ -249,6 +263,7 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
         placement.outer.setHeight(static_cast<int>(*settings.infoHeight));
     if (settings.infoWidth)
         placement.outer.setWidth(static_cast<int>(*settings.infoWidth));
+    placement.color = settings.color;
     placement.background = screenColor(settings.color);
     if (carried && carried->captionFrame >= 0) {
         // The caption is text of the file that set it, in that file's code page.
@@ -262,6 +277,13 @@ InfoPlacement DemoProject::placementAt(std::int32_t frame, QSize screen)
     placement.arrowColor = settings.graphicColor;
     placement.arrowPos = QPoint(settings.graphicLeft.onScreen(origin.x()), settings.graphicTop.onScreen(origin.y()));
     return placement;
+}
+
+void DemoProject::removeUnsavedCopies()
+{
+    for (const QString& path : copied_)
+        QFile::remove(path);
+    copied_.clear();
 }
 
 void DemoProject::save()
@@ -292,6 +314,8 @@ void DemoProject::save()
         if (auto loaded = loaded_.find(frame); loaded != loaded_.end())
             loaded->second->message->setModified(false);
     changed_.clear();
+    // Saved, the copies are the folder's own: an undo no longer takes them away.
+    copied_.clear();
 }
 
 QImage DemoProject::picture(const QString& name) const
@@ -306,16 +330,14 @@ QImage DemoProject::picture(const QString& name) const
     }
 }
 
-QString DemoProject::copyPicture(const QString& source)
+void DemoProject::copyPicture(const QString& source, const QString& name)
 {
-    const QString name = QFileInfo(source).fileName();
     const QString target = QDir(folder_).filePath(name);
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
-        return name;
+        return;
     if (const DemoFolder::InsideFile inside = demoFiles().resolveInside(localPath(name)); !inside)
         throw Error(target.toStdString() + ": " + inside.refusal);
     writeFileSafely(localPath(target), readFileBytes(localPath(source), kMaxPictureFileBytes));
-    return name;
 }
 
 } // namespace pladeno::edit

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -33,6 +34,7 @@ inline constexpr int kTitleHeight = 22;
 struct InfoPlacement {
     QString caption = QStringLiteral("Information");
     QRect outer;  // screen coordinates, frame and title bar included
+    std::uint32_t color = kInfoFirstColor;  // the colour value, as blocks give it
     QColor background;
     // The arrow, shown when its colour code is not empty: the built-in
     // bitmap named by name and colour, its top left on the screen.
@@ -55,6 +57,9 @@ public:
     explicit DemoProject(const QString& folder, VideoOpener& opener);
 
     const QString& folder() const { return folder_; }
+    // The start of the folder's file names as the player forms them (the
+    // folder with its separator), where it looks for pictures after its own folder.
+    std::string demoPrefix() const { return demoFiles().prefix(); }
     std::int32_t frameCount() const { return frameCount_; }
     QSize videoSize() const { return videoSize_; }
     // The picture of a frame, or a null image when it cannot be decoded.
@@ -63,6 +68,8 @@ public:
     std::optional<QPoint> pointerAt(std::int32_t index) const;
     // The recorded key code of a frame.
     std::optional<std::int32_t> keyAt(std::int32_t index) const;
+    // What an interactive frame waits for by the frame script, in words.
+    QString waitText(std::int32_t frame) const;
     // The video's top left corner on a screen, as the player centres it.
     QPoint videoOrigin(QSize screen) const;
 
@@ -83,13 +90,20 @@ public:
     // or Error with a message naming the file; a file that could not be read
     // is read again only once it has changed.
     EditableAnnotation& annotation(std::int32_t frame);
-    // A new annotation on the frame, with one block that places the window
-    // where it would stand anyway.
+    // A new annotation on the frame, with one block that places and colours
+    // the window as it would stand anyway.
     EditableAnnotation& createAnnotation(std::int32_t frame, QSize screen);
     // Takes the annotation off the frame (and gives it back, for undo); the
     // file is removed on save.
     std::unique_ptr<EditableAnnotation> removeAnnotation(std::int32_t frame);
     void restoreAnnotation(std::int32_t frame, std::unique_ptr<EditableAnnotation> annotation);
+
+    // The frame a window manager puts around the information window (the
+    // title bar at the top): the editor's own until set; none without a
+    // window manager. A window no block has sized has its inside of the
+    // first size within it.
+    void setWindowFrame(const QMargins& frame) { windowFrame_ = frame; }
+    const QMargins& windowFrame() const { return windowFrame_; }
 
     // Where the player will show the information window on this frame: the
     // blocks of every annotation up to this frame applied in frame order.
@@ -122,13 +136,20 @@ public:
     // shows it; a null image when it is missing, not valid, or a link
     // leading out of the folder.
     QImage picture(const QString& name) const;
-    // Copies the picture file `source` into the demo folder under its own
-    // name, replacing one of that name the safe way (never through a link
-    // leading out), and returns the name. Nothing is copied when `source`
-    // is that file already. Throws Error naming the file on failure.
-    QString copyPicture(const QString& source);
+    // Copies the picture file `source` into the demo folder as `name` the
+    // safe way (never through a link leading out). Nothing is copied when
+    // `source` is that file already. Throws Error naming the file on failure.
+    void copyPicture(const QString& source, const QString& name);
 
     QString annotationPath(std::int32_t frame) const;
+
+    // Picture files copied into the folder since the last save, which
+    // nothing saved names: an undo or a discard takes them away again.
+    void pictureCopied(const QString& path) { copied_.insert(path); }
+    // False when the file is not such a copy (a save kept it).
+    bool forgetCopy(const QString& path) { return copied_.erase(path) != 0; }
+    // Removes every such copy: the edits are discarded.
+    void removeUnsavedCopies();
 
 private:
     // The folder's file names as the player forms them.
@@ -142,6 +163,7 @@ private:
     std::set<std::int32_t> annotated_;
     std::map<std::int32_t, std::unique_ptr<EditableAnnotation>> loaded_;
     std::set<std::int32_t> changed_;
+    std::set<QString> copied_;
     // Why a file could not be read, with its time and size then.
     struct Failure {
         QDateTime modified;
@@ -155,6 +177,7 @@ private:
     std::optional<Playthrough> played_;
     std::uint64_t playedRevision_ = 0;
     std::string playedProgramFolder_;
+    QMargins windowFrame_{kFrameSide, kTitleHeight, kFrameSide, kFrameSide};
 };
 
 } // namespace pladeno::edit

@@ -1,10 +1,15 @@
 #include "edit/editcommands.h"
 
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+
 namespace pladeno::edit {
 
 BlockCommand::BlockCommand(DemoProject& project, std::int32_t frame, ParameterBlock before, ParameterBlock after,
-                           const QString& text, FrameChanged changed)
-    : QUndoCommand(text), project_(project), frame_(frame), before_(std::move(before)), after_(std::move(after)),
+                           const QString& text, FrameChanged changed, QUndoCommand* parent)
+    : QUndoCommand(text, parent), project_(project), frame_(frame), before_(std::move(before)), after_(std::move(after)),
       changed_(std::move(changed))
 {
 }
@@ -38,8 +43,49 @@ void PresenceCommand::take()
     changed_(frame_);
 }
 
-TextCommand::TextCommand(DemoProject& project, std::int32_t frame, QTextDocument* document, FrameChanged changed)
-    : QUndoCommand(QStringLiteral("Typing")), project_(project), frame_(frame), document_(document),
+PictureCopyCommand::PictureCopyCommand(DemoProject& project, QString source, QString target, QUndoCommand* parent)
+    : QUndoCommand(parent), project_(project), source_(std::move(source)), target_(std::move(target))
+{
+    project_.pictureCopied(target_);
+}
+
+void PictureCopyCommand::undo()
+{
+    // A copy that a save has kept may be named by the saved files.
+    if (project_.forgetCopy(target_))
+        QFile::remove(target_);
+}
+
+void PictureCopyCommand::redo()
+{
+    if (first_) {
+        first_ = false;
+        return;
+    }
+    if (!QFile::exists(target_) && QFile::copy(source_, target_))
+        project_.pictureCopied(target_);
+}
+
+void replaceContent(QTextDocument& document, const QTextDocument& snapshot)
+{
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    if (!snapshot.isEmpty()) {
+        cursor.insertFragment(QTextDocumentFragment(&snapshot));
+        return;
+    }
+    // An empty fragment inserts nothing, not even the removal.
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(snapshot.begin().blockFormat());
+    cursor.setBlockCharFormat(snapshot.begin().charFormat());
+}
+
+TextCommand::TextCommand(DemoProject& project, std::int32_t frame, std::shared_ptr<MessageHistory> history,
+                         std::unique_ptr<QTextDocument> before, std::string keptBefore, bool continuesRun,
+                         FrameChanged changed)
+    : QUndoCommand(QStringLiteral("Typing")), project_(project), frame_(frame), history_(std::move(history)),
+      before_(std::move(before)), after_(history_->shown->clone()), keptBefore_(std::move(keptBefore)),
+      continuesRun_(continuesRun),
       changed_(std::move(changed))
 {
 }
@@ -50,14 +96,29 @@ void TextCommand::redo()
         first_ = false;
         return;
     }
-    step(false);
+    show(*after_, {});
 }
 
-void TextCommand::step(bool back)
+bool TextCommand::mergeWith(const QUndoCommand* other)
 {
-    // The document's own undo and redo add no steps of their own, so this
-    // does not come back as a new command.
-    back ? document_->undo() : document_->redo();
+    const auto* next = static_cast<const TextCommand*>(other);
+    if (next->history_ != history_ || !next->continuesRun_)
+        return false;
+    after_.reset(next->after_->clone());
+    return true;
+}
+
+void TextCommand::show(const QTextDocument& snapshot, const std::string& kept)
+{
+    QTextDocument* document = history_->document;
+    if (!document)
+        return;
+    history_->restoring = true;
+    replaceContent(*document, snapshot);
+    history_->restoring = false;
+    history_->shown.reset(snapshot.clone());
+    history_->runEnd = -1;
+    project_.annotation(frame_).keptMessage = kept;
     project_.touch(frame_);
     changed_(frame_);
 }

@@ -6,6 +6,8 @@
 
 #include "edit/demoproject.h"
 
+#include <QPointer>
+#include <QTextDocument>
 #include <QUndoCommand>
 
 #include <functional>
@@ -21,7 +23,7 @@ using FrameChanged = std::function<void(std::int32_t frame)>;
 class BlockCommand : public QUndoCommand {
 public:
     BlockCommand(DemoProject& project, std::int32_t frame, ParameterBlock before, ParameterBlock after,
-                 const QString& text, FrameChanged changed);
+                 const QString& text, FrameChanged changed, QUndoCommand* parent = nullptr);
     void undo() override { apply(before_); }
     void redo() override { apply(after_); }
 
@@ -57,22 +59,59 @@ private:
     std::unique_ptr<EditableAnnotation> kept_;
 };
 
-// One step of a message document's own undo, in the editor's history. It is
-// pushed once the document has made the step, so its first redo does nothing.
-class TextCommand : public QUndoCommand {
+// A picture file copied into the demo folder for a picture edit, its child:
+// undone, the copy goes again while no save has kept it; redone, it comes
+// back. Pushed once the file has been copied, so its first redo does nothing.
+class PictureCopyCommand : public QUndoCommand {
 public:
-    TextCommand(DemoProject& project, std::int32_t frame, QTextDocument* document, FrameChanged changed);
-    void undo() override { step(true); }
+    PictureCopyCommand(DemoProject& project, QString source, QString target, QUndoCommand* parent);
+    void undo() override;
     void redo() override;
 
 private:
-    void step(bool back);
+    DemoProject& project_;
+    QString source_, target_;
+    bool first_ = true;
+};
+
+// What the editor knows of one message document while it is edited: the
+// document as the last step left it, and where the typing run that the next
+// step may continue ends. Shared by the watch on the document and the steps.
+struct MessageHistory {
+    QPointer<QTextDocument> document;
+    std::unique_ptr<QTextDocument> shown;  // the document as the last step left it
+    int runEnd = -1;                       // where a step that continues the run starts; -1 for none
+    bool restoring = false;                // a step is putting a snapshot back
+};
+
+// One edit of a message: its text and formatting before and after, in the
+// editor's history (the document keeps none of its own). It is pushed once
+// the document has changed, so its first redo does nothing; the next edit of
+// the same typing run merges into it.
+class TextCommand : public QUndoCommand {
+public:
+    TextCommand(DemoProject& project, std::int32_t frame, std::shared_ptr<MessageHistory> history,
+                std::unique_ptr<QTextDocument> before, std::string keptBefore, bool continuesRun,
+                FrameChanged changed);
+    void undo() override { show(*before_, keptBefore_); }
+    void redo() override;
+    int id() const override { return 1; }
+    bool mergeWith(const QUndoCommand* other) override;
+
+private:
+    void show(const QTextDocument& snapshot, const std::string& kept);
 
     DemoProject& project_;
     std::int32_t frame_;
-    QTextDocument* document_;
+    std::shared_ptr<MessageHistory> history_;
+    std::unique_ptr<QTextDocument> before_, after_;
+    std::string keptBefore_;  // the RTF kept as read, which the first edit let go
+    bool continuesRun_;
     FrameChanged changed_;
     bool first_ = true;
 };
+
+// Makes `document` show what `snapshot` holds, its formatting included.
+void replaceContent(QTextDocument& document, const QTextDocument& snapshot);
 
 } // namespace pladeno::edit

@@ -20,28 +20,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace pladeno::edit {
 
-namespace {
-
-// What an interactive frame waits for, by the frame script.
-QString waitText(const DemoProject& project, std::int32_t frame)
-{
-    QStringList ways;
-    if (const auto key = project.keyAt(frame))
-        ways << QStringLiteral("the key with code %1").arg(*key);
-    if (const auto pointer = project.pointerAt(frame))
-        ways << QStringLiteral("a click at (%1, %2) on the video").arg(pointer->x()).arg(pointer->y());
-    return ways.isEmpty() ? QStringLiteral("nothing recorded to wait for") : QStringLiteral("waits for ") + ways.join(" or ");
-}
-
-} // namespace
 
 EditorWindow::EditorWindow(QSize screen, QWidget* parent)
-    : QMainWindow(parent), screen_(screen), opener_(makeFfmpegVideoOpener())
+    : QMainWindow(parent), screen_(screen.isValid() ? screen : desktopScreenFor({})),
+      opener_(makeFfmpegVideoOpener()), screenGiven_(screen.isValid())
 {
     setWindowTitle(QStringLiteral("pladeno-edit"));
     setDialogs();
@@ -49,8 +37,7 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     scene_ = new FrameScene(programFolder(), this);
     view_ = new FrameView(scene_);
     view_->setBackgroundBrush(QColor(60, 60, 60));
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setFitted(true);
     // A drag that changes nothing still leaves the item where the file says.
     connect(scene_, &FrameScene::windowPlaced, this, [this](const QRect& outer) {
         if (annotations_)
@@ -68,6 +55,11 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
         refresh();
     });
 
+    // Done typing: the stepping keys are the timeline's again.
+    connect(scene_->messageEditor(), &MessageEditor::keyboardReleased, this, [this] {
+        scene_->setFocusItem(nullptr);
+        timeline_->setFocus();
+    });
     timeline_ = new Timeline;
     connect(timeline_, &Timeline::frameChosen, this, &EditorWindow::showFrame);
     captionEdit_ = new QLineEdit;
@@ -86,8 +78,11 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
         if (annotations_)
             annotations_->setArrow(frame_, direction, color);
     });
-    auto* screenBox = new ScreenBox(screen_);
-    connect(screenBox, &ScreenBox::screenChosen, this, &EditorWindow::setScreenSize);
+    screenBox_ = new ScreenBox(screen_);
+    connect(screenBox_, &ScreenBox::screenChosen, this, [this](QSize chosen) {
+        screenGiven_ = true;
+        setScreenSize(chosen);
+    });
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("status"));
 
@@ -103,7 +98,7 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     bottom->addWidget(new QLabel(QStringLiteral("Caption")));
     bottom->addWidget(captionEdit_);
     bottom->addWidget(arrowBox_);
-    bottom->addWidget(screenBox);
+    bottom->addWidget(screenBox_);
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->addWidget(view_, 1);
@@ -152,6 +147,11 @@ void EditorWindow::setDialogs()
     startProgram = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
     };
+    chooseSnapshotFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the frame as the player shows it"),
+                                            project_ ? project_->folder() : QString(),
+                                            QStringLiteral("Pictures (*.png)"));
+    };
     choosePicture = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Picture"), project_ ? project_->folder() : QString(),
                                             QStringLiteral("Pictures (*.bmp *.png *.jpg *.wmf *.emf)"));
@@ -189,7 +189,9 @@ void EditorWindow::buildActions()
     QAction* undo = undo_.createUndoAction(this);
     undo->setShortcut(QKeySequence::Undo);
     QAction* redo = undo_.createRedoAction(this);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    // Each key once: a key given twice makes its shortcut ambiguous, and then
+    // it does nothing.
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     bar->addAction(undo);
     bar->addAction(redo);
     bar->addSeparator();
@@ -223,28 +225,29 @@ void EditorWindow::buildActions()
     add(QStringLiteral("No picture"), QKeySequence(),
         edit([this](AnnotationEditor& editor) { editor.removePicture(frame_); }));
     add(QStringLiteral("Play"), QKeySequence(Qt::Key_F5), [this] { play(); });
+    add(QStringLiteral("Save frame as picture..."), QKeySequence(), [this] {
+        const QString file = project_ ? chooseSnapshotFile() : QString();
+        if (!file.isEmpty() && !scene_->playerView().save(file, "PNG"))
+            reportError(file + QStringLiteral(": the picture could not be written"));
+    });
+    QAction* actual = add(QStringLiteral("100 %"), QKeySequence(), [this](bool on) { view_->setFitted(!on); });
+    actual->setCheckable(true);
 
     format_ = new FormatBar(scene_->messageEditor(), this);
     format_->chooseColor = [this](const QColor& initial) { return chooseColor(initial); };
     addToolBar(format_);
 
     // Stepping keys reach the window when the message does not hold the caret.
-    const auto step = [this](Qt::Key key, auto to) {
-        auto* action = new QAction(this);
-        action->setShortcut(key);
-        connect(action, &QAction::triggered, this, [this, to] {
-            if (!project_)
-                return;
-            if (const std::optional<std::int32_t> frame = to())
-                showFrame(*frame);
-        });
-        addAction(action);
-    };
-    const auto last = [this] { return std::max(0, project_->frameCount() - 1); };
-    step(Qt::Key_Left, [this, last] { return std::optional(std::clamp(frame_ - 1, 0, last())); });
-    step(Qt::Key_Right, [this, last] { return std::optional(std::clamp(frame_ + 1, 0, last())); });
-    step(Qt::Key_PageUp, [this] { return project_->annotatedBefore(frame_); });
-    step(Qt::Key_PageDown, [this] { return project_->annotatedAfter(frame_); });
+    timeline_->addSteppingKeys(*this);
+}
+
+void EditorWindow::showOnDesktop()
+{
+    const QScreen* desktop = screen();
+    if (desktop && (desktop->availableSize().width() < width() || desktop->availableSize().height() < height()))
+        showMaximized();
+    else
+        show();
 }
 
 void EditorWindow::duplicateChosen()
@@ -262,7 +265,10 @@ bool EditorWindow::maybeSave()
         return true;
     switch (askToSave()) {
     case QMessageBox::Save: return save();
-    case QMessageBox::Discard: return true;
+    case QMessageBox::Discard:
+        // Pictures copied for the edits go with them.
+        project_->removeUnsavedCopies();
+        return true;
     default: return false;
     }
 }
@@ -293,6 +299,8 @@ bool EditorWindow::openFolder(const QString& folder)
     annotations_->reportError = [this](const QString& message) { reportError(message); };
     annotations_->changed = [this](std::int32_t frame) { showFrame(frame); };
     setWindowTitle(QStringLiteral("%1[*] - pladeno-edit").arg(project_->folder()));
+    if (!screenGiven_)
+        setScreenSize(desktopScreenFor(project_->videoSize()));
     frame_ = -1;
     showFrame(0);
     runChecker();
@@ -303,9 +311,11 @@ void EditorWindow::setScreenSize(QSize screen)
 {
     screen_ = screen;
     scene_->setScreenSize(screen);
+    screenBox_->showScreen(screen);
+    scene_->setScreenNote(QStringLiteral("The player's screen: ") + screenBox_->screenName(screen));
     if (annotations_)
         annotations_->setScreenSize(screen);
-    view_->fitInView(scene_->sceneRect(), Qt::KeepAspectRatio);
+    view_->setFitted(view_->fitted());
     refresh();
 }
 
@@ -326,9 +336,11 @@ void EditorWindow::refresh()
         timeline_->showFrames(project_->frameCount(), frame_, &project_->annotatedFrames());
         const AnnotationEditor::Read read = annotations_->read(frame_);
         EditableAnnotation* annotation = read.annotation;
+        // Watched once shown: showing gives the document the window's font.
+        scene_->showFrame(*project_, frame_, annotation);
+        format_->followCaret();
         if (annotation)
             annotations_->watchMessage(frame_);
-        scene_->showFrame(*project_, frame_, annotation);
         if (annotation) {
             const InfoPlacement placement = project_->placementAt(frame_, screen_);
             if (!captionEdit_->hasFocus())
@@ -340,7 +352,7 @@ void EditorWindow::refresh()
         const ParameterBlock* block = annotation ? &annotation->blocks.back() : nullptr;
         const bool interactive = block && block->interactive;
         if (annotation)
-            text += interactive ? QStringLiteral(", interactive: ") + waitText(*project_, frame_)
+            text += interactive ? QStringLiteral(", interactive: ") + project_->waitText(frame_)
                                 : QStringLiteral(", annotated");
         if (const QString& waiting = scene_->carriedNotes().interactive; !waiting.isEmpty())
             text += QStringLiteral("; ") + waiting;

@@ -27,13 +27,17 @@ namespace pladeno::edit {
 class ArrowBox;
 class FormatBar;
 class FrameScene;
+class FrameView;
+class ScreenBox;
 class ProblemsPanel;
 class Timeline;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit EditorWindow(QSize screen = QSize(1024, 768), QWidget* parent = nullptr);
+    // Shows the frames on a screen of `screen` pixels; without one, on this
+    // desktop's (or the recording's size where that is larger).
+    explicit EditorWindow(QSize screen = {}, QWidget* parent = nullptr);
     ~EditorWindow() override;
 
     // Opens a demo folder after asking about unsaved changes; false when it
@@ -41,6 +45,10 @@ public:
     bool openFolder(const QString& folder);
     void showFrame(std::int32_t frame);
     void setScreenSize(QSize screen);
+    QSize screenSize() const { return screen_; }
+    // Shown as large as the desktop allows: maximised where the desktop is
+    // smaller than the window's own size.
+    void showOnDesktop();
     // Writes the changed annotation files, then lists the checker's findings
     // on the folder as saved; false when a file could not be written.
     bool save();
@@ -52,6 +60,8 @@ public:
     std::function<void(const QString&)> reportError;
     std::function<QColor(const QColor&)> chooseColor;
     std::function<QString()> choosePicture;
+    // The file a snapshot of the frame goes to; empty when cancelled.
+    std::function<QString()> chooseSnapshotFile;
     // Starts a program without waiting for it; false when it cannot be started.
     std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
     // One of the annotated frames to copy from, `suggested` first; none
@@ -78,7 +88,9 @@ private:
     std::unique_ptr<AnnotationEditor> annotations_;
     std::int32_t frame_ = 0;
     FrameScene* scene_;
-    QGraphicsView* view_;
+    FrameView* view_;
+    ScreenBox* screenBox_;
+    bool screenGiven_;
     Timeline* timeline_;
     QLineEdit* captionEdit_;
     ArrowBox* arrowBox_;

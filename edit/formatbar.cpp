@@ -10,6 +10,16 @@
 
 namespace pladeno::edit {
 
+double drawnPointSize(const QTextCharFormat& format, const QFont& defaultFont)
+{
+    // The player draws at 96 dpi: a pixel is 0.75 points.
+    if (format.hasProperty(QTextFormat::FontPointSize))
+        return format.fontPointSize();
+    if (format.hasProperty(QTextFormat::FontPixelSize))
+        return format.intProperty(QTextFormat::FontPixelSize) * 0.75;
+    return defaultFont.pixelSize() > 0 ? defaultFont.pixelSize() * 0.75 : defaultFont.pointSizeF();
+}
+
 FormatBar::FormatBar(QTextEdit* message, QWidget* parent)
     : QToolBar(QStringLiteral("Format"), parent), message_(message)
 {
@@ -69,6 +79,8 @@ FormatBar::FormatBar(QTextEdit* message, QWidget* parent)
         mergeFormat(f);
     });
     connect(message_, &QTextEdit::currentCharFormatChanged, this, &FormatBar::followCaret);
+    connect(message_, &QTextEdit::cursorPositionChanged, this, &FormatBar::followCaret);
+    followCaret();
 }
 
 void FormatBar::align(Qt::Alignment alignment)
@@ -108,9 +120,7 @@ void FormatBar::followCaret()
     const QSignalBlocker fontBlocker(fontBox_);
     const QSignalBlocker sizeBlocker(sizeBox_);
     fontBox_->setCurrentFont(f.font());
-    sizeBox_->setValue(static_cast<int>(std::lround(f.hasProperty(QTextFormat::FontPointSize)
-                                                         ? f.fontPointSize()
-                                                         : message_->font().pixelSize() * 0.75)));
+    sizeBox_->setValue(static_cast<int>(std::lround(drawnPointSize(f, message_->document()->defaultFont()))));
     bullets_->setChecked(message_->textCursor().currentList() != nullptr);
     underline_->setChecked(f.fontUnderline());
 }

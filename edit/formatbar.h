@@ -10,10 +10,15 @@
 
 class QFontComboBox;
 class QSpinBox;
+class QFont;
 class QTextCharFormat;
 class QTextEdit;
 
 namespace pladeno::edit {
+
+// The size in points at which the player draws text of `format` in a
+// document whose default font is `defaultFont` (96 dots an inch).
+double drawnPointSize(const QTextCharFormat& format, const QFont& defaultFont);
 
 class FormatBar : public QToolBar {
     Q_OBJECT
@@ -27,10 +32,11 @@ public:
     void align(Qt::Alignment alignment);
     // Makes the caret's paragraphs a bulleted list, or plain paragraphs.
     void setBulletList(bool on);
+    // Shows the format at the caret, as for a message just shown.
+    void followCaret();
 
 private:
     void mergeFormat(const QTextCharFormat& format);
-    void followCaret();
 
     QTextEdit* message_;
     QAction* bold_;

@@ -6,13 +6,20 @@
 #include "edit/pictureitem.h"
 #include "demo/hitbox.h"
 #include "overlays/builtinbitmaps.h"
+#include "edit/checkrun.h"
+#include "edit/screenbox.h"
+#include "platform/picturefile.h"
+#include "platform/x11.h"
 
 #include <QBitmap>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsPathItem>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QTextCursor>
 
 namespace pladeno::edit {
 
@@ -24,7 +31,9 @@ public:
     explicit ArrowItem(std::function<void(QPoint)> moved) : moved_(std::move(moved))
     {
         setFlag(ItemIsMovable);
-        setZValue(8);
+        // In front of the information window, as the player keeps its
+        // arrow and pictures (the pictures in front of the arrow).
+        setZValue(11);
         setCursor(Qt::SizeAllCursor);
     }
 
@@ -74,18 +83,29 @@ FrameScene::FrameScene(std::string programFolder, QObject* parent)
     addItem(arrow_);
     for (QGraphicsRectItem** note : {&arrowNote_, &waitNote_}) {
         *note = addRect(QRectF(), QPen(kCarriedColor, 2, Qt::DashLine));
-        (*note)->setZValue(9);
+        (*note)->setZValue(21);
         new NoteLabel(*note);
     }
+    screenNote_ = new NoteLabel(nullptr);
+    screenNote_->setVisible(false);
+    addItem(screenNote_);
+    screenNote_->setZValue(21);
+    screenNote_->setPos(6, 4);
     picture_ = new PictureItem;
     addItem(picture_);
     connect(picture_, &PictureItem::rectChosen, this, &FrameScene::picturePlaced);
     message_ = new MessageEditor;
     message_->setAcceptRichText(true);
-    QFont infoFont(QStringLiteral("MS Sans Serif"));
-    infoFont.setStyleHint(QFont::SansSerif);
-    infoFont.setPixelSize(11);
-    message_->setFont(infoFont);
+    // The information window's font, which text without one of its own takes.
+    infoFont_ = QFont(QStringLiteral("MS Sans Serif"));
+    infoFont_.setStyleHint(QFont::SansSerif);
+    infoFont_.setPixelSize(11);
+    message_->setFont(infoFont_);
+    // Laid out as the information window lays out its text: wrapped at the
+    // window's width, a vertical scroll bar only when the text needs one.
+    message_->setLineWrapMode(QTextEdit::WidgetWidth);
+    message_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    message_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     info_ = new InfoWindowItem(message_);
     addItem(info_);
     connect(info_, &InfoWindowItem::outerChosen, this, &FrameScene::windowPlaced);
@@ -163,20 +183,37 @@ void FrameScene::showAnnotation(DemoProject& project, std::int32_t frame, Editab
     if (message_->document() != annotation.message.get()) {
         // Text without a font of its own shows in the window's, and long
         // words break, as in the player.
-        annotation.message->setDefaultFont(message_->font());
+        // Set only when different: the document's watchers take any change
+        // for an edit.
+        if (annotation.message->defaultFont() != infoFont_)
+            annotation.message->setDefaultFont(infoFont_);
         QTextOption option = annotation.message->defaultTextOption();
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        annotation.message->setDefaultTextOption(option);
+        if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            annotation.message->setDefaultTextOption(option);
+        }
         message_->setDocument(annotation.message.get());
+        // A caret of the new document's own: the format typed last into
+        // another message does not come along.
+        message_->setTextCursor(QTextCursor(annotation.message.get()));
     }
     info_->setVisible(true);
     showArrow(placement);
     // Only this file's blocks show pictures; they do not carry over.
     const ParameterBlock& block = annotation.blocks.back();
     if (block.picture) {
-        const QImage image(QDir(project.folder()).filePath(QString::fromStdString(block.picture->file)));
+        // Where the player looks: beside itself first, then in the folder.
+        QImage image;
+        const std::string found = findPictureFile({programFolder_, project.demoPrefix()}, block.picture->file);
+        try {
+            if (!found.empty())
+                image = loadPictureFile(found);
+        } catch (const Error&) {
+            // The player stops on this frame; the checker lists why.
+        }
         picture_->setPicture(image, QRect(block.picture->left, block.picture->top, block.picture->width,
-                                          block.picture->height));
+                                          block.picture->height),
+                             block.picture->transparent);
         picture_->setVisible(true);
     }
 }
@@ -218,10 +255,107 @@ void FrameScene::showCarried(const FrameVisit* visit, const QPoint& origin, QSiz
     }
 }
 
+void FrameScene::setWindowFrame(const QMargins& frame)
+{
+    info_->setFrame(frame);
+}
+
+void FrameScene::setScreenNote(const QString& text)
+{
+    screenNote_->setText(text);
+    screenNote_->setVisible(!text.isEmpty());
+}
+
+void FrameScene::setMarksShown(bool shown)
+{
+    screenNote_->setVisible(shown && !screenNote_->text().isEmpty());
+    info_->setMarksShown(shown);
+    picture_->setMarksShown(shown);
+}
+
+QImage FrameScene::playerView()
+{
+    std::vector<QGraphicsItem*> hidden;
+    for (QGraphicsItem* mark : std::initializer_list<QGraphicsItem*>{pointer_, hitBox_, arrowNote_, waitNote_})
+        if (mark->isVisible()) {
+            mark->setVisible(false);
+            hidden.push_back(mark);
+        }
+    setMarksShown(false);
+    // No caret or selection: the player's text takes no focus.
+    QGraphicsItem* focus = focusItem();
+    setFocusItem(nullptr);
+    // Laid out as it will be drawn: the message's scroll bar comes and goes
+    // with its text.
+    QCoreApplication::sendPostedEvents();
+    QImage image(screen_, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        render(&painter, QRectF(image.rect()), sceneRect());
+    }
+    setMarksShown(true);
+    for (QGraphicsItem* mark : hidden)
+        mark->setVisible(true);
+    if (focus)
+        setFocusItem(focus);
+    return image;
+}
+
+QMargins desktopWindowFrame()
+{
+    return onX11() && !windowManagerRunning() ? QMargins() : QMargins(kFrameSide, kTitleHeight, kFrameSide, kFrameSide);
+}
+
+QImage snapshotOf(const QString& folder, std::int32_t frame, QSize screen)
+{
+    const std::unique_ptr<VideoOpener> opener = makeFfmpegVideoOpener();
+    std::unique_ptr<DemoProject> project;
+    try {
+        project = std::make_unique<DemoProject>(folder, *opener);
+    } catch (const Error& error) {
+        throw Error(folder.toStdString() + ": " + error.what());
+    }
+    const QMargins windowFrame = desktopWindowFrame();
+    project->setWindowFrame(windowFrame);
+    if (!screen.isValid())
+        screen = desktopScreenFor(project->videoSize());
+    FrameScene scene(programFolder());
+    scene.setWindowFrame(windowFrame);
+    scene.setScreenSize(screen);
+    EditableAnnotation* annotation = nullptr;
+    if (project->hasAnnotation(frame)) {
+        try {
+            annotation = &project->annotation(frame);
+            if (annotation->blocks.empty())
+                annotation->blocks.emplace_back();
+        } catch (const Error&) {
+            // The player stops on this frame; what it shows then is the frame alone.
+        }
+    }
+    scene.showFrame(*project, frame, annotation);
+    QImage image = scene.playerView();
+    scene.showNothing();
+    return image;
+}
+
+void FrameView::setFitted(bool fitted)
+{
+    fitted_ = fitted;
+    const Qt::ScrollBarPolicy bars = fitted ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    setHorizontalScrollBarPolicy(bars);
+    setVerticalScrollBarPolicy(bars);
+    if (fitted)
+        fitInView(sceneRect(), Qt::KeepAspectRatio);
+    else
+        resetTransform();
+}
+
 void FrameView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
-    fitInView(sceneRect(), Qt::KeepAspectRatio);
+    if (fitted_)
+        fitInView(sceneRect(), Qt::KeepAspectRatio);
 }
 
 } // namespace pladeno::edit

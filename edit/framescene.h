@@ -20,6 +20,7 @@ class QGraphicsRectItem;
 namespace pladeno::edit {
 
 class InfoWindowItem;
+class NoteLabel;
 class MessageEditor;
 class PictureItem;
 
@@ -45,6 +46,15 @@ public:
     // and the frame's picture forgotten: for a folder about to close.
     void showNothing();
 
+    // The frame as the player will show it on the screen: the whole screen,
+    // without the author's marks (the pointer, where a click counts, what
+    // was carried over, the corners to drag by).
+    QImage playerView();
+    // The information window's frame, as DemoProject::setWindowFrame.
+    void setWindowFrame(const QMargins& frame);
+    // Says on the screen which screen it is ("1920x1080 (this desktop)").
+    void setScreenNote(const QString& text);
+
     // The editor of the shown annotation's message, read-only without one.
     MessageEditor* messageEditor() const { return message_; }
     InfoWindowItem* infoWindow() const { return info_; }
@@ -63,6 +73,7 @@ signals:
 
 private:
     void hideAll();
+    void setMarksShown(bool shown);
     void showAnnotation(DemoProject& project, std::int32_t frame, EditableAnnotation& annotation);
     void showArrow(const InfoPlacement& placement);
     void showCarried(const FrameVisit* visit, const QPoint& origin, QSize video);
@@ -79,12 +90,24 @@ private:
     // and the video while interactive mode from an earlier frame waits.
     QGraphicsRectItem* arrowNote_;
     QGraphicsRectItem* waitNote_;
+    NoteLabel* screenNote_;
     CarriedNotes notes_;
     PictureItem* picture_;
     MessageEditor* message_;
     InfoWindowItem* info_;
     QTextDocument placeholder_;
+    QFont infoFont_;
 };
+
+// Frame `frame` of the demo folder as the player will show it on a screen of
+// `screen` pixels (invalid: desktopScreenFor the recording) on this desktop: the information window in the frame this
+// desktop's window manager gives it, or in none without one (FrameScene::
+// playerView). Throws Error naming the folder when it cannot be opened.
+QImage snapshotOf(const QString& folder, std::int32_t frame, QSize screen);
+
+// The information window's frame on this desktop: the editor's own under a
+// window manager, none without one.
+QMargins desktopWindowFrame();
 
 // The view of a frame scene: the whole screen in sight, scaled as the
 // window allows.
@@ -92,8 +115,15 @@ class FrameView : public QGraphicsView {
 public:
     using QGraphicsView::QGraphicsView;
 
+    // The whole screen scaled into the view, or at 100 % with scroll bars.
+    void setFitted(bool fitted);
+    bool fitted() const { return fitted_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool fitted_ = true;
 };
 
 } // namespace pladeno::edit

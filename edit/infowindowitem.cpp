@@ -16,7 +16,8 @@ constexpr int kMinSide = 40;
 } // namespace
 
 InfoWindowItem::InfoWindowItem(QTextEdit* editor)
-    : proxy_(new QGraphicsProxyWidget(this)), note_(new NoteLabel(this)), editor_(editor)
+    : proxy_(new QGraphicsProxyWidget(this)), note_(new NoteLabel(this)), editor_(editor),
+      frame_(kFrameSide, kTitleHeight, kFrameSide, kFrameSide)
 {
     note_->setVisible(false);
     editor_->setFrameShape(QFrame::NoFrame);
@@ -41,10 +42,25 @@ void InfoWindowItem::setCaption(const QString& caption)
     update();
 }
 
+void InfoWindowItem::setFrame(const QMargins& frame)
+{
+    frame_ = frame;
+    layoutEditor();
+    update();
+}
+
+void InfoWindowItem::setMarksShown(bool shown)
+{
+    marks_ = shown;
+    note_->setVisible(marks_ && !carried_.isEmpty());
+    update();
+}
+
 void InfoWindowItem::setCarried(const QString& note)
 {
+    carried_ = note;
     note_->setText(QStringLiteral("Carried over: ") + note);
-    note_->setVisible(!note.isEmpty());
+    note_->setVisible(marks_ && !note.isEmpty());
     note_->setPos(0, -note_->boundingRect().height() - 2);
     update();
 }
@@ -70,7 +86,7 @@ QRectF InfoWindowItem::sizeGrip() const
 
 QRectF InfoWindowItem::titleBar() const
 {
-    return QRectF(0, 0, size_.width(), kTitleHeight);
+    return QRectF(0, 0, size_.width(), frame_.top());
 }
 
 QRectF InfoWindowItem::boundingRect() const
@@ -80,11 +96,25 @@ QRectF InfoWindowItem::boundingRect() const
 
 void InfoWindowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    if (frame_.isNull()) {
+        // The message fills the window; the corner stays for the author.
+        if (marks_) {
+            painter->setPen(QColor(64, 64, 64));
+            painter->drawLine(sizeGrip().bottomLeft(), sizeGrip().topRight());
+        }
+        return;
+    }
     painter->fillRect(boundingRect(), QColor(212, 208, 200));
-    painter->fillRect(titleBar().adjusted(kFrameSide, kFrameSide, -kFrameSide, 0), QColor(10, 36, 106));
+    const int side = frame_.left();
+    painter->fillRect(titleBar().adjusted(side, side, -frame_.right(), 0), QColor(10, 36, 106));
     painter->setPen(Qt::white);
-    painter->drawText(titleBar().adjusted(kFrameSide + 4, kFrameSide, -kFrameSide, 0),
-                      Qt::AlignVCenter | Qt::AlignLeft, caption_);
+    painter->drawText(titleBar().adjusted(side + 4, side, -frame_.right(), 0), Qt::AlignVCenter | Qt::AlignLeft,
+                      caption_);
+    if (!marks_) {
+        painter->setPen(QColor(64, 64, 64));
+        painter->drawRect(boundingRect().adjusted(0, 0, -1, -1));
+        return;
+    }
     // Dashed where the window stands as earlier frames left it.
     painter->setPen(note_->isVisible() ? QPen(kCarriedColor, 2, Qt::DashLine) : QPen(QColor(64, 64, 64)));
     painter->drawRect(boundingRect().adjusted(0, 0, -1, -1));
@@ -95,8 +125,9 @@ void InfoWindowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
 
 void InfoWindowItem::layoutEditor()
 {
-    proxy_->setPos(kFrameSide, kTitleHeight);
-    proxy_->resize(std::max(1, size_.width() - 2 * kFrameSide), std::max(1, size_.height() - kTitleHeight - kFrameSide));
+    proxy_->setPos(frame_.left(), frame_.top());
+    proxy_->resize(std::max(1, size_.width() - frame_.left() - frame_.right()),
+                   std::max(1, size_.height() - frame_.top() - frame_.bottom()));
 }
 
 void InfoWindowItem::mousePressEvent(QGraphicsSceneMouseEvent* event)

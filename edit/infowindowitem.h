@@ -5,6 +5,7 @@
 
 #include <QGraphicsObject>
 #include <QGraphicsProxyWidget>
+#include <QMargins>
 #include <QTextEdit>
 
 namespace pladeno::edit {
@@ -26,6 +27,12 @@ public:
     void setCarried(const QString& note);
     QString carried() const;
     void setBackground(const QColor& color);
+    // The frame and title bar around the message, as a window manager puts
+    // them; none: the message fills the window, as without a window manager.
+    void setFrame(const QMargins& frame);
+    // Without the author's marks: the carried note, the dashed outline and
+    // the corner to size by.
+    void setMarksShown(bool shown);
 
     // The corner that sizes the window, in its own coordinates.
     QRectF sizeGrip() const;
@@ -55,6 +62,9 @@ private:
     QSize size_{225, 142};
     QString caption_;
     QColor background_ = Qt::white;
+    QMargins frame_;
+    QString carried_;
+    bool marks_ = true;
     Drag drag_ = Drag::None;
     QPointF dragStart_;
     QRect outerAtStart_;

@@ -2,6 +2,7 @@
 
 #include "rtf/rtfreader.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocumentFragment>
 
@@ -33,6 +34,38 @@ const QStringList& MessageEditor::rtfFormats()
         QStringLiteral("application/x-qt-windows-mime;value=\"Rich Text Format\""),
     };
     return formats;
+}
+
+bool MessageEditor::isHistoryKey(const QKeyEvent& key)
+{
+    const QKeyCombination combination = key.keyCombination();
+    return key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo)
+           || combination == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)
+           || combination == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+}
+
+bool MessageEditor::event(QEvent* event)
+{
+    // Left to the window's shortcuts, which the text edit would otherwise
+    // take for its own history.
+    if (event->type() == QEvent::ShortcutOverride && isHistoryKey(*static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
+void MessageEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (isHistoryKey(*event)) {
+        event->ignore();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        emit keyboardReleased();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 bool MessageEditor::canInsertFromMimeData(const QMimeData* source) const

@@ -1,5 +1,7 @@
 #include "edit/pictureitem.h"
 
+#include "overlays/picturewindow.h"
+
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
@@ -13,15 +15,25 @@ constexpr int kGrip = 10;
 
 PictureItem::PictureItem()
 {
-    setZValue(7);
+    setZValue(12);
 }
 
-void PictureItem::setPicture(const QImage& image, const QRect& screenRect)
+void PictureItem::setPicture(const QImage& image, const QRect& screenRect, bool transparent)
 {
     prepareGeometryChange();
+    const QSize size = screenRect.size().expandedTo(QSize(1, 1));
+    if (size != size_ || transparent != transparent_ || image.cacheKey() != image_.cacheKey())
+        shown_ = shownPicture(image, size, transparent);
     image_ = image;
+    transparent_ = transparent;
     setPos(screenRect.topLeft());
-    size_ = screenRect.size().expandedTo(QSize(1, 1));
+    size_ = size;
+    update();
+}
+
+void PictureItem::setMarksShown(bool shown)
+{
+    marks_ = shown;
     update();
 }
 
@@ -40,7 +52,9 @@ void PictureItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     if (image_.isNull())
         painter->fillRect(boundingRect(), QColor(128, 128, 128, 128));
     else
-        painter->drawImage(boundingRect(), image_);
+        painter->drawImage(QPointF(0, 0), shown_);
+    if (!marks_)
+        return;
     painter->setPen(QPen(QColor(255, 200, 0), 1, Qt::DashLine));
     painter->drawRect(boundingRect().adjusted(0, 0, -1, -1));
     painter->drawRect(sizeGrip());
@@ -61,9 +75,10 @@ void PictureItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
     const QPoint delta = (event->scenePos() - dragStart_).toPoint();
     if (sizing_)
-        setPicture(image_, QRect(rectAtStart_.topLeft(), rectAtStart_.size() + QSize(delta.x(), delta.y())));
+        setPicture(image_, QRect(rectAtStart_.topLeft(), rectAtStart_.size() + QSize(delta.x(), delta.y())),
+                   transparent_);
     else
-        setPicture(image_, rectAtStart_.translated(delta));
+        setPicture(image_, rectAtStart_.translated(delta), transparent_);
 }
 
 void PictureItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)

@@ -1,5 +1,6 @@
 #include "edit/timeline.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -7,6 +8,9 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSlider>
+
+#include <algorithm>
+#include <optional>
 
 
 namespace pladeno::edit {
@@ -55,12 +59,16 @@ Timeline::Timeline(QWidget* parent) : QWidget(parent), number_(new QSpinBox), sl
     layout->addWidget(new QLabel(QStringLiteral("Frame")));
     layout->addWidget(number_);
     layout->addWidget(slider_, 1);
+    setFocusProxy(slider_);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) { emit frameChosen(value); });
     connect(number_, &QSpinBox::valueChanged, this, [this](int value) { emit frameChosen(value); });
 }
 
 void Timeline::showFrames(std::int32_t frames, std::int32_t frame, const std::set<std::int32_t>* marks)
 {
+    frames_ = frames;
+    frame_ = frame;
+    marks_ = marks;
     const QSignalBlocker sliderBlocker(slider_);
     const QSignalBlocker numberBlocker(number_);
     const int last = std::max(0, frames - 1);
@@ -69,6 +77,35 @@ void Timeline::showFrames(std::int32_t frames, std::int32_t frame, const std::se
     slider_->setValue(frame);
     number_->setValue(frame);
     static_cast<MarkedSlider*>(slider_)->setMarks(marks);
+}
+
+void Timeline::addSteppingKeys(QWidget& window)
+{
+    const auto step = [&](Qt::Key key, auto to) {
+        auto* action = new QAction(&window);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [this, to] {
+            if (frames_ <= 0)
+                return;
+            if (const std::optional<std::int32_t> frame = to())
+                emit frameChosen(*frame);
+        });
+        window.addAction(action);
+    };
+    const auto marked = [this](bool after) -> std::optional<std::int32_t> {
+        if (!marks_)
+            return std::nullopt;
+        if (after) {
+            const auto it = marks_->upper_bound(frame_);
+            return it == marks_->end() ? std::nullopt : std::optional(*it);
+        }
+        const auto it = marks_->lower_bound(frame_);
+        return it == marks_->begin() ? std::nullopt : std::optional(*std::prev(it));
+    };
+    step(Qt::Key_Left, [this] { return std::optional(std::clamp(frame_ - 1, 0, frames_ - 1)); });
+    step(Qt::Key_Right, [this] { return std::optional(std::clamp(frame_ + 1, 0, frames_ - 1)); });
+    step(Qt::Key_PageUp, [marked] { return marked(false); });
+    step(Qt::Key_PageDown, [marked] { return marked(true); });
 }
 
 } // namespace pladeno::edit

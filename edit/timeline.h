@@ -21,6 +21,10 @@ public:
     // call, or none). Says nothing back through frameChosen.
     void showFrames(std::int32_t frames, std::int32_t frame, const std::set<std::int32_t>* marks);
 
+    // Left and Right step a frame, Page Up and Page Down go to the annotated
+    // frame before and after, as shortcuts of `window`: through frameChosen.
+    void addSteppingKeys(QWidget& window);
+
 signals:
     // The author has moved the slider or typed a frame.
     void frameChosen(std::int32_t frame);
@@ -28,6 +32,9 @@ signals:
 private:
     QSpinBox* number_;
     QSlider* slider_;
+    std::int32_t frames_ = 0;
+    std::int32_t frame_ = 0;
+    const std::set<std::int32_t>* marks_ = nullptr;
 };
 
 } // namespace pladeno::edit

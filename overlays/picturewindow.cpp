@@ -35,6 +35,30 @@ QImage withoutBackground(const QImage& picture, bool keyed)
 
 } // namespace
 
+QImage shownPicture(const QImage& picture, QSize size, bool transparent)
+{
+    if (size.isEmpty() || picture.isNull())
+        return QImage();
+    if (!transparent && !picture.hasAlphaChannel()) {
+        // Qt's area-averaging filter, which a painter's bilinear transform is
+        // not when shrinking.
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32);
+    }
+    // Scaled premultiplied, so that transparent neighbours lend no colour;
+    // then straight colour again, which a kept edge pixel shows whole.
+    QImage scaled = withoutBackground(picture, transparent)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < scaled.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(scaled.scanLine(y));
+        for (int x = 0; x < scaled.width(); ++x)
+            line[x] = qAlpha(line[x]) >= kShownAlpha ? (line[x] | 0xFF000000u) : 0u;
+    }
+    return scaled;
+}
+
 PictureWindow::PictureWindow(QWidget* parent, const QImage& picture, QRect geometry, bool transparent)
     : OverlayWindow(parent, QStringLiteral("frmImage"), false)
 {
@@ -50,37 +74,29 @@ PictureWindow::PictureWindow(QWidget* parent, const QImage& picture, QRect geome
     QImage& canvas = image_->canvas();
     if (canvas.isNull())
         return;
+    const QImage shown = shownPicture(picture, geometry.size(), transparent);
     const bool shaped = transparent || picture.hasAlphaChannel();
     if (!shaped) {
-        // Qt's area-averaging filter, which a painter's bilinear transform is
-        // not when shrinking.
         QPainter painter(&canvas);
-        painter.drawImage(QPoint(0, 0), picture.scaled(geometry.size(), Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation));
+        painter.drawImage(QPoint(0, 0), shown);
         return;
     }
     const QRgb key = transparent && !picture.isNull() ? picture.pixel(0, 0) : qRgb(255, 255, 255);
-    // Scaled premultiplied, so that transparent neighbours lend no colour;
-    // then straight colour again, which a kept edge pixel shows whole.
-    const QImage scaled = withoutBackground(picture, transparent)
-                              .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                              .scaled(geometry.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_ARGB32);
-    if (scaled.size() != canvas.size())
+    if (shown.size() != canvas.size())
         return;
     std::vector<Rect> runs;
-    for (int y = 0; y < scaled.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(scaled.constScanLine(y));
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
         auto* to = reinterpret_cast<QRgb*>(canvas.scanLine(y));
         int runStart = -1;
-        for (int x = 0; x <= scaled.width(); ++x) {
-            const bool shown = x < scaled.width() && qAlpha(from[x]) >= kShownAlpha;
-            if (x < scaled.width())
+        for (int x = 0; x <= shown.width(); ++x) {
+            const bool kept = x < shown.width() && qAlpha(from[x]) != 0;
+            if (x < shown.width())
                 // What is cut keeps the key colour, as the canvas's corner tells.
-                to[x] = shown ? (from[x] | 0xFF000000u) : (key | 0xFF000000u);
-            if (shown && runStart < 0)
+                to[x] = kept ? from[x] : (key | 0xFF000000u);
+            if (kept && runStart < 0)
                 runStart = x;
-            if (!shown && runStart >= 0) {
+            if (!kept && runStart >= 0) {
                 runs.push_back(Rect{runStart, y, x, y + 1});
                 runStart = -1;
             }

@@ -10,6 +10,12 @@
 
 namespace pladeno {
 
+// The picture as a picture window of `size` shows it: scaled to the size,
+// with what the window cuts out (its own transparent pixels and, with
+// `transparent`, the colour of its top left pixel) fully transparent and
+// every other pixel opaque. For pictures of the window drawn elsewhere.
+QImage shownPicture(const QImage& picture, QSize size, bool transparent);
+
 class PictureWindow : public OverlayWindow {
     Q_OBJECT
 public:

@@ -50,6 +50,33 @@ TEST(EditCommandLine, ReadsTheFolderResaveAndScreen)
     EXPECT_EQ(screen.screenWidth, 1280);
     EXPECT_EQ(screen.screenHeight, 1024);
     EXPECT_EQ(readEditCommandLine({"--screen=640x480"}).screenWidth, 640);
+    EXPECT_EQ(readEditCommandLine({"demo"}).screenWidth, 0) << "none given: the desktop's";
+}
+
+TEST(EditCommandLine, ReadsASnapshotsFramePictureAndFolder)
+{
+    const EditCommandLine line = readEditCommandLine({"--snapshot", "95", "out.png", "--screen", "800x600", "demo"});
+    ASSERT_EQ(line.request, Request::Run);
+    EXPECT_EQ(line.snapshotFrame, 95);
+    EXPECT_EQ(line.snapshotFile, "out.png");
+    EXPECT_EQ(line.folder, "demo");
+    EXPECT_EQ(line.screenWidth, 800);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } wrong[] = {
+        {{"--snapshot", "x", "out.png", "demo"}, "'x' is not a frame number"},
+        {{"--snapshot", "-1", "out.png", "demo"}, "'-1' is not a frame number"},
+        {{"--snapshot", "3", "demo"}, "option '--snapshot' needs a picture file and a demo folder"},
+        {{"--snapshot", "3", "a.png", "b", "c"}, "option '--snapshot' needs a picture file and a demo folder"},
+        {{"--snapshot", "3", "--resave", "a.png", "demo"},
+         "options '--snapshot' and '--resave' cannot be used together"},
+    };
+    for (const auto& c : wrong) {
+        const EditCommandLine read = readEditCommandLine(c.arguments);
+        EXPECT_EQ(read.request, Request::Wrong) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(read.problem, c.problem);
+    }
 }
 
 } // namespace

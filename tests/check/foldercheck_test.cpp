@@ -432,6 +432,24 @@ TEST_F(DemoFolder, PicturesWhereThePlayerLooks)
     EXPECT_EQ(report.walk[0].pictures.size(), 1u);
 }
 
+// The player moves the arrow only when a block loads one: a place given
+// without a GraphicColor shows nothing.
+TEST_F(DemoFolder, ArrowPlacedWithoutLoadingAnArrow)
+{
+    const auto file = [](const char* left, bool load) {
+        std::string bytes = "{\\rtf1 x}\r\nEDCOLOR\r\nclCream\r\n\r\n\r\n\r\n\r\n\r\nGraphicName\r\nAR\r\n"
+                            "GraphicLeft\r\n";
+        return bytes + left + "\r\nGraphicTop\r\n7\r\n" + (load ? "GraphicColor\r\nR\r\n" : "\r\n");
+    };
+    writeFile(demo_ + "1.rtf", file("5", true));
+    writeFile(demo_ + "3.rtf", file("40", false));
+    const Report report = check();
+    ASSERT_EQ(codes(report), (std::vector<std::string>{"arrow-not-loaded"}));
+    EXPECT_EQ(report.problems[0].file, demo_ + "3.rtf");
+    EXPECT_EQ(report.problems[0].line, 12);
+    EXPECT_EQ(report.problems[0].frame, 3);
+}
+
 TEST_F(DemoFolder, AnnotationTooLargeFailsToLoad)
 {
     std::ofstream(demo_ + "1.rtf").seekp(static_cast<std::streamoff>(kMaxAnnotationBytes)) << 'x';

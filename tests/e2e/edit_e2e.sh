@@ -69,11 +69,11 @@ left=$(setting LEFT)
 top=$(setting TOP)
 width=$(setting WIDTH)
 height=$(setting HEIGHT)
-# The designed window's outer corner is (645, 342); the drag moved it by the
+# The designed window's outer corner is (648, 364); the drag moved it by the
 # screen distance divided by the view's scale, within a pixel or two.
-awk -v got="$left" -v want="$(awk -v s="$scale" 'BEGIN { printf "%d", 645 + 120 / s - 352 }')" \
+awk -v got="$left" -v want="$(awk -v s="$scale" 'BEGIN { printf "%d", 648 + 120 / s - 352 }')" \
   'BEGIN { d = got - want; exit !(d <= 2 && d >= -2) }' || fail "LEFT $left after the drag (scale $scale)"
-awk -v got="$top" -v want="$(awk -v s="$scale" 'BEGIN { printf "%d", 342 - 90 / s - 264 }')" \
+awk -v got="$top" -v want="$(awk -v s="$scale" 'BEGIN { printf "%d", 364 - 90 / s - 264 }')" \
   'BEGIN { d = got - want; exit !(d <= 2 && d >= -2) }' || fail "TOP $top after the drag (scale $scale)"
 [[ $width == 225 && $height == 142 ]] || fail "size ${width}x$height, expected the designed 225x142"
 kill "$edit_pid"

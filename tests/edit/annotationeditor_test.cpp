@@ -1,6 +1,7 @@
 // The author's edits on a demo folder without a window: each is one undo
 // step, reaches the saved file as the player reads it, and an annotation
 // that cannot be read is never edited.
+#include "edit/checkrun.h"
 #include "rtf/codepages.h"
 #include "rtf/rtfreader.h"
 #include "tests/edit/demofolder.h"
@@ -72,7 +73,7 @@ TEST_F(AnnotationEditorTest, EditsAreUndoneAndRedoneInOrderAndNameTheirFrame)
     const QSize screen(1024, 768);
     editor->create(5);
     const QRect designed = project->placementAt(5, screen).outer;
-    EXPECT_EQ(designed, QRect(645, 342, 225, 142));
+    EXPECT_EQ(designed, QRect(648, 364, 225, 142));
     editor->place(5, designed.translated(-100, -50));
     type(5, QStringLiteral("abc"));
     const auto text = [&] { return project->annotation(5).message->toPlainText(); };
@@ -289,6 +290,107 @@ TEST_F(AnnotationEditorTest, APictureIsCopiedBesideTheDemoPlacedBelowTheWindowAn
     editor->removePicture(7);
     project->save();
     EXPECT_EQ(settingsOf("7.rtf").count(SettingKind::PictureFile), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// An arrow dragged on a later frame shows there when played: the block loads
+// the carried arrow again (the player moves an arrow only when a block loads
+// one), and the checker finds nothing to warn about.
+TEST_F(AnnotationEditorTest, ACarriedArrowMovedOnALaterFrameIsShownThere)
+{
+    const QSize screen(1024, 768);
+    editor->create(12);
+    editor->setArrow(12, "R", "R");
+    editor->placeArrow(12, QPoint(460, 370));
+    for (const std::int32_t frame : {20, 27}) {
+        editor->create(frame);
+        EXPECT_EQ(project->placementAt(frame, screen).arrowColor, "R") << "carried";
+        editor->placeArrow(frame, QPoint(500 + frame, 380));
+    }
+    project->save();
+    for (const std::int32_t frame : {20, 27}) {
+        SCOPED_TRACE(frame);
+        auto settings = settingsOf(QStringLiteral("%1.rtf").arg(frame));
+        EXPECT_EQ(settings[SettingKind::GraphicName].text, "AR");
+        EXPECT_EQ(settings[SettingKind::GraphicColor].text, "R");
+        EXPECT_EQ(settings.count(SettingKind::LoadArrow), 1u);
+        const FrameVisit* visit = visitAt(project->playthrough(edit::programFolder()), frame);
+        ASSERT_NE(visit, nullptr);
+        ASSERT_TRUE(visit->arrow.has_value());
+        EXPECT_EQ(QPoint(visit->arrow->left.onScreen(kOrigin.x()), visit->arrow->top.onScreen(kOrigin.y())),
+                  QPoint(500 + frame, 380));
+        EXPECT_EQ(visit->arrowFrame, frame);
+    }
+    const check::Report report = edit::checkSavedFolder(dir.path(), screen);
+    for (const Problem& problem : report.problems)
+        ADD_FAILURE() << problem.code << ": " << problem.message;
+}
+
+// A new annotation gives the window the colour it has anyway, as the player
+// carries it, and stands where the player puts the window first: its frame
+// at the first place.
+TEST_F(AnnotationEditorTest, ANewAnnotationKeepsTheWindowAsThePlayerShowsIt)
+{
+    const QSize screen(1024, 768);
+    editor->create(3);
+    EXPECT_EQ(project->placementAt(3, screen).outer.topLeft(), QPoint(648, 364));
+    editor->setWindowColor(3, QColor(200, 220, 240));
+    editor->create(8);
+    EXPECT_EQ(project->placementAt(8, screen).background, QColor(200, 220, 240));
+    project->save();
+    EXPECT_EQ(settingsOf("8.rtf")[SettingKind::EditorColor].number, 0xF0DCC8);
+}
+
+} // namespace
+
+namespace {
+
+// A picture is never copied over another of the same name: the copy gets a
+// name of its own; the same picture again is taken as it is. Undone, or the
+// edits discarded, a copy nothing saved names goes again; a saved one stays.
+TEST_F(AnnotationEditorTest, APictureCopyNeverOverwritesAndGoesWithItsEdit)
+{
+    QTemporaryDir elsewhere;
+    const auto picture = [&](const char* name, Qt::GlobalColor colour) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString file = elsewhere.filePath(name);
+        EXPECT_TRUE(image.save(file));
+        return file;
+    };
+    QImage kept(8, 8, QImage::Format_RGB32);
+    kept.fill(Qt::blue);
+    ASSERT_TRUE(kept.save(path("star.bmp")));
+    const std::string keptBytes = readFile("star.bmp");
+    editor->create(7);
+    ASSERT_TRUE(editor->setPictureFile(7, picture("star.bmp", Qt::red)));
+    EXPECT_EQ(project->annotation(7).blocks.back().picture->file, "star-2.bmp");
+    EXPECT_EQ(readFile("star.bmp"), keptBytes) << "the folder's own picture is left as it was";
+    EXPECT_TRUE(QFile::exists(path("star-2.bmp")));
+    undo.undo();
+    EXPECT_FALSE(QFile::exists(path("star-2.bmp"))) << "nothing uses the copy";
+    undo.redo();
+    EXPECT_TRUE(QFile::exists(path("star-2.bmp")));
+    EXPECT_EQ(project->annotation(7).blocks.back().picture->file, "star-2.bmp");
+    // The same picture again is found under its copy's name, copied no more.
+    ASSERT_TRUE(editor->setPictureFile(7, elsewhere.filePath("star.bmp")));
+    EXPECT_EQ(project->annotation(7).blocks.back().picture->file, "star-2.bmp");
+    EXPECT_FALSE(QFile::exists(path("star-3.bmp")));
+    project->save();
+    undo.undo();
+    undo.undo();
+    EXPECT_TRUE(QFile::exists(path("star-2.bmp"))) << "the saved file names it";
+
+    // Discarded: a copy made since the save goes.
+    editor->create(9);
+    ASSERT_TRUE(editor->setPictureFile(9, picture("other.png", Qt::green)));
+    EXPECT_TRUE(QFile::exists(path("other.png")));
+    project->removeUnsavedCopies();
+    EXPECT_FALSE(QFile::exists(path("other.png")));
+    EXPECT_TRUE(QFile::exists(path("star-2.bmp")));
 }
 
 } // namespace

@@ -107,7 +107,8 @@ TEST_F(Project, LinksLeadingOutOfTheFolderAreNeitherReadNorWritten)
     // A picture copied in under that name does not overwrite the file outside.
     fs::create_directory(root_ / "art");
     write(root_ / "art" / "pic.bmp", "BM new");
-    EXPECT_THROW(project->copyPicture(QString::fromStdString((root_ / "art" / "pic.bmp").string())), Error);
+    EXPECT_THROW(project->copyPicture(QString::fromStdString((root_ / "art" / "pic.bmp").string()), QStringLiteral("pic.bmp")),
+                 Error);
     EXPECT_EQ(readAll(root_ / "victim.txt"), kHandWritten);
 }
 

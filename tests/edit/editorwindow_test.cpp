@@ -8,11 +8,15 @@
 #include "edit/infowindowitem.h"
 #include "edit/messageeditor.h"
 #include "edit/problemspanel.h"
+#include "edit/screenbox.h"
 #include "edit/timeline.h"
+#include "rtf/rtfreader.h"
 #include "tests/edit/demofolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,7 +46,7 @@ protected:
 
     std::unique_ptr<EditorWindow> openEditor()
     {
-        auto window = std::make_unique<EditorWindow>();
+        auto window = std::make_unique<EditorWindow>(QSize(1024, 768));
         window->reportError = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
         window->askToSave = [] {
             ADD_FAILURE() << "asked about unsaved changes";
@@ -103,7 +107,7 @@ TEST_F(EditorWindowTest, AnAnnotationMadeInTheEditorIsSavedAsThePlayerReadsIt)
     // The designed place until a block moves it; the video of 128 x 48 stands
     // at (448, 360) on 1024 x 768.
     const QRect designed = info->outer();
-    EXPECT_EQ(designed, QRect(645, 342, 225, 142));
+    EXPECT_EQ(designed, QRect(648, 364, 225, 142));
 
     // Move by the title bar, then size by the corner: the view is scaled, so
     // the distances come out within a pixel of the hand's.
@@ -295,6 +299,203 @@ TEST_F(EditorWindowTest, StepsThroughFramesAndAnnotationsWithTheKeys)
     QTest::keyClick(window.get(), Qt::Key_Left);
     QTest::keyClick(window.get(), Qt::Key_PageUp);
     EXPECT_EQ(frameShown(*window), 3);
+}
+
+} // namespace
+
+namespace {
+
+// A step as the recorder writes it: its message RTF, interactive.
+const std::string kStepFile = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0\\fs24 "
+                              "Click here.\\par}\r\nEDCOLOR\r\n$00A6CAF0\r\nEDTITLE\r\nStep 1\r\nTOP\r\n0\r\nLEFT\r\n0\r\n"
+                              "HEIGHT\r\n120\r\nWIDTH\r\n220\r\n\r\n\r\n\r\n\r\nIM\r\n";
+
+class EditorHistoryTest : public EditorWindowTest {
+protected:
+    QAction* action(EditorWindow& window, const QString& start)
+    {
+        for (QAction* a : window.findChildren<QAction*>())
+            if (a->text().startsWith(start))
+                return a;
+        ADD_FAILURE() << "no action " << start.toStdString();
+        return nullptr;
+    }
+    QString savedText(const QString& name) { return readRtf(readFile(name))->toPlainText(); }
+};
+
+// Every change to a message is an edit of the folder: it marks the folder
+// changed, is one step of the window's history and is saved, for a message
+// read from a file (which keeps no history of its own) as for a new one.
+TEST_F(EditorHistoryTest, TypingOverAStepsMessageIsOneEditThatIsSaved)
+{
+    writeFile("5.rtf", kStepFile);
+    auto window = openEditor();
+    window->showFrame(5);
+    QTextEdit* message = scene(*window).messageEditor();
+    message->setFocus();
+    QTest::keyClick(message, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(message, "Open the Edit menu.");
+    EXPECT_TRUE(window->isWindowModified());
+    QAction* undo = action(*window, QStringLiteral("Undo"));
+    ASSERT_TRUE(undo);
+    EXPECT_TRUE(undo->isEnabled());
+    QTest::keyClick(message, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(savedText("5.rtf"), QStringLiteral("Open the Edit menu."));
+
+    // After the save the next typing is a change again, and Bold over a
+    // selection another.
+    QTest::keyClicks(message, " Now");
+    EXPECT_TRUE(window->isWindowModified());
+    QTest::keyClick(message, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(message, Qt::Key_End, Qt::ShiftModifier);
+    trigger(*window, QStringLiteral("Bold"));
+    ASSERT_TRUE(window->save());
+    std::unique_ptr<QTextDocument> saved = readRtf(readFile("5.rtf"));
+    EXPECT_EQ(saved->toPlainText(), QStringLiteral("Open the Edit menu. Now"));
+    EXPECT_GT(QTextCursor(saved->begin()).charFormat().fontWeight(), QFont::Normal);
+    EXPECT_EQ(settingsOf("5.rtf")[SettingKind::Interactive].number, 1);
+
+    // Undone step by step through the window's history: the bold, the typing
+    // after the save, the typing over the selection (one step).
+    undo->trigger();
+    undo->trigger();
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("Open the Edit menu."));
+    undo->trigger();
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("Click here."));
+    EXPECT_FALSE(undo->isEnabled());
+}
+
+// One history: Ctrl+Z in the text undoes the window's last edit, whatever it
+// was, and both redo keys redo it.
+TEST_F(EditorHistoryTest, TheHistoryKeysInTheTextAreTheWindows)
+{
+    auto window = openEditor();
+    window->showFrame(3);
+    trigger(*window, QStringLiteral("New annotation"));
+    QTextEdit* message = scene(*window).messageEditor();
+    message->setFocus();
+    QTest::keyClicks(message, "one two");
+    typeCaption(*window, QStringLiteral("Caption"));
+    message->setFocus();
+    QTest::keyClicks(message, "!");
+    QTest::keyClick(message, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("one two"));
+    QTest::keyClick(message, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(scene(*window).infoWindow()->caption(), QStringLiteral("Information"));
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("one two"));
+    QTest::keyClick(message, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(message->toPlainText(), QString()) << "a typing run is one step";
+    QTest::keyClick(message, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("one two"));
+    QTest::keyClick(message, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(scene(*window).infoWindow()->caption(), QStringLiteral("Caption"));
+    // And from anywhere in the window.
+    view(*window)->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(scene(*window).infoWindow()->caption(), QStringLiteral("Information"));
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("one two!"));
+}
+
+// The arrow keys move the caret while the author types; Escape gives them
+// back to the frames.
+TEST_F(EditorHistoryTest, EscapeGivesTheArrowKeysBackToTheFrames)
+{
+    writeFile("5.rtf", kStepFile);
+    auto window = openEditor();
+    window->showFrame(5);
+    QTextEdit* message = scene(*window).messageEditor();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Into the text with the mouse, as the author does; keys then go where
+    // the window sends them.
+    const QRect outer = scene(*window).infoWindow()->outer();
+    QTest::mouseClick(view(*window)->viewport(), Qt::LeftButton, {},
+                      view(*window)->mapFromScene(QPointF(outer.left() + 6, outer.top() + 40)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(frameShown(*window), 5);
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("xClick here."));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(frameShown(*window), 6);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(frameShown(*window), 4);
+    window->showFrame(5);
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("xClick here.")) << "no key reached the text";
+}
+
+} // namespace
+
+namespace {
+
+// Without a screen given, the frames show on this desktop's (the offscreen
+// platform's 800 x 800), grown to the recording where that is larger, and
+// the canvas says which; 100 % shows the screen unscaled with scroll bars.
+TEST_F(EditorWindowTest, ThePreviewIsThisDesktopsScreenUnlessAnotherIsChosen)
+{
+    auto window = std::make_unique<EditorWindow>();
+    window->reportError = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
+    window->resize(1100, 860);
+    window->showOnDesktop();
+    EXPECT_TRUE(window->isMaximized()) << "the desktop is smaller than the window";
+    ASSERT_TRUE(window->openFolder(dir.path()));
+    EXPECT_EQ(window->screenSize(), QSize(800, 800));
+    EXPECT_EQ(scene(*window).sceneRect(), QRectF(0, 0, 800, 800));
+    bool said = false;
+    for (QGraphicsItem* item : scene(*window).items())
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->isVisible())
+            said = said || text->text().contains(QStringLiteral("800x800 (this desktop)"));
+    EXPECT_TRUE(said);
+    trigger(*window, QStringLiteral("100 %"));
+    EXPECT_EQ(view(*window)->transform(), QTransform());
+    EXPECT_EQ(view(*window)->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(desktopScreenFor(QSize(1280, 1024)), QSize(1280, 1024));
+}
+
+} // namespace
+
+namespace {
+
+QSpinBox* sizeBox(EditorWindow& window)
+{
+    for (QSpinBox* box : window.findChildren<QSpinBox*>())
+        if (box->suffix() == QStringLiteral(" pt"))
+            return box;
+    return nullptr;
+}
+
+// The size box shows and sets sizes as the player draws them (points at
+// 96 dpi, text without a size of its own in the window's 11 pixels), and
+// what was set for one message does not carry into the next new one.
+TEST_F(EditorWindowTest, TextSizesAreThePlayersAndStayWithTheirMessage)
+{
+    writeFile("2.rtf", "Plain text.");
+    auto window = openEditor();
+    window->showFrame(2);
+    QTextEdit* message = scene(*window).messageEditor();
+    QSpinBox* box = sizeBox(*window);
+    ASSERT_NE(box, nullptr);
+    message->setFocus();
+    QTest::keyClick(message, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(box->value(), 8) << "11 pixels";
+    QTest::keyClick(message, Qt::Key_A, Qt::ControlModifier);
+    box->setValue(box->value() + 1);
+    emit box->editingFinished();
+    ASSERT_TRUE(window->save());
+    EXPECT_NE(readFile("2.rtf").find("\\fs18"), std::string::npos) << readFile("2.rtf");
+
+    window->showFrame(6);
+    trigger(*window, QStringLiteral("New annotation"));
+    message->setFocus();
+    QTest::keyClicks(message, "New");
+    ASSERT_TRUE(window->save());
+    EXPECT_EQ(readFile("6.rtf").find("\\fs18"), std::string::npos) << readFile("6.rtf");
+    EXPECT_EQ(box->value(), 8);
 }
 
 } // namespace

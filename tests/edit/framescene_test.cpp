@@ -155,7 +155,7 @@ TEST_F(FrameSceneTest, DragsReportWhereTheWindowArrowAndPictureWereLeft)
 
     InfoWindowItem* info = scene.infoWindow();
     const QRect designed = info->outer();
-    EXPECT_EQ(designed, QRect(645, 342, 225, 142));
+    EXPECT_EQ(designed, QRect(648, 364, 225, 142));
     drag(designed.topLeft() + QPointF(60, 10), designed.topLeft() + QPointF(60 - 200, 10 - 100));
     ASSERT_EQ(windows.count(), 1);
     const QRect moved = windows.takeFirst().at(0).toRect();
