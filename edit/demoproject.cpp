@@ -6,6 +6,7 @@
 #include "demo/layout.h"
 #include "overlays/systemcolors.h"
 #include "base/files.h"
+#include "edit/scriptlines.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,8 +51,10 @@ DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(Q
     frameCount_ = static_cast<std::int32_t>(std::min<std::uint32_t>(info.dwLength, 0x7FFFFFFF));
     const std::string scriptPath = files.script();
     hasScript_ = fileExists(scriptPath);
-    if (hasScript_)
-        script_ = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
+    if (hasScript_) {
+        scriptBytes_ = readFileBytes(scriptPath, kMaxFrameScriptBytes);
+        script_ = FrameScript::fromBytes(scriptBytes_);
+    }
     for (const QString& name : dir.entryList(QDir::Files)) {
         if (const std::optional<std::int32_t> frame = files.annotationFrame(localPath(name)))
             annotated_.insert(*frame);
@@ -277,6 +280,44 @@ void DemoProject::save()
         }
         it = changed_.erase(it);
     }
+    if (scriptChanged_) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(demoFiles().script()));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(scriptBytes_.data(), static_cast<qint64>(scriptBytes_.size()))
+                   != static_cast<qint64>(scriptBytes_.size())
+            || !file.commit())
+            throw Error(path.toStdString() + ": " + file.errorString().toStdString());
+        scriptChanged_ = false;
+    }
+}
+
+void DemoProject::setScriptLine(std::int32_t frame, const std::string& line)
+{
+    const int number = script_.fileLine(frame);
+    if (number <= 0)
+        return;
+    scriptBytes_ = replaceTextLine(scriptBytes_, number, line);
+    script_ = FrameScript::fromBytes(scriptBytes_);
+    scriptChanged_ = true;
+    settingsChanged();
+}
+
+void DemoProject::reload(VideoOpener& opener)
+{
+    DemoProject fresh(folder_, opener);
+    video_ = std::move(fresh.video_);
+    videoSize_ = fresh.videoSize_;
+    frameCount_ = fresh.frameCount_;
+    script_ = std::move(fresh.script_);
+    scriptBytes_ = std::move(fresh.scriptBytes_);
+    hasScript_ = fresh.hasScript_;
+    scriptChanged_ = false;
+    annotated_ = std::move(fresh.annotated_);
+    loaded_.clear();
+    changed_.clear();
+    failed_.clear();
+    settingsChanged();
 }
 
 } // namespace pladeno::edit

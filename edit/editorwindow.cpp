@@ -2,10 +2,10 @@
 
 #include "edit/arrowbox.h"
 #include "edit/checkrun.h"
+#include "edit/editortools.h"
 #include "edit/formatbar.h"
 #include "edit/framescene.h"
 #include "edit/messageeditor.h"
-#include "edit/playerlaunch.h"
 #include "edit/problemspanel.h"
 #include "edit/screenbox.h"
 #include "edit/timeline.h"
@@ -114,6 +114,7 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     connect(&undo_, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
     setScreenSize(screen_);
     resize(1100, 860);
+    tools_ = new EditorTools(*this);
 }
 
 EditorWindow::~EditorWindow()
@@ -296,6 +297,7 @@ bool EditorWindow::openFolder(const QString& folder)
     frame_ = -1;
     showFrame(0);
     runChecker();
+    emit folderOpened();
     return true;
 }
 
@@ -359,14 +361,13 @@ void EditorWindow::refresh()
     }
     captionEdit_->setEnabled(open && project_->hasAnnotation(frame_));
     refreshing_ = false;
+    if (open)
+        emit frameShown(frame_);
 }
 
 void EditorWindow::play()
 {
-    if (!project_ || !maybeSave())
-        return;
-    if (const std::optional<QString> problem = PlayerLaunch({}, startProgram).play(project_->folder()))
-        reportError(*problem);
+    tools_->playFullScreen();
 }
 
 bool EditorWindow::save()
@@ -381,6 +382,7 @@ bool EditorWindow::save()
     }
     undo_.setClean();
     runChecker();
+    emit saved();
     return true;
 }
 
