@@ -503,9 +503,10 @@ QString EditorTools::settingsGroup() const
 
 void EditorTools::rememberLayout()
 {
-    if (!window_.project())
+    // Not before the folder's own layout came back: opening shows frame 0 first.
+    if (!window_.project() || restoredFolder_ != window_.project()->folder())
         return;
-    QSettings settings;
+    QSettings settings(QStringLiteral("pladeno"), QStringLiteral("pladeno-edit"));
     settings.beginGroup(settingsGroup());
     settings.setValue(QStringLiteral("folder"), window_.project()->folder());
     settings.setValue(QStringLiteral("geometry"), window_.saveGeometry());
@@ -517,8 +518,9 @@ void EditorTools::restoreLayout()
 {
     if (!window_.project())
         return;
-    QSettings settings;
+    QSettings settings(QStringLiteral("pladeno"), QStringLiteral("pladeno-edit"));
     settings.beginGroup(settingsGroup());
+    restoredFolder_ = window_.project()->folder();
     if (!settings.contains(QStringLiteral("frame")))
         return;
     restoring_ = true;
@@ -530,7 +532,7 @@ void EditorTools::restoreLayout()
 
 bool EditorTools::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &window_ && (event->type() == QEvent::Hide || event->type() == QEvent::Resize))
+    if (watched == &window_ && !restoring_ && (event->type() == QEvent::Hide || event->type() == QEvent::Resize))
         rememberLayout();
     return QObject::eventFilter(watched, event);
 }

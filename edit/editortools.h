@@ -91,6 +91,7 @@ private:
     std::vector<QAction*> windowManaged_;
     std::vector<QAction*> needAnnotation_;
     bool restoring_ = false;
+    QString restoredFolder_;
 };
 
 } // namespace pladeno::edit

@@ -122,6 +122,7 @@ EditorWindow::~EditorWindow()
     // Hidden while whole: a caption or size left by the focus lands now.
     // Then the message editor goes before the documents it shows.
     hide();
+    delete tools_;
     delete scene_;
 }
 

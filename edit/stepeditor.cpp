@@ -116,6 +116,8 @@ int StepEditor::replaceAll(const QString& text, const QString& replacement, bool
         // Its steps come into the history, and its kept RTF goes.
         annotations_.watchMessage(frame);
         QTextDocument* document = annotation->message.get();
+        // A document read from RTF is built with its own history off.
+        document->setUndoRedoEnabled(true);
         QTextCursor edit(document);
         edit.beginEditBlock();
         for (QTextCursor at = document->find(text, 0, flags); !at.isNull(); at = document->find(text, at, flags)) {
