@@ -123,11 +123,13 @@ EditorTools::EditorTools(EditorWindow& window)
     QDockWidget* steps = dock(window, QStringLiteral("Steps"), QStringLiteral("steps"), stepList_,
                               Qt::RightDockWidgetArea);
     QDockWidget* properties = dock(window, QStringLiteral("Properties"), QStringLiteral("properties"),
-                                   properties_, Qt::LeftDockWidgetArea);
-    if (auto* problems = window.findChild<QDockWidget*>(QStringLiteral("problems")))
+                                   properties_, Qt::RightDockWidgetArea);
+    // Tabs beside the findings, so the frame view keeps its room.
+    if (auto* problems = window.findChild<QDockWidget*>(QStringLiteral("problems"))) {
         window.tabifyDockWidget(problems, steps);
-    steps->raise();
-    (void)properties;
+        window.tabifyDockWidget(steps, properties);
+        problems->raise();
+    }
 
     connect(stepList_, &StepList::frameChosen, &window, &EditorWindow::showFrame);
     connect(stepList_, &StepList::deleteRequested, this, [this](std::int32_t frame) {

@@ -37,6 +37,7 @@ QSpinBox* number(const QString& name, int low, int high)
     box->setObjectName(name);
     box->setRange(low, high);
     box->setKeyboardTracking(false);
+    box->setMaximumWidth(72);
     return box;
 }
 
@@ -108,19 +109,21 @@ PropertiesPanel::PropertiesPanel(QWidget* parent)
             arrow_->addItem(QIcon(arrowPixmap(name)), arrowDescription(name), QString::fromStdString(name));
         }
     auto* place = new QHBoxLayout;
+    auto* size = new QHBoxLayout;
     for (QSpinBox* box : {x_, y_, width_, height_}) {
-        place->addWidget(box);
+        (box == x_ || box == y_ ? place : size)->addWidget(box);
         connect(box, &QSpinBox::valueChanged, this, [this] { placeWindow(); });
     }
     auto* spot = new QHBoxLayout;
     spot->addWidget(spotX_);
     spot->addWidget(spotY_);
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Window X Y W H"), place);
+    form->addRow(QStringLiteral("Window X, Y"), place);
+    form->addRow(QStringLiteral("Width, height"), size);
     form->addRow(QStringLiteral("Arrow"), arrow_);
     form->addRow(QStringLiteral("Step"), kind_);
     form->addRow(QStringLiteral("Key"), key_);
-    form->addRow(QStringLiteral("Click spot X Y"), spot);
+    form->addRow(QStringLiteral("Click spot X, Y"), spot);
     form->addRow(thisFrameOnly_);
     form->addRow(QStringLiteral("Arrow keys move"), selected_);
 
@@ -165,7 +168,9 @@ void PropertiesPanel::setTarget(std::optional<NudgeTarget> target)
     static const std::array<QString, 3> names{QStringLiteral("the window"), QStringLiteral("the arrow"),
                                               QStringLiteral("the picture")};
     selected_->setText(target ? names[static_cast<std::size_t>(*target)]
-                              : QStringLiteral("frames (click the window, arrow or picture to move it)"));
+                              : QStringLiteral("frames"));
+    selected_->setToolTip(QStringLiteral("Click the window's title bar, the arrow or the picture to move it with the "
+                                         "arrow keys (Shift: 10 pixels); Escape to step frames again"));
 }
 
 void PropertiesPanel::placeWindow()
