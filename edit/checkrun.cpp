@@ -10,9 +10,10 @@ std::string programFolder()
     return QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
 }
 
-check::Report checkSavedFolder(const QString& folder, QSize screen)
+check::Report checkSavedFolder(const QString& folder, QSize screen, bool decode)
 {
     check::CheckOptions options;
+    options.decode = decode;
     options.programFolder = programFolder();
     options.screens = {Size{screen.width(), screen.height()}};
     return check::checkFolder(folder.toStdString() + "/", options);

@@ -16,7 +16,8 @@ namespace pladeno::edit {
 // player installed beside it looks for pictures first.
 std::string programFolder();
 
-// The checker's report on the demo folder's files for one screen size.
-check::Report checkSavedFolder(const QString& folder, QSize screen);
+// The checker's report on the demo folder's files for one screen size;
+// `decode` as the checker's --decode (every frame) or --no-decode.
+check::Report checkSavedFolder(const QString& folder, QSize screen, bool decode = true);
 
 } // namespace pladeno::edit

@@ -6,6 +6,7 @@
 #include "demo/layout.h"
 #include "overlays/systemcolors.h"
 #include "base/files.h"
+#include "edit/scriptlines.h"
 #include "platform/picturefile.h"
 
 #include <QDir>
@@ -61,7 +62,8 @@ DemoProject::DemoProject(const QString& folder, VideoOpener& opener) : folder_(Q
     if (hasScript_) {
         if (const DemoFolder::InsideFile inside = files.resolveInside(kScriptFileName); !inside)
             throw Error(inside.refusal);
-        script_ = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
+        scriptBytes_ = readFileBytes(scriptPath, kMaxFrameScriptBytes);
+        script_ = FrameScript::fromBytes(scriptBytes_);
     }
     for (const QString& name : dir.entryList(QDir::Files)) {
         if (const std::optional<std::int32_t> frame = files.annotationFrame(localPath(name)))
@@ -309,7 +311,14 @@ void DemoProject::save()
         }
         transaction.write(localPath(path), bytes);
     }
+    if (scriptChanged_) {
+        const std::string path = demoFiles().script();
+        if (const DemoFolder::InsideFile inside = demoFiles().resolveInside(kScriptFileName); !inside)
+            throw Error(path + ": " + inside.refusal + "; nothing was written");
+        transaction.write(path, scriptBytes_);
+    }
     transaction.commit();
+    scriptChanged_ = false;
     for (const std::int32_t frame : changed_)
         if (auto loaded = loaded_.find(frame); loaded != loaded_.end())
             loaded->second->message->setModified(false);
@@ -328,6 +337,34 @@ QImage DemoProject::picture(const QString& name) const
     } catch (const Error&) {
         return QImage();
     }
+}
+
+void DemoProject::setScriptLine(std::int32_t frame, const std::string& line)
+{
+    const int number = script_.fileLine(frame);
+    if (number <= 0)
+        return;
+    scriptBytes_ = replaceTextLine(scriptBytes_, number, line);
+    script_ = FrameScript::fromBytes(scriptBytes_);
+    scriptChanged_ = true;
+    settingsChanged();
+}
+
+void DemoProject::reload(VideoOpener& opener)
+{
+    DemoProject fresh(folder_, opener);
+    video_ = std::move(fresh.video_);
+    videoSize_ = fresh.videoSize_;
+    frameCount_ = fresh.frameCount_;
+    script_ = std::move(fresh.script_);
+    scriptBytes_ = std::move(fresh.scriptBytes_);
+    hasScript_ = fresh.hasScript_;
+    scriptChanged_ = false;
+    annotated_ = std::move(fresh.annotated_);
+    loaded_.clear();
+    changed_.clear();
+    failed_.clear();
+    settingsChanged();
 }
 
 void DemoProject::copyPicture(const QString& source, const QString& name)

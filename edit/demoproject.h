@@ -151,6 +151,21 @@ public:
     // Removes every such copy: the edits are discarded.
     void removeUnsavedCopies();
 
+    // The frame script as edited: its lines by frame, and the frame
+    // script's bytes to write on save.
+    const FrameScript& script() const { return script_; }
+    bool hasScript() const { return hasScript_; }
+    const std::string& scriptBytes() const { return scriptBytes_; }
+    bool scriptChanged() const { return scriptChanged_; }
+    // True when the frame's annotation file is to be written (or removed) on save.
+    bool isChanged(std::int32_t frame) const { return changed_.count(frame) != 0; }
+    // Replaces the line of a frame that has one (line end not included);
+    // written into the frame script on save, other lines kept byte for byte.
+    void setScriptLine(std::int32_t frame, const std::string& line);
+    // Reads the folder's files again, every unsaved edit dropped: for after
+    // the files were rewritten underneath (a trim and its undo).
+    void reload(VideoOpener& opener);
+
 private:
     // The folder's file names as the player forms them.
     DemoFolder demoFiles() const;
@@ -173,6 +188,8 @@ private:
     };
     std::map<std::int32_t, Failure> failed_;
     bool hasScript_ = false;
+    std::string scriptBytes_;
+    bool scriptChanged_ = false;
     std::uint64_t revision_ = 0;
     std::optional<Playthrough> played_;
     std::uint64_t playedRevision_ = 0;

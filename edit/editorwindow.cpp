@@ -2,10 +2,10 @@
 
 #include "edit/arrowbox.h"
 #include "edit/checkrun.h"
+#include "edit/editortools.h"
 #include "edit/formatbar.h"
 #include "edit/framescene.h"
 #include "edit/messageeditor.h"
-#include "edit/playerlaunch.h"
 #include "edit/problemspanel.h"
 #include "edit/screenbox.h"
 #include "edit/timeline.h"
@@ -109,6 +109,7 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     connect(&undo_, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
     setScreenSize(screen_);
     resize(1100, 860);
+    tools_ = new EditorTools(*this);
 }
 
 EditorWindow::~EditorWindow()
@@ -116,6 +117,7 @@ EditorWindow::~EditorWindow()
     // Hidden while whole: a caption or size left by the focus lands now.
     // Then the message editor goes before the documents it shows.
     hide();
+    delete tools_;
     delete scene_;
 }
 
@@ -304,6 +306,7 @@ bool EditorWindow::openFolder(const QString& folder)
     frame_ = -1;
     showFrame(0);
     runChecker();
+    emit folderOpened();
     return true;
 }
 
@@ -371,14 +374,13 @@ void EditorWindow::refresh()
     }
     captionEdit_->setEnabled(open && project_->hasAnnotation(frame_));
     refreshing_ = false;
+    if (open)
+        emit frameShown(frame_);
 }
 
 void EditorWindow::play()
 {
-    if (!project_ || !maybeSave())
-        return;
-    if (const std::optional<QString> problem = PlayerLaunch({}, startProgram).play(project_->folder()))
-        reportError(*problem);
+    tools_->playFullScreen();
 }
 
 bool EditorWindow::save()
@@ -393,6 +395,7 @@ bool EditorWindow::save()
     }
     undo_.setClean();
     runChecker();
+    emit saved();
     return true;
 }
 

@@ -25,6 +25,7 @@ class QLineEdit;
 namespace pladeno::edit {
 
 class ArrowBox;
+class EditorTools;
 class FormatBar;
 class FrameScene;
 class FrameView;
@@ -53,6 +54,13 @@ public:
     // on the folder as saved; false when a file could not be written.
     bool save();
 
+    // For the tools laid out around the window (edit/editortools.h).
+    DemoProject* project() const { return project_.get(); }
+    AnnotationEditor* annotationEditor() const { return annotations_.get(); }
+    std::int32_t currentFrame() const { return frame_; }
+    QUndoStack& undoStack() { return undo_; }
+    VideoOpener& videoOpener() { return *opener_; }
+
     // The dialogs and the outside world, each replaceable so that tests
     // answer without a dialog: what asks about unsaved changes, what shows
     // errors, what picks colours and pictures.
@@ -68,6 +76,13 @@ public:
     // when the choice is cancelled.
     std::function<std::optional<std::int32_t>(const std::vector<std::int32_t>& frames, std::int32_t suggested)>
         chooseSourceFrame;
+
+signals:
+    // A folder has been opened; a frame has been shown again (after every
+    // change); the changed files have been written.
+    void folderOpened();
+    void frameShown(std::int32_t frame);
+    void saved();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,6 +119,7 @@ private:
     QAction* interactive_ = nullptr;
     QAction* transparent_ = nullptr;
     bool refreshing_ = false;
+    EditorTools* tools_ = nullptr;
 };
 
 } // namespace pladeno::edit

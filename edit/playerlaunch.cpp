@@ -14,10 +14,10 @@ QString PlayerLaunch::player() const
     return player_.isEmpty() ? playerIn(QCoreApplication::applicationDirPath()) : player_;
 }
 
-std::optional<QString> PlayerLaunch::play(const QString& folder) const
+std::optional<QString> PlayerLaunch::play(const QString& folder, const QStringList& options) const
 {
     const QString program = player();
-    if (start_(program, {folder}))
+    if (start_(program, QStringList(options) << folder))
         return std::nullopt;
     return program + QStringLiteral(" could not be started");
 }

@@ -22,7 +22,9 @@ public:
     QString player() const;
     // Starts the player on `folder`; the message for the author when it
     // cannot be started.
-    std::optional<QString> play(const QString& folder) const;
+    std::optional<QString> play(const QString& folder) const { return play(folder, {}); }
+    // The same with the player's options before the folder.
+    std::optional<QString> play(const QString& folder, const QStringList& options) const;
 
     // `pladeno` in `editorFolder` when it is there, else the one on the
     // PATH, else the name in `editorFolder` (for the error message).

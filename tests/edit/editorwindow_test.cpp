@@ -173,8 +173,13 @@ TEST_F(EditorWindowTest, TheCaptionLineShowsWhatThePlayerWillShow)
     typeCaption(*window, QString::fromUtf8("caf\u00e9"));
     EXPECT_EQ(caption(*window)->text(), QStringLiteral("caf?"));
     EXPECT_EQ(scene(*window).infoWindow()->caption(), QStringLiteral("caf?"));
-    // Undone through the window's history.
-    trigger(*window, QStringLiteral("Undo Caption"));
+    // Undone through the window's history; the step is named in the tooltip.
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == QLatin1String("Undo")) {
+            EXPECT_EQ(action->toolTip(), QStringLiteral("Undo Caption"));
+        }
+    }
+    trigger(*window, QStringLiteral("Undo"));
     EXPECT_EQ(scene(*window).infoWindow()->caption(), read);
     EXPECT_FALSE(window->isWindowModified());
 }
@@ -196,23 +201,29 @@ TEST_F(EditorWindowTest, LeavingWithUnsavedChangesAsksFirst)
     EXPECT_FALSE(QFile::exists(path("1.rtf"))) << "nothing was written";
 }
 
-// Play saves first, then starts the player on the folder and does not wait.
-TEST_F(EditorWindowTest, PlayStartsThePlayerOnTheFolderAsSaved)
+// Play starts the player from the frame shown without saving: on a copy of
+// the folder with the unsaved edits, or on the folder itself when saved.
+TEST_F(EditorWindowTest, PlayStartsThePlayerFromTheFrameShownOnTheFolderAsEdited)
 {
     auto window = openEditor();
     window->showFrame(3);
     trigger(*window, QStringLiteral("New annotation"));
-    window->askToSave = [] { return QMessageBox::Save; };
     QStringList arguments;
-    bool savedBeforeStart = false;
+    bool copyHoldsTheEdit = false;
     window->startProgram = [&](const QString&, const QStringList& given) {
         arguments = given;
-        savedBeforeStart = QFile::exists(path("3.rtf"));
+        copyHoldsTheEdit = QFile::exists(QDir(given.value(2)).filePath(QStringLiteral("3.rtf")))
+                           && QFile::exists(QDir(given.value(2)).filePath(QStringLiteral("1.avi")));
         return true;
     };
     trigger(*window, QStringLiteral("Play"));
-    EXPECT_EQ(arguments, QStringList{QDir(dir.path()).absolutePath()});
-    EXPECT_TRUE(savedBeforeStart);
+    ASSERT_EQ(arguments.size(), 3);
+    EXPECT_EQ(arguments.mid(0, 2), (QStringList{QStringLiteral("--start-frame"), QStringLiteral("3")}));
+    EXPECT_TRUE(copyHoldsTheEdit);
+    EXPECT_FALSE(QFile::exists(path("3.rtf"))) << "nothing was saved";
+    ASSERT_TRUE(window->save());
+    trigger(*window, QStringLiteral("Play"));
+    EXPECT_EQ(arguments.value(2), QDir(dir.path()).absolutePath());
 
     // A player that cannot be started is named.
     QString reported;
