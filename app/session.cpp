@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "annotations/infowindow.h"
+#include "demo/framescript.h"
 #include "overlays/arrowwindow.h"
 #include "player/playerwindow.h"
 
@@ -8,7 +9,8 @@ namespace pladeno {
 
 Session::Session(PlayState& state, Desktop& desktop, PlayerWindow& playerWindow, InfoWindow& info,
                  ArrowWindow& arrow, HintWindow& hint)
-    : info_(info),
+    : state_(state),
+      info_(info),
       arrow_(arrow),
       loader_(state, desktop, info, arrow, playerWindow),
       view_(info, hint, playerWindow),
@@ -22,6 +24,20 @@ Session::Session(PlayState& state, Desktop& desktop, PlayerWindow& playerWindow,
 void Session::showAnnotation(const FrameContext& frame)
 {
     loader_.showAnnotation(frame);
+}
+
+void Session::carryAnnotation(const FrameContext& frame)
+{
+    const bool shown = loader_.carryAnnotation(frame);
+    // The viewer's part of a frame played unseen, as far as later frames
+    // notice it: an interactive message whose frame waits for no key is left
+    // with the right click, which ends interactive mode. (A key frame is left
+    // with its key, which changes nothing after it.)
+    if (!state_.interactive || !shown || !frame.script || !frame.script->line(frame.frame))
+        return;
+    const std::optional<std::int32_t> key = frame.script->keyAt(frame.frame);
+    if ((!key || *key <= 0) && frame.script->positionAt(frame.frame))
+        state_.interactive = false;
 }
 
 void Session::waitForKey(const FrameContext& frame)

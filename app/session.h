@@ -23,6 +23,7 @@ public:
             HintWindow& hint);
 
     void showAnnotation(const FrameContext& frame) override;
+    void carryAnnotation(const FrameContext& frame) override;
     void waitForKey(const FrameContext& frame) override;
     void checkClick(const FrameContext& frame) override;
     bool messageShown() override;
@@ -38,6 +39,7 @@ public:
     const InteractiveSteps& interactiveSteps() const { return steps_; }
 
 private:
+    PlayState& state_;
     InfoWindow& info_;
     ArrowWindow& arrow_;
     AnnotationLoader loader_;

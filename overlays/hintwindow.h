@@ -29,6 +29,9 @@ public:
     // Centred on the desktop whenever it is shown.
     void setVisible(bool visible) override;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     // The window sizes itself to its controls.
     void fitToControls();
