@@ -1,11 +1,26 @@
 #include "app/session.h"
 
 #include "annotations/infowindow.h"
+#include "demo/demofolder.h"
 #include "demo/framescript.h"
+#include "video/video.h"
 #include "overlays/arrowwindow.h"
 #include "player/playerwindow.h"
 
 namespace pladeno {
+
+std::optional<std::int64_t> videoFrameCount(VideoOpener& opener, const std::string& demoPrefix)
+{
+    try {
+        const std::unique_ptr<VideoStream> stream = opener.open(DemoFolder(demoPrefix).video());
+        StreamInfoRecord info{};
+        if (!stream || !stream->streamInfo(info))
+            return std::nullopt;
+        return static_cast<std::int32_t>(info.dwLength);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 Session::Session(PlayState& state, Desktop& desktop, PlayerWindow& playerWindow, InfoWindow& info,
                  ArrowWindow& arrow, HintWindow& hint)

@@ -8,7 +8,18 @@
 #include "interaction/windowview.h"
 #include "player/framesteps.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace pladeno {
+
+class VideoOpener;
+
+// The number of frames the loop plays of the demo's video (the stream's
+// length), without decoding any; none when the video cannot be opened, which
+// the player then reports itself.
+std::optional<std::int64_t> videoFrameCount(VideoOpener& opener, const std::string& demoPrefix);
 
 class ArrowWindow;
 class HintWindow;
