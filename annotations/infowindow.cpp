@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -411,6 +412,15 @@ void InfoWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && isVisible()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         showMessage();
+        // A busy window manager may take the request for the keys before it
+        // has shown the window again, and drop it: asked again while none of
+        // the program's windows has the keys.
+        for (const int ms : {100, 400, 1500}) {
+            QTimer::singleShot(ms, this, [this] {
+                if (isVisible() && !QApplication::activeWindow())
+                    activateWindow();
+            });
+        }
     }
 }
 

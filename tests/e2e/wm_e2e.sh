@@ -201,7 +201,7 @@ for wm in "${wms[@]}"; do
   # Shown for a whole second on end: the minimise has been done and undone by then.
   E2E_STEADY_SINCE=
   wait_until 5 steady 1 shown_not_hidden || fail "${E2E_LABEL}the key step's message stayed minimised"
-  wait_focus "$info" || fail "${E2E_LABEL}the message lost the focus"
+  wait_focus "$info" || fail "${E2E_LABEL}the message lost the focus (focus on $(xdotool getwindowfocus) $(xdotool getwindowfocus getwindowname 2>&1), message $info $(xprop -id "$info" _NET_WM_STATE WM_STATE | tr "\n" " "))"
 
   note "$wm: the key hint in front, then the keys back on the message"
   # Where the manager binds no Alt+F4 (twm), the program saw those keys as
