@@ -65,13 +65,13 @@ void HintWindow::closeKeyHint()
     if (keysBefore_ && keysBefore_->isVisible() && QApplication::activeWindow() != keysBefore_)
         keysBefore_->activateWindow();
     close();
-    keysBefore_ = nullptr;
 }
 
 bool HintWindow::event(QEvent* event)
 {
     // Keys that a window manager handed the hint regardless belong to the
-    // window the viewer was typing into.
+    // window the viewer was typing into; those typed during the hint's wait
+    // arrive once it is closed.
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && keysBefore_
         && keysBefore_ != this) {
         QCoreApplication::sendEvent(keysBefore_, event);

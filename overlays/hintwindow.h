@@ -20,8 +20,9 @@ public:
     // the window is painted on the screen (the caller's wait handles no
     // messages).
     void showKeyHint(const QString& text);
-    // Closes the hint and gives the keys back to the window the viewer was
-    // typing into, should the window system have handed them to the hint.
+    // Gives the keys back to the window the viewer was typing into, should
+    // the window system have handed them to the hint, then closes it. Keys
+    // that reach the hint all the same go on to that window.
     void closeKeyHint();
 
     QString hintText() const { return text_->text(); }
@@ -37,6 +38,8 @@ private:
     void fitToControls();
 
     QLabel* text_ = nullptr;
+    // The window the keys went to when the hint came; kept once the hint has
+    // closed, for the keys still queued for it.
     QPointer<QWidget> keysBefore_;
 };
 

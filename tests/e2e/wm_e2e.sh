@@ -173,14 +173,18 @@ for wm in "${wms[@]}"; do
     ((x >= 362 && y >= 274 && x + w <= 362 + 320 && y + h <= 274 + 170 && w >= 300 && h >= 120)) ||
       fail "${E2E_LABEL}the message's inside is at $x $y ${w}x$h, 320x170 outside at 362 274"
   fi
-  # The window draws its own frame: no manager's frame around it, and its
-  # caption bar and border in the same colours under every manager.
-  E2E_STEADY_SINCE=
-  own_frame_only() { [[ $(geometry "$(toplevel "$info")") == "362 274 320 170" ]]; }
-  wait_until 5 own_frame_only || fail "${E2E_LABEL}the message's frame lies at $(geometry "$(toplevel "$info")")"
-  expect_pixel "${E2E_LABEL}caption bar" 650 279 10,36,106
-  expect_pixel "${E2E_LABEL}border" 363 350 212,208,200
-  caption_text=$(count_pixels 80 16 365 277 'r > 200 && g > 200 && b > 200')
+  # The window draws its own frame, its caption bar and border in the same
+  # colours under every manager. Managers that follow the Motif hints put no
+  # frame of theirs around it; twm, which reads no Motif hints and by its
+  # system configuration decorates transient windows, frames it all the same.
+  if [[ $wm != twm ]]; then
+    own_frame_only() { [[ $(geometry "$(toplevel "$info")") == "362 274 320 170" ]]; }
+    wait_until 5 own_frame_only || fail "${E2E_LABEL}the message's frame lies at $(geometry "$(toplevel "$info")")"
+  fi
+  read -r x y w h < <(geometry "$info")
+  expect_pixel "${E2E_LABEL}caption bar" $((x + w - 30)) $((y + 5)) 10,36,106
+  expect_pixel "${E2E_LABEL}border" $((x + 1)) $((y + h / 2)) 212,208,200
+  caption_text=$(count_pixels 80 16 $((x + 3)) $((y + 3)) 'r > 200 && g > 200 && b > 200')
   ((caption_text > 20)) || fail "${E2E_LABEL}no caption in the caption bar ($caption_text white pixels)"
   if xprop -id "$info" _NET_WM_ALLOWED_ACTIONS | grep -q '_NET_WM_ACTION_MAXIMIZE'; then
     fail "${E2E_LABEL}the message can be maximised: $(xprop -id "$info" _NET_WM_ALLOWED_ACTIONS)"
