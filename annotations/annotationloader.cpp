@@ -12,6 +12,7 @@
 #include "platform/picturefile.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace pladeno {
@@ -33,6 +34,16 @@ int windowPosition(std::int32_t position)
 QPoint windowPoint(Point p)
 {
     return QPoint(windowPosition(p.x), windowPosition(p.y));
+}
+
+// A carried coordinate on the screen. Scaled to fit the screen, the
+// recording's screen is the video's: screen coordinates scale with it too.
+std::int32_t screenCoord(const Coord& c, std::int32_t origin, const FrameContext& frame)
+{
+    if (frame.videoScale == 1.0)
+        return c.onScreen(origin);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(origin + frame.scaled(c.value), std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 } // namespace
@@ -66,11 +77,26 @@ void AnnotationLoader::showAnnotation(const FrameContext& frame)
     }
     const AnnotationFile file = readAnnotationFile(withoutByteOrderMark(std::move(bytes)));
     apply(file, frame);
+    if (carryOnly_)
+        return;
     info_.setMessage(file.bytes);
     if (arrowWanted())
         arrow_.show();
     // Last, so that it comes to the front of the annotation's windows.
     info_.showMessage();
+}
+
+bool AnnotationLoader::carryAnnotation(const FrameContext& frame)
+{
+    carryOnly_ = true;
+    try {
+        showAnnotation(frame);
+    } catch (...) {
+        carryOnly_ = false;
+        throw;
+    }
+    carryOnly_ = false;
+    return fileExists(DemoFolder(frame.demoFolder).annotation(frame.frame));
 }
 
 void AnnotationLoader::apply(const AnnotationFile& file, const FrameContext& frame)
@@ -102,8 +128,11 @@ void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContex
         return;
     case CarriedStep::Action::LoadPicture:
         // A picture that is not there is no error: the frame goes on without it.
+        // Pictures go with their frame: one never shown leaves nothing.
+        if (carryOnly_)
+            return;
         if (const std::string path = findPicture(carried_.pictureName, frame); !path.empty())
-            loadPicture(path);
+            loadPicture(path, frame);
         return;
     case CarriedStep::Action::None:
         break;
@@ -116,10 +145,10 @@ void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContex
         info_.setCaption(carried_.caption, captionCodePage);
         break;
     case SettingKind::Top:
-        info_.setOuterTop(windowPosition(carried_.infoTop.onScreen(origin.y)));
+        info_.setOuterTop(windowPosition(screenCoord(carried_.infoTop, origin.y, frame)));
         break;
     case SettingKind::Left:
-        info_.setOuterLeft(windowPosition(carried_.infoLeft.onScreen(origin.x)));
+        info_.setOuterLeft(windowPosition(screenCoord(carried_.infoLeft, origin.x, frame)));
         break;
     case SettingKind::Height:
         info_.setOuterHeight(static_cast<std::int32_t>(*carried_.infoHeight));
@@ -128,10 +157,10 @@ void AnnotationLoader::apply(const AnnotationSetting& setting, const FrameContex
         info_.setOuterWidth(static_cast<std::int32_t>(*carried_.infoWidth));
         break;
     case SettingKind::GraphicLeft:
-        graphicAt_.x = carried_.graphicLeft.onScreen(origin.x);
+        graphicAt_.x = screenCoord(carried_.graphicLeft, origin.x, frame);
         break;
     case SettingKind::GraphicTop:
-        graphicAt_.y = carried_.graphicTop.onScreen(origin.y);
+        graphicAt_.y = screenCoord(carried_.graphicTop, origin.y, frame);
         break;
     case SettingKind::Interactive:
         state_.interactive = carried_.interactive;
@@ -146,10 +175,13 @@ void AnnotationLoader::loadArrow()
     arrow_.place(carried_.arrowName(), windowPoint(graphicAt_));
 }
 
-void AnnotationLoader::loadPicture(const std::string& path)
+void AnnotationLoader::loadPicture(const std::string& path, const FrameContext& frame)
 {
     const QImage picture = loadPictureFile(path);
-    const Point at{static_cast<std::int32_t>(carried_.pictureLeft), static_cast<std::int32_t>(carried_.pictureTop)};
+    Point at{static_cast<std::int32_t>(carried_.pictureLeft), static_cast<std::int32_t>(carried_.pictureTop)};
+    if (frame.videoScale != 1.0)
+        at = {screenCoord(Coord{carried_.pictureLeft, false}, frame.videoOrigin.x, frame),
+              screenCoord(Coord{carried_.pictureTop, false}, frame.videoOrigin.y, frame)};
     const QRect geometry(windowPoint(at), QSize(pictureSide(static_cast<std::int32_t>(carried_.pictureWidth)),
                                                 pictureSide(static_cast<std::int32_t>(carried_.pictureHeight))));
     auto* window = new PictureWindow(&pictureParent_, picture, geometry, carried_.pictureTransparent);

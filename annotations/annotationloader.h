@@ -41,6 +41,11 @@ public:
     // what was applied stays, and windows not yet shown stay hidden (a
     // picture window among them goes with the frame's other pictures).
     void showAnnotation(const FrameContext& frame);
+    // Applies the frame's annotation as showAnnotation does, for a frame
+    // played without being shown: the windows take its settings, an arrow
+    // is loaded but not shown, and no picture or message appears. True
+    // when the frame has an annotation file.
+    bool carryAnnotation(const FrameContext& frame);
 
     // Applies the settings one by one in file order, positions relative to
     // the frame's video origin; a failing setting throws its message with
@@ -60,7 +65,7 @@ public:
 private:
     void apply(const AnnotationSetting& setting, const FrameContext& frame, int captionCodePage);
     void loadArrow();
-    void loadPicture(const std::string& path);
+    void loadPicture(const std::string& path, const FrameContext& frame);
 
     PlayState& state_;
     Desktop& desktop_;
@@ -68,6 +73,8 @@ private:
     ArrowWindow& arrow_;
     QWidget& pictureParent_;
     std::vector<QPointer<PictureWindow>> pictures_;
+    // Set while a frame is played without being shown.
+    bool carryOnly_ = false;
 
     // Settings carry over from one block and one annotation to the next
     // until a block sets them again. The information window's own and

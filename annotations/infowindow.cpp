@@ -1,5 +1,6 @@
 #include "annotations/infowindow.h"
 
+#include "overlays/windowframe.h"
 #include "rtf/codepages.h"
 #include "rtf/rtfreader.h"
 #include "platform/dispatch.h"
@@ -11,9 +12,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -45,14 +49,17 @@ QFont infoFont()
 
 
 InfoWindow::InfoWindow(PlayState& state, Desktop& desktop, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+    // Its own frame: a window manager's would look different under each
+    // manager and theme, and there would be none without a manager. Still a
+    // managed window, so that the manager gives it the keys and keeps it on top.
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       state_(state), desktop_(desktop)
 {
     setObjectName(QStringLiteral("frmInfoMessage"));
     setWindowTitle(QStringLiteral("Information"));
     setFont(infoFont());
     move(outerPos_);
-    resize(kInfoFirstSize.width, kInfoFirstSize.height);
+    resize(infoOuterSize(QSize(kInfoFirstSize.width, kInfoFirstSize.height)));
 
     // Created first, so the editor lies above it: it holds the focus unseen.
     focusHolder_ = new QPushButton(QStringLiteral("Button1"), this);
@@ -62,7 +69,7 @@ InfoWindow::InfoWindow(PlayState& state, Desktop& desktop, QWidget* parent)
 
     editor_ = new QTextEdit(this);
     editor_->setObjectName(QStringLiteral("Editor"));
-    editor_->setGeometry(rect());
+    editor_->setGeometry(infoClientArea(size()));
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setReadOnly(true);
     // Nothing in the text can be selected, clicked or given the caret: the
@@ -112,6 +119,7 @@ void InfoWindow::setCaption(std::string_view text, int codePage)
     setWindowTitle(caption);
     if (caption.isEmpty())
         setEmptyX11Title(*this);
+    update(infoCaptionBar(size()));
 }
 
 QMargins InfoWindow::frame() const
@@ -160,7 +168,7 @@ void InfoWindow::applyOuterGeometry()
     }
     // A hidden window gets its resize event only when shown; the editor
     // follows at once all the same.
-    editor_->setGeometry(rect());
+    editor_->setGeometry(infoClientArea(size));
 }
 
 void InfoWindow::setOuterTop(int top)
@@ -242,10 +250,6 @@ QString InfoWindow::messageText() const
 
 void InfoWindow::showMessage()
 {
-    if (!framed_) {
-        setTitleAndBorderOnly(*this);
-        framed_ = true;
-    }
     show();
     raiseWindow(this);
     activateWindow();
@@ -395,13 +399,66 @@ void InfoWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && isVisible()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         showMessage();
+        // A busy window manager may take the request for the keys before it
+        // has shown the window again, and drop it: asked again while none of
+        // the program's windows has the keys.
+        for (const int ms : {100, 400, 1500}) {
+            QTimer::singleShot(ms, this, [this] {
+                if (isVisible() && !QApplication::activeWindow())
+                    activateWindow();
+            });
+        }
     }
 }
 
 void InfoWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    editor_->setGeometry(rect());
+    editor_->setGeometry(infoClientArea(size()));
+}
+
+void InfoWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QFont caption = font();
+    caption.setBold(true);
+    painter.setFont(caption);
+    drawInfoFrame(painter, size(), windowTitle());
+}
+
+void InfoWindow::mousePressEvent(QMouseEvent* event)
+{
+    // The caption bar moves the window, as a title bar does; the rest of
+    // the frame does nothing.
+    if (event->button() == Qt::LeftButton && infoCaptionBar(size()).contains(event->position().toPoint())) {
+        dragFrom_ = event->globalPosition().toPoint() - pos();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void InfoWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - *dragFrom_);
+        // Where the viewer put it: a later block that sets only the size
+        // keeps it there.
+        outerPos_ = QPoint(outerLeft(), outerTop());
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void InfoWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (dragFrom_ && event->button() == Qt::LeftButton) {
+        dragFrom_.reset();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace pladeno

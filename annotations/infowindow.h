@@ -1,6 +1,7 @@
 // The information window: shows a frame's annotation message over the paused
-// video, holds the keyboard focus on a control of its own so that every key
-// reaches its handlers, and answers Space and Escape.
+// video in a frame and caption bar of its own (overlays/windowframe.h), moved
+// by dragging the caption bar, holds the keyboard focus on a control of its
+// own so that every key reaches its handlers, and answers Space and Escape.
 #pragma once
 
 #include "demo/layout.h"
@@ -50,11 +51,13 @@ public:
     // The caption, given as the annotation file's 8-bit text in the code
     // page its message declares (Windows-1252 when it declares none).
     void setCaption(std::string_view text, int codePage = 1252);
-    // Outer geometry, frame and title bar included, in screen pixels. The
-    // frame's size is the window system's: until the window has been shown
-    // under a window manager it is taken as none, and a width or height set
-    // before is applied again as soon as the real frame is known. Sizes are
-    // kept within 0..32767, what an X window can have.
+    // Outer geometry, frame and caption bar included, in screen pixels; the
+    // message lies in the client area inside the frame the window draws.
+    // Should a window manager frame the window all the same, its frame counts
+    // as part of the outside: until the window has been shown it is taken as
+    // none, and a width or height set before is applied again as soon as the
+    // real frame is known. Sizes are kept within 0..32767, what an X window
+    // can have.
     void setOuterTop(int top);
     void setOuterLeft(int left);
     void setOuterHeight(int height);
@@ -94,6 +97,10 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -116,7 +123,9 @@ private:
     std::optional<int> outerWidth_, outerHeight_;
     mutable QMargins knownFrame_;
     QMargins appliedFrame_;
-    bool framed_ = false;
+    // While the caption bar is dragged: the pointer's offset from the
+    // window's top left corner.
+    std::optional<QPoint> dragFrom_;
 };
 
 } // namespace pladeno

@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include <array>
+#include <charconv>
 #include <filesystem>
 #include <string_view>
 
@@ -18,7 +19,7 @@ constexpr std::array<std::string_view, 6> kToolkitFlags{"reverse", "nograb", "do
                                                         "testability"};
 
 constexpr std::string_view kUsageStart =
-    "Usage: pladeno [DEMO-FOLDER]\n"
+    "Usage: pladeno [OPTION]... [DEMO-FOLDER]\n"
     "\n"
     "Plays a recorded demonstration full screen: the screen recording \"1.avi\",\n"
     "the frame script \"1.dat\" with the recorded pointer positions and keys, and\n"
@@ -35,6 +36,16 @@ constexpr std::string_view kUsageStart =
     "  Space           while playing: close the message and go on\n"
     "\n";
 
+constexpr Option kOptions[] = {
+    {"--fit", "", "",
+     "show a video larger than the screen scaled down to fit\n"
+     "it; the pointer, the click spots and the windows' places\n"
+     "follow, the windows and their text keep their size"},
+    {"--start-frame", "", "N",
+     "play from frame N (0 is the first); the frames before it\n"
+     "are not shown, but what their annotations set stays"},
+};
+
 constexpr std::string_view kUsageEnd =
     "\n"
     "Environment:\n"
@@ -48,8 +59,9 @@ const ProgramOptions& playerOptions()
     static const ProgramOptions program{
         .program = "pladeno",
         .usageStart = kUsageStart,
-        .options = {},
+        .options = kOptions,
         .usageEnd = kUsageEnd,
+        .helpColumn = 20,
         .foreignFlags = kToolkitFlags,
         .foreignWithValue = kToolkitOptionsWithValue,
     };
@@ -60,8 +72,19 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine line;
     std::vector<std::string> folders;
+    const auto onOption = [&](std::string_view name, const std::string& value) -> std::string {
+        if (name == "--fit") {
+            line.fit = true;
+            return {};
+        }
+        const std::optional<std::int32_t> frame = parseFrameNumber(value);
+        if (!frame)
+            return "'" + value + "' is not a frame number (0, 1, 2 ...)";
+        line.startFrame = *frame;
+        return {};
+    };
     static_cast<OptionsRead&>(line) = readOptions(
-        playerOptions(), arguments, [](std::string_view, const std::string&) { return std::string(); },
+        playerOptions(), arguments, onOption,
         [&](const std::string& argument) {
             folders.push_back(argument);
             return std::string();
@@ -76,6 +99,23 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments)
     if (!folders.empty())
         line.demoFolder = folders.front();
     return line;
+}
+
+std::optional<std::int32_t> parseFrameNumber(std::string_view text)
+{
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string startFrameProblem(std::int32_t startFrame, std::int64_t frames)
+{
+    if (startFrame < frames)
+        return {};
+    return "option '--start-frame': frame " + std::to_string(startFrame) + " is beyond the last frame of the video ("
+        + (frames > 0 ? std::to_string(frames - 1) : std::string("it has none")) + ")";
 }
 
 std::string folderWithoutArgument(const std::string& programFolder,

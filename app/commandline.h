@@ -5,8 +5,11 @@
 
 #include "app/options.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pladeno {
@@ -15,17 +18,29 @@ namespace pladeno {
 struct CommandLine : OptionsRead {
     // The demo folder argument as given; empty for the program's own folder.
     std::string demoFolder;
+    // --fit: a video larger than the screen is scaled down to fit it.
+    bool fit = false;
+    // --start-frame N; 0 without it.
+    std::int32_t startFrame = 0;
 };
 
 // The player's options, usage text and version.
 const ProgramOptions& playerOptions();
 
 // `arguments` without the program name. One optional argument, the demo
-// folder; "--help" (or "-h") and "--version" ask for those texts; "--" makes
+// folder; the options --fit and --start-frame N; "--help" (or "-h") and "--version" ask for those texts; "--" makes
 // the next argument the folder whatever it looks like. The toolkit's own
 // options (-platform NAME, -display NAME, -style NAME, -reverse ...) are
 // passed over: the toolkit takes them.
 CommandLine readCommandLine(const std::vector<std::string>& arguments);
+
+// A frame number as the command line gives it: decimal digits, nothing
+// else, within the 32-bit range.
+std::optional<std::int32_t> parseFrameNumber(std::string_view text);
+
+// What is wrong with starting at `startFrame` in a video of `frames` frames:
+// empty when it has that frame, otherwise the usage problem to report.
+std::string startFrameProblem(std::int32_t startFrame, std::int64_t frames);
 
 // The folder played when the command line names none: the program's own
 // folder (`programFolder`, with its trailing separator) when it holds a

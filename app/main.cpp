@@ -83,6 +83,14 @@ int main(int argc, char** argv)
                                              })
             : commandLine.demoFolder;
     auto opener = pladeno::makeFfmpegVideoOpener();
+    if (commandLine.startFrame > 0) {
+        if (const std::optional<std::int64_t> frames =
+                pladeno::videoFrameCount(*opener, pladeno::demoPrefix(firstArgument))) {
+            if (const std::string problem = pladeno::startFrameProblem(commandLine.startFrame, *frames);
+                !problem.empty())
+                return *pladeno::answerRequest(pladeno::playerOptions(), {pladeno::Request::Wrong, problem});
+        }
+    }
     pladeno::PointerMover pointer(desktop);
 
     // The windows first. The player window is the others' parent, so that
@@ -95,6 +103,8 @@ int main(int argc, char** argv)
 
     pladeno::Session session(state, desktop, playerWindow, info, arrow, hint);
     pladeno::Player player(state, desktop, playerWindow, session, *opener, pointer, firstArgument);
+    player.setFit(commandLine.fit);
+    player.setStartFrame(commandLine.startFrame);
     playerWindow.setPlayer(&player);
 
     playerWindow.show();

@@ -8,7 +8,18 @@
 #include "interaction/windowview.h"
 #include "player/framesteps.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace pladeno {
+
+class VideoOpener;
+
+// The number of frames the loop plays of the demo's video (the stream's
+// length), without decoding any; none when the video cannot be opened, which
+// the player then reports itself.
+std::optional<std::int64_t> videoFrameCount(VideoOpener& opener, const std::string& demoPrefix);
 
 class ArrowWindow;
 class HintWindow;
@@ -23,6 +34,7 @@ public:
             HintWindow& hint);
 
     void showAnnotation(const FrameContext& frame) override;
+    void carryAnnotation(const FrameContext& frame) override;
     void waitForKey(const FrameContext& frame) override;
     void checkClick(const FrameContext& frame) override;
     bool messageShown() override;
@@ -38,6 +50,7 @@ public:
     const InteractiveSteps& interactiveSteps() const { return steps_; }
 
 private:
+    PlayState& state_;
     InfoWindow& info_;
     ArrowWindow& arrow_;
     AnnotationLoader loader_;

@@ -418,6 +418,8 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
     if (report.frames) {
         std::vector<Problem> placed = placementProblems(run, video.size, options.screens, resources);
         played.insert(played.end(), placed.begin(), placed.end());
+        placed = videoSizeProblems(DemoFolder(prefix).video(), video.size, options.screens);
+        played.insert(played.end(), placed.begin(), placed.end());
     }
     std::stable_sort(played.begin(), played.end(), [](const Problem& a, const Problem& b) {
         const std::int64_t fa = a.frame.value_or(-1);

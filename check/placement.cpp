@@ -116,6 +116,20 @@ std::optional<Size> parseScreenSize(std::string_view text)
     return Size{*width, *height};
 }
 
+std::vector<Problem> videoSizeProblems(const std::string& videoFile, Size video, const std::vector<Size>& screens)
+{
+    std::vector<Problem> problems;
+    for (Size screen : screens) {
+        if (video.width <= screen.width && video.height <= screen.height)
+            continue;
+        problems.push_back(Problem{videoFile, 0, std::nullopt, Severity::Warning, "video-larger-than-screen",
+                                   "the " + sizeText(video) + " video is larger than a " + sizeText(screen)
+                                       + " screen, which shows only its top left part and nothing beyond "
+                                         "it; 'pladeno --fit' shows it scaled down to fit"});
+    }
+    return problems;
+}
+
 std::vector<Problem> placementProblems(const Playthrough& run, Size video, const std::vector<Size>& screens,
                                        Resources& resources)
 {

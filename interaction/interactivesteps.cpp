@@ -46,6 +46,24 @@ Point hitBoxCorner(Point spot)
     return {spot.x - kHitBoxHalfWidth, spot.y - kHitBoxHalfHeight};
 }
 
+namespace {
+
+// Marks the input handled inside it as made while a hint was up; a hint
+// inside a hint (which input can no longer bring) keeps the outer mark.
+class HintScope {
+public:
+    explicit HintScope(bool& shown) : shown_(shown), before_(shown) { shown_ = true; }
+    ~HintScope() { shown_ = before_; }
+    HintScope(const HintScope&) = delete;
+    HintScope& operator=(const HintScope&) = delete;
+
+private:
+    bool& shown_;
+    bool before_;
+};
+
+} // namespace
+
 InteractiveSteps::InteractiveSteps(PlayState& state, Desktop& desktop, InteractionView& view)
     : state_(state), desktop_(desktop), view_(view)
 {
@@ -85,12 +103,16 @@ void InteractiveSteps::checkClick(const FrameContext& frame)
         return;
     // Recorded fields have four characters and the video lies on the
     // screen, so the sum stays far from the 32-bit ends.
-    const Point spot{frame.videoOrigin.x + recorded->x, frame.videoOrigin.y + recorded->y};
+    const Point spot = frame.onScreen(*recorded);
     if (inHitBox(spot, *pendingClick_)) {
         view_.hideInfo();
         pendingClick_.reset();
+        clickDuringHint_ = false;
         state_.interactive = false;
         clickMisses_ = 0;
+    } else if (clickDuringHint_) {
+        pendingClick_.reset();
+        clickDuringHint_ = false;
     } else if (clickMisses_ <= 2) {
         desktop_.beep();
         ++clickMisses_;
@@ -98,7 +120,7 @@ void InteractiveSteps::checkClick(const FrameContext& frame)
     } else {
         // The count stays, so every further miss flashes again. The flash
         // handles events: a click made meanwhile stays pending, to be judged
-        // on its own at the next pass.
+        // at the next pass, where only a hit counts.
         const std::uint64_t clicksBefore = clicks_;
         flashClickHint(spot);
         if (clicks_ == clicksBefore)
@@ -109,14 +131,20 @@ void InteractiveSteps::checkClick(const FrameContext& frame)
 
 void InteractiveSteps::showKeyHint(const std::string& name)
 {
+    const HintScope scope(hintShown_);
     view_.showKeyHint(keyHintText(name));
     desktop_.pump(PumpMode::AllEvents);
     desktop_.sleep(kKeyHintMs);
     view_.closeKeyHint();
+    // What the viewer did during the wait is handled while the hint still
+    // counts as up: a key typed meanwhile must not bring it back.
+    desktop_.pump(PumpMode::AllEvents);
 }
 
 void InteractiveSteps::flashClickHint(Point spot)
 {
+    // The last write handles what queued up during the flash.
+    const HintScope scope(hintShown_);
     const Point at = hitBoxCorner(spot);
     for (int shown = 1; shown <= 3; ++shown) {
         view_.drawClickText(kClickText, at);
@@ -164,7 +192,7 @@ bool InteractiveSteps::playerKeyTyped(char key)
         keyHit();
         return waited;
     }
-    if (waitingForKey_)
+    if (waitingForKey_ && !hintShown_)
         keyMissed();
     return false;
 }
@@ -175,7 +203,7 @@ void InteractiveSteps::messageKeyTyped(char key)
         return;
     if (matchesExpected(key)) {
         endKeyStep();
-    } else {
+    } else if (!hintShown_) {
         ++keyMisses_;
         if (keyMisses_ > 2 && expectedKey_ > 0)
             showKeyHint(keyName(expectedKey_, KeyNames::EnterOnly));
@@ -190,12 +218,20 @@ void InteractiveSteps::keyReleased(int keyCode)
     // key it ends the whole step, the message included.
     if (keyCode == kKeyTab && expectedKey_ == kKeyTab)
         endKeyStep();
-    else if (waitingForKey_)
+    else if (waitingForKey_ && !hintShown_)
         keyMissed();
 }
 
 void InteractiveSteps::playerMousePressed()
 {
+    if (hintShown_) {
+        // Judged at the next pass, as a hit only.
+        ++clicks_;
+        clickDuringHint_ = true;
+        pendingClick_ = desktop_.cursorPos();
+        return;
+    }
+    clickDuringHint_ = false;
     if (!state_.interactive)
         desktop_.beep();
     if (view_.infoVisible())

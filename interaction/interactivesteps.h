@@ -85,11 +85,18 @@ public:
     void checkClick(const FrameContext& frame);
 
     // The hint window for 3000 ms, handling messages once after it is shown
-    // and none during the wait.
+    // and none during the wait, then once more after it is closed. Input
+    // handled meanwhile (hintShown()) is no further attempt: the expected key
+    // ends its step, a pending click made then is judged only as a hit, and
+    // everything else is dropped; Escape and Space still reach their
+    // handlers, which follow this part.
     void showKeyHint(const std::string& name);
     // "Click" written three times at the hit box's corner, wiped by repaints
-    // in between; the third stays until the next repaint.
+    // in between; the third stays until the next repaint. Input handled
+    // during the flash is taken as during the key hint.
     void flashClickHint(Point spot);
+    // True while a hint blocks or its queued input is being handled.
+    bool hintShown() const { return hintShown_; }
 
     // The expected-key part of the player window's key press; Escape and
     // Space are the loop's and follow it. True when it ended a key wait.
@@ -136,6 +143,13 @@ private:
     // Counts presses on the player window, so that a click that comes while
     // an earlier miss is being answered is not taken for that miss.
     std::uint64_t clicks_ = 0;
+    // The viewer cannot see what a blocked player does with the keys and
+    // clicks queued behind a hint: counted as misses, each would bring the
+    // hint back once it went, without end.
+    bool hintShown_ = false;
+    // The pending click was made while a hint was up: it ends the step when
+    // it hits and is forgotten otherwise.
+    bool clickDuringHint_ = false;
 };
 
 } // namespace pladeno

@@ -59,10 +59,25 @@ void HintWindow::showKeyHint(const QString& text)
 
 void HintWindow::closeKeyHint()
 {
-    close();
+    // The keys go back before the hint goes: a window manager that moves the
+    // focus off a window that closes would otherwise lose the keys typed
+    // right after it, until it gets round to the request.
     if (keysBefore_ && keysBefore_->isVisible() && QApplication::activeWindow() != keysBefore_)
         keysBefore_->activateWindow();
-    keysBefore_ = nullptr;
+    close();
+}
+
+bool HintWindow::event(QEvent* event)
+{
+    // Keys that a window manager handed the hint regardless belong to the
+    // window the viewer was typing into; those typed during the hint's wait
+    // arrive once it is closed.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && keysBefore_
+        && keysBefore_ != this) {
+        QCoreApplication::sendEvent(keysBefore_, event);
+        return true;
+    }
+    return OverlayWindow::event(event);
 }
 
 void HintWindow::fitToControls()

@@ -20,8 +20,9 @@ public:
     // the window is painted on the screen (the caller's wait handles no
     // messages).
     void showKeyHint(const QString& text);
-    // Closes the hint and gives the keys back to the window the viewer was
-    // typing into, should the window system have handed them to the hint.
+    // Gives the keys back to the window the viewer was typing into, should
+    // the window system have handed them to the hint, then closes it. Keys
+    // that reach the hint all the same go on to that window.
     void closeKeyHint();
 
     QString hintText() const { return text_->text(); }
@@ -29,11 +30,16 @@ public:
     // Centred on the desktop whenever it is shown.
     void setVisible(bool visible) override;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     // The window sizes itself to its controls.
     void fitToControls();
 
     QLabel* text_ = nullptr;
+    // The window the keys went to when the hint came; kept once the hint has
+    // closed, for the keys still queued for it.
     QPointer<QWidget> keysBefore_;
 };
 

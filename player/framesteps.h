@@ -5,6 +5,7 @@
 
 #include "base/geometry.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,21 @@ struct FrameContext {
     const FrameScript* script = nullptr;
     // The demo folder prefix the demo file names are appended to.
     std::string demoFolder;
+    // Screen pixels per recorded pixel: 1 unless the video is shown scaled
+    // down to fit the screen, when every recorded position is scaled with it.
+    double videoScale = 1.0;
+
+    // A length of the recording, in screen pixels.
+    std::int64_t scaled(std::int64_t length) const
+    {
+        return videoScale == 1.0 ? length : std::llround(static_cast<double>(length) * videoScale);
+    }
+    // A point given relative to the video (the frame script's positions), on the screen.
+    Point onScreen(Point inVideo) const
+    {
+        return {static_cast<std::int32_t>(videoOrigin.x + scaled(inVideo.x)),
+                static_cast<std::int32_t>(videoOrigin.y + scaled(inVideo.y))};
+    }
 };
 
 class FrameSteps {
@@ -31,6 +47,11 @@ public:
     // Shows the frame's annotation when the demo folder has one, and returns
     // once its windows are shown.
     virtual void showAnnotation(const FrameContext& frame) = 0;
+    // A frame played without being shown (before the frame playback starts
+    // from): what its annotation and its viewer's part leave for the later
+    // frames is taken on, and nothing appears. Throws where showing the
+    // annotation would.
+    virtual void carryAnnotation(const FrameContext& frame) = 0;
     // Interactive mode: waits for the frame's recorded key, if it has one.
     virtual void waitForKey(const FrameContext& frame) = 0;
     // Interactive mode, once per pass of the message wait: evaluates a

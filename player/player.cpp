@@ -83,6 +83,21 @@ std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate)
     return scale / 100;
 }
 
+FittedVideo fitVideo(Size screen, Size video)
+{
+    if (video.width <= screen.width && video.height <= screen.height)
+        return {video, 1.0};
+    if (video.width <= 0 || video.height <= 0 || screen.width <= 0 || screen.height <= 0)
+        return {video, 1.0};
+    const double scale = std::min(static_cast<double>(screen.width) / video.width,
+                                  static_cast<double>(screen.height) / video.height);
+    // Rounded down, so that the side that fits exactly is never a pixel too long.
+    const auto side = [scale](std::int32_t length) {
+        return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::floor(length * scale + 1e-9)));
+    };
+    return {{side(video.width), side(video.height)}, scale};
+}
+
 std::int64_t frameWaitMs(std::int32_t frameDelay)
 {
     // A header whose scale has its top bit set gives a negative period; taken
@@ -212,7 +227,14 @@ void Player::drawFetched(const QImage& frame)
     const Size screen = desktop_.screenSize();
     const auto width = static_cast<std::int32_t>(streamInfo_.rcFrame.right);
     const auto height = static_cast<std::int32_t>(streamInfo_.rcFrame.bottom);
-    videoOrigin_ = centredVideoOrigin(screen, Size{width, height});
+    if (fit_) {
+        const FittedVideo fitted = fitVideo(screen, Size{width, height});
+        videoScale_ = fitted.scale;
+        videoOrigin_ = centredVideoOrigin(screen, fitted.shown);
+        screen_.setShownSize(fitted.scale == 1.0 ? Size{} : fitted.shown);
+    } else {
+        videoOrigin_ = centredVideoOrigin(screen, Size{width, height});
+    }
     if (const std::optional<QRegion> changed = stream_->changedByLastFetch())
         screen_.drawFrameChanges(frame, videoOrigin_, *changed);
     else
@@ -233,6 +255,7 @@ void Player::promptToStart()
 void Player::playFrames()
 {
     DepthGuard depth(loopDepth_);
+    carryToStartFrame();
     while (state_.playing && !desktop_.ending()) {
         if (!pass())
             return;
@@ -241,7 +264,28 @@ void Player::playFrames()
 
 FrameContext Player::context() const
 {
-    return FrameContext{frameIndex_, videoOrigin_, script(), demoFolder_};
+    return contextAt(frameIndex_);
+}
+
+FrameContext Player::contextAt(std::int32_t frame) const
+{
+    return FrameContext{frame, videoOrigin_, script(), demoFolder_, videoScale_};
+}
+
+void Player::carryToStartFrame()
+{
+    while (carriedFrames_ < startFrame_ && !desktop_.ending()) {
+        try {
+            steps_.carryAnnotation(contextAt(carriedFrames_));
+        } catch (...) {
+            // Playback stops where it would have stopped playing them all:
+            // that frame, shown, is the one Space goes on from.
+            frameIndex_ = carriedFrames_;
+            carriedFrames_ = startFrame_;
+            throw;
+        }
+        ++carriedFrames_;
+    }
 }
 
 void Player::endOfVideo()
@@ -309,7 +353,7 @@ bool Player::pass()
 
     if (script_) {
         if (const std::optional<Point> recorded = script_->positionAt(frameIndex_)) {
-            pointer_.moveTo({recorded->x + videoOrigin_.x, recorded->y + videoOrigin_.y});
+            pointer_.moveTo(context().onScreen(*recorded));
             if (desktop_.ending())
                 return false;
         }

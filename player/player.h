@@ -36,6 +36,9 @@ public:
         (void)changed;
         drawFrame(frame, at);
     }
+    // Frames are drawn scaled to `shown` from now on; an empty size draws
+    // them unscaled, as they are until this is called.
+    virtual void setShownSize(Size shown) = 0;
     // The start prompt comes 100 ms after the timer is started.
     virtual void startPromptTimer() = 0;
     virtual void stopPromptTimer() = 0;
@@ -56,6 +59,14 @@ std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate);
 // How long the player really waits for a frame period: the period, or
 // nothing for a period that is not positive.
 std::int64_t frameWaitMs(std::int32_t frameDelay);
+// The size a video is shown at on a screen when it must fit: scaled down
+// with its aspect kept to the largest size the screen holds, or unscaled
+// when it fits already. Also the scale, screen pixels per video pixel.
+struct FittedVideo {
+    Size shown;
+    double scale = 1.0;
+};
+FittedVideo fitVideo(Size screen, Size video);
 // Frame periods up to this long are waited without handling events (what the
 // viewer does meanwhile is handled right after); longer ones (slide shows)
 // keep the keys and the window working during the wait.
@@ -71,10 +82,20 @@ public:
     Player(PlayState& state, Desktop& desktop, PlayerScreen& screen, FrameSteps& steps, VideoOpener& opener,
            PointerMover& pointer, const std::string& firstArgument);
 
+    // Before the set-up: a video larger than the screen is shown scaled
+    // down to fit it (fitVideo), and every position recorded or given for
+    // it with it; windows keep their sizes.
+    void setFit(bool fit) { fit_ = fit; }
+    // Before the set-up: playback starts at `frame`, which the set-up
+    // shows; the frames before it are played without being shown
+    // (FrameSteps::carryAnnotation) when the loop starts. The caller makes
+    // sure the video has that frame.
+    void setStartFrame(std::int32_t frame) { frameIndex_ = startFrame_ = frame; }
+
     // The set-up on the window's first activation: frame script, video,
-    // frame 0, pointer calibration; then the start prompt's timer. Later
-    // calls do nothing. After a failure, once its error box is closed, the
-    // screen says how to leave.
+    // the first frame, pointer calibration; then the start prompt's timer.
+    // Later calls do nothing. After a failure, once its error box is closed,
+    // the screen says how to leave.
     void setUp();
     // The start prompt: plays, or starts the launcher and ends.
     void promptToStart();
@@ -97,6 +118,7 @@ public:
     std::int32_t frameIndex() const { return frameIndex_; }
     const std::string& demoFolder() const { return demoFolder_; }
     Point videoOrigin() const { return videoOrigin_; }
+    double videoScale() const { return videoScale_; }
     std::int32_t frameDelay() const { return frameDelay_; }
     const FrameScript* script() const { return script_ ? &*script_ : nullptr; }
 
@@ -110,6 +132,9 @@ private:
     FrameContext context() const;
     // The loop's way out after the last frame.
     void endOfVideo();
+    FrameContext contextAt(std::int32_t frame) const;
+    // Plays the frames before the start frame without showing them, once.
+    void carryToStartFrame();
     // One pass of the loop; false when the program is ending and every loop must unwind.
     bool pass();
 
@@ -125,7 +150,12 @@ private:
     StreamInfoRecord streamInfo_{};
     std::int32_t frameDelay_ = 0;
     Point videoOrigin_;
+    double videoScale_ = 1.0;
+    bool fit_ = false;
     std::int32_t frameIndex_ = 0;
+    std::int32_t startFrame_ = 0;
+    // Frames before the start frame taken on so far.
+    std::int32_t carriedFrames_ = 0;
     bool setUpPending_ = true;
     bool setUpFailed_ = false;
     bool keysBound_ = false;

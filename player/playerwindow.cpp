@@ -40,10 +40,25 @@ void PlayerWindow::coverScreen(Size screen)
     setWindowState(windowState() | Qt::WindowFullScreen);
 }
 
+void PlayerWindow::setShownSize(Size shown)
+{
+    shownSize_ = shown.width > 0 && shown.height > 0 ? QSize(shown.width, shown.height) : QSize();
+    scaleFrame();
+}
+
+void PlayerWindow::scaleFrame()
+{
+    if (shownSize_.isValid() && !frame_.isNull())
+        scaled_ = frame_.scaled(shownSize_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    else
+        scaled_ = QImage();
+}
+
 void PlayerWindow::drawFrame(const QImage& frame, Point at)
 {
     frame_ = frame;
     frameAt_ = QPoint(at.x, at.y);
+    scaleFrame();
     overlayTexts_.clear();
     frameOnScreen_ = false;
     // The loop sleeps right after the draw without handling messages, so the
@@ -59,7 +74,7 @@ void PlayerWindow::drawFrameChanges(const QImage& frame, Point at, const QRegion
     // Only what the screen holds can be patched: the whole frame after an
     // expose-free gap (hidden, texts over it, moved) or when the picture is
     // not the one held, which the reader changed in place.
-    if (!frameOnScreen_ || !isVisible() || QPoint(at.x, at.y) != frameAt_ || frame.constBits() != frame_.constBits()
+    if (!frameOnScreen_ || !isVisible() || shownSize_.isValid() || QPoint(at.x, at.y) != frameAt_ || frame.constBits() != frame_.constBits()
         || frame.size() != frame_.size() || frame.format() != frame_.format()
         || frame.bytesPerLine() != frame_.bytesPerLine()) {
         drawFrame(frame, at);
@@ -146,13 +161,14 @@ void PlayerWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     // Each pixel once: black around the frame, the frame's own pixels in it.
-    const QRect frameRect = frame_.isNull() ? QRect() : QRect(frameAt_, frame_.size());
+    const QImage& shown = shownImage();
+    const QRect frameRect = shown.isNull() ? QRect() : QRect(frameAt_, shown.size());
     const QRegion region = event->region();
     for (const QRect& r : region - frameRect)
         painter.fillRect(r, Qt::black);
-    if (!frame_.isNull()) {
+    if (!shown.isNull()) {
         for (const QRect& r : region & frameRect)
-            painter.drawImage(r.topLeft(), frame_, r.translated(-frameAt_));
+            painter.drawImage(r.topLeft(), shown, r.translated(-frameAt_));
     }
     for (const auto& text : overlayTexts_) {
         painter.setFont(text.font);

@@ -27,6 +27,7 @@ public:
 
     // PlayerScreen
     void coverScreen(Size screen) override;
+    void setShownSize(Size shown) override;
     void drawFrame(const QImage& frame, Point at) override;
     void drawFrameChanges(const QImage& frame, Point at, const QRegion& changed) override;
     void startPromptTimer() override;
@@ -42,6 +43,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What is drawn of the frame: the frame itself or its scaled picture.
+    const QImage& shownImage() const { return shownSize_.isValid() ? scaled_ : frame_; }
+    void scaleFrame();
+
     struct OverlayText {
         QString text;
         QPoint at;
@@ -57,6 +62,10 @@ private:
     // then draws the changes at once, so no frame is copied whole.
     QImage frame_;
     QPoint frameAt_;
+    // Frames shown at another size than their own: the size, and the frame
+    // drawn at it (made once per frame drawn).
+    QSize shownSize_;
+    QImage scaled_;
     std::vector<OverlayText> overlayTexts_;
     // The window's pixels on the X server hold frame_ at frameAt_ and
     // nothing over it, so a frame that differs in places needs only those.

@@ -4,10 +4,12 @@
 #include "annotations/infowindow.h"
 
 #include "base/errors.h"
+#include "overlays/windowframe.h"
 #include "tests/support/fakedesktop.h"
 #include "tests/support/widgettest.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -85,26 +87,68 @@ protected:
     InfoWindow window{state, desktop, nullptr};
 };
 
-TEST_F(InfoWindowTest, FirstSeenAsATitledDialogWithoutButtons)
+TEST_F(InfoWindowTest, FirstSeenWithItsOwnCaptionBarAndNoButtons)
 {
     EXPECT_FALSE(window.isVisible()) << "hidden until a message is shown";
     EXPECT_EQ(window.windowTitle(), "Information");
     EXPECT_TRUE(window.isWindow());
     const Qt::WindowFlags flags = window.windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
-    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
-    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    // Framed by itself, yet a window the window manager manages (focus, stacking).
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+    EXPECT_FALSE(flags & Qt::X11BypassWindowManagerHint);
     EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                           | Qt::WindowContextHelpButtonHint));
 
     showAndActivate();
     EXPECT_EQ(QPoint(window.outerLeft(), window.outerTop()), QPoint(648, 364));
-    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(648, 364));
+    EXPECT_EQ(window.frameGeometry(), QRect(648, 364, 219 + 6, 117 + 25));
+    EXPECT_EQ(editor()->geometry(), QRect(3, 22, 219, 117)) << "the designed client size";
     EXPECT_EQ(window.windowFlags(), flags) << "showing keeps the frame as it was asked for";
+
+    // The caption bar in the active caption colour with the caption in
+    // white on it, the border in the button face colour, as the editor shows it.
+    const QImage shown = window.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(100, 6), pladeno::kInfoCaptionColor);
+    EXPECT_EQ(shown.pixelColor(1, 60), pladeno::kInfoFaceColor);
+    EXPECT_EQ(shown.pixelColor(0, 0), pladeno::kInfoOutlineColor);
+    int white = 0;
+    for (int x = 3; x < 80; ++x)
+        for (int y = 3; y < 22; ++y)
+            white += shown.pixelColor(x, y).lightness() > 200;
+    EXPECT_GT(white, 20) << "the caption is written in the bar";
 }
 
-TEST_F(InfoWindowTest, MessageFillsTheWindowInItsBackgroundAndHidesTheFocusHolder)
+TEST_F(InfoWindowTest, DraggingTheCaptionBarMovesTheWindowAndTheRestOfTheFrameDoesNot)
+{
+    window.setOuterLeft(100);
+    window.setOuterTop(80);
+    showAndActivate();
+    const QPoint grip(60, 10);
+    QTest::mousePress(&window, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(40, 25)), QPointF(window.mapToGlobal(grip) + QPoint(40, 25)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &move);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, grip + QPoint(40, 25));
+    EXPECT_EQ(QPoint(window.outerLeft(), window.outerTop()), QPoint(140, 105));
+    // A block that then sets only the size keeps the place the viewer chose.
+    window.setOuterWidth(300);
+    EXPECT_EQ(QPoint(window.outerLeft(), window.outerTop()), QPoint(140, 105));
+
+    // The border below the message moves nothing.
+    const QPoint border(60, window.height() - 1);
+    QTest::mousePress(&window, Qt::LeftButton, {}, border);
+    QMouseEvent other(QEvent::MouseMove, QPointF(border + QPoint(40, 25)),
+                      QPointF(window.mapToGlobal(border) + QPoint(40, 25)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &other);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, border);
+    EXPECT_EQ(QPoint(window.outerLeft(), window.outerTop()), QPoint(140, 105));
+    EXPECT_EQ(desktop.beeps, 0);
+}
+
+TEST_F(InfoWindowTest, MessageFillsTheClientAreaInItsBackgroundAndHidesTheFocusHolder)
 {
     const QColor cream(0xF0, 0xCA, 0xA6);
     window.setBackground(cream);
@@ -112,8 +156,11 @@ TEST_F(InfoWindowTest, MessageFillsTheWindowInItsBackgroundAndHidesTheFocusHolde
     showAndActivate();
 
     const auto expectCoveredByTheMessage = [&] {
-        const QImage shown = window.grab().toImage();
-        ASSERT_EQ(shown.size(), window.size());
+        const QImage whole = window.grab().toImage();
+        ASSERT_EQ(whole.size(), window.size());
+        const QRect client = pladeno::infoClientArea(window.size());
+        EXPECT_EQ(editor()->geometry(), client);
+        const QImage shown = whole.copy(client);
         // Text in the first lines, nothing but the background below them and
         // where the focus holder lies.
         EXPECT_GT(pixelsUnlike(shown.copy(0, 0, shown.width(), 20), cream), 10);

@@ -60,6 +60,49 @@ TEST(CommandLineTest, ArgumentsReadAsFolderOrRequest)
     }
 }
 
+TEST(CommandLineTest, FitAndStartFrame)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool fit;
+        std::int32_t startFrame;
+        std::string problem;
+    } cases[] = {
+        {{"mydemo"}, false, 0, ""},
+        {{"--fit", "mydemo"}, true, 0, ""},
+        {{"mydemo", "--start-frame", "120"}, false, 120, ""},
+        {{"--start-frame=7", "--fit"}, true, 7, ""},
+        {{"--start-frame", "0"}, false, 0, ""},
+        {{"--start-frame", "-3"}, false, 0, "'-3' is not a frame number (0, 1, 2 ...)"},
+        {{"--start-frame", "12x"}, false, 0, "'12x' is not a frame number (0, 1, 2 ...)"},
+        {{"--start-frame", ""}, false, 0, "'' is not a frame number (0, 1, 2 ...)"},
+        {{"--start-frame", "2147483648"}, false, 0, "'2147483648' is not a frame number (0, 1, 2 ...)"},
+        {{"--start-frame"}, false, 0, "--start-frame needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += "[" + argument + "]";
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.request, c.problem.empty() ? Request::Run : Request::Wrong) << shown;
+        EXPECT_EQ(line.problem, c.problem) << shown;
+        if (c.problem.empty()) {
+            EXPECT_EQ(line.fit, c.fit) << shown;
+            EXPECT_EQ(line.startFrame, c.startFrame) << shown;
+        }
+    }
+}
+
+TEST(CommandLineTest, StartFrameMustBeAFrameOfTheVideo)
+{
+    EXPECT_EQ(startFrameProblem(0, 1), "");
+    EXPECT_EQ(startFrameProblem(299, 300), "");
+    EXPECT_EQ(startFrameProblem(300, 300),
+              "option '--start-frame': frame 300 is beyond the last frame of the video (299)");
+    EXPECT_EQ(startFrameProblem(0, 0),
+              "option '--start-frame': frame 0 is beyond the last frame of the video (it has none)");
+}
+
 TEST(CommandLineTest, FolderWithoutArgumentFallsBackToTheInstalledSample)
 {
     struct Case {
@@ -85,8 +128,9 @@ TEST(CommandLineTest, FolderWithoutArgumentFallsBackToTheInstalledSample)
 TEST(CommandLineTest, UsageNamesTheFolderTheKeysAndTheLauncher)
 {
     const std::string usage = helpText(playerOptions());
-    EXPECT_EQ(usage.rfind("Usage: pladeno [DEMO-FOLDER]\n", 0), 0u);
-    for (const char* word : {"Return", "Space", "Escape", "PLADENO_LAUNCHER", "--help", "--version"})
+    EXPECT_EQ(usage.rfind("Usage: pladeno [OPTION]... [DEMO-FOLDER]\n", 0), 0u);
+    for (const char* word : {"Return", "Space", "Escape", "PLADENO_LAUNCHER", "--help", "--version", "--fit",
+                             "--start-frame N"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(usage.back(), '\n');
     EXPECT_EQ(versionText(playerOptions()), "pladeno " PLADENO_VERSION "\n");

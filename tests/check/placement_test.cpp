@@ -142,3 +142,23 @@ TEST(ClickCovered, ArrowsAndPicturesLetClicksThrough)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VideoSize, WarnsForEachScreenSmallerThanTheVideoAndNamesFit)
+{
+    const std::vector<Size> screens{{1366, 768}, {1920, 1080}, {1280, 1024}, {2560, 1440}};
+    const std::vector<Problem> problems = videoSizeProblems("/d/1.avi", {1920, 1080}, screens);
+    ASSERT_EQ(problems.size(), 2u);  // 1366x768 too small both ways, 1280x1024 too narrow
+    for (const Problem& p : problems) {
+        EXPECT_EQ(p.code, "video-larger-than-screen");
+        EXPECT_EQ(p.file, "/d/1.avi");
+        EXPECT_EQ(p.severity, Severity::Warning);
+        EXPECT_NE(p.message.find("--fit"), std::string::npos) << p.message;
+    }
+    EXPECT_NE(problems[0].message.find("1366x768"), std::string::npos) << problems[0].message;
+    EXPECT_NE(problems[1].message.find("1280x1024"), std::string::npos) << problems[1].message;
+    EXPECT_TRUE(videoSizeProblems("/d/1.avi", kVideo, defaultScreens()).empty());
+}
+
+} // namespace

@@ -61,6 +61,13 @@ for wm in "" wm; do
   expect_geometry "welcome" "$info" $((vl + 545)) $((vt + 150)) 235 190
   # clCream is $00A6CAF0: red F0, green CA, blue A6.
   expect_pixel "welcome background" $((vl + 545 + 225)) $((vt + 150 + 180)) 240,202,166
+  # The window's own frame, the same with and without a window manager: the
+  # caption bar in the active caption colour with the caption in white on
+  # it, the border in the button face colour.
+  expect_pixel "welcome caption bar" $((vl + 545 + 225)) $((vt + 150 + 5)) 10,36,106
+  expect_pixel "welcome border" $((vl + 545 + 1)) $((vt + 150 + 100)) 212,208,200
+  caption_text=$(count_pixels 120 16 $((vl + 545 + 3)) $((vt + 150 + 4)) 'r > 200 && g > 200 && b > 200')
+  ((caption_text > 30)) || fail "no caption written in the welcome's caption bar ($caption_text white pixels)"
   no_window '^frmGraphic$' "an arrow before any block asked for one"
   import -silent -window root "$shots/${wm:-nowm}-frame5.png"
   space_closes '^Welcome to Pladeno$' "$info"

@@ -106,10 +106,12 @@ run() {
   wait_until 5 geometry_is 392,294,200,100 ||
     fail "${E2E_LABEL}message at $(geometry "$info"), expected 392,294,200,100"
   # Text in points keeps its 96-dpi pixel size: once the window is painted
-  # (white to its corners, dark text in it), the whole screen, the message's
-  # text included, is as in the unscaled run.
-  expect_pixel "${E2E_LABEL}message's top left" 392 294 255,255,255
-  expect_pixel "${E2E_LABEL}message's bottom right" 591 393 255,255,255
+  # (its caption bar, the message white to the corners of the client area
+  # inside the frame, dark text in it), the whole screen, the message's text
+  # included, is as in the unscaled run.
+  expect_pixel "${E2E_LABEL}message's caption bar" 550 298 10,36,106
+  expect_pixel "${E2E_LABEL}message's top left" $((392 + 3)) $((294 + 22)) 255,255,255
+  expect_pixel "${E2E_LABEL}message's bottom right" $((591 - 3)) $((393 - 3)) 255,255,255
   message_shown() { (($(count_pixels 200 100 392 294 'r < 60 && g < 60 && b < 60') > 40)); }
   wait_until 5 message_shown || fail "${E2E_LABEL}no text in the message"
   screen_as message unscaled-message || fail "${E2E_LABEL}the screen with the message differs from the unscaled run"

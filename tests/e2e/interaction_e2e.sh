@@ -51,6 +51,9 @@ for wm in "" wm; do
   never_during 1.5 window_shown '^Instruction$' || fail "the key hint came after one wrong key"
   xdotool key c
   hint=$(wait_window '^Instruction$' 10) || fail "no key hint at the second wrong key"
+  # Keys typed while the hint blocks are no further attempts: once it goes,
+  # it does not come back for them.
+  xdotool key x y z
   # The notebook is centred on the screen; the label box on its screen,
   # (104, 32) to (224, 80), holds the dark text of Press "A".
   hint_geometry=$(xdotool getwindowgeometry "$hint")
@@ -63,18 +66,40 @@ for wm in "" wm; do
   hint_text() { (($(count_pixels 121 49 451 313 'r < 80 && g < 80 && b < 80') > 40)); }
   wait_until 2.5 hint_text ||
     fail "no hint text in the label box ($(count_pixels 121 49 451 313 'r < 80 && g < 80 && b < 80') dark pixels)"
-  # Each hint stays 3 s, and the release queued behind the press shows it
-  # once more. A wrong key held meanwhile has its repeats, queued while the
-  # hints block, folded into one press: a few more hints, not a minute of them.
-  # Holding the key for a second and a half is the behaviour under test.
+  wait_window_gone '^Instruction$' 10 || fail "the key hint did not go away"
+  # A hint brought back by the queued keys would come at once.
+  never_during 4 window_shown '^Instruction$' || fail "the keys typed during the hint brought it back"
+  wait_window '^Key step$' 1 >/dev/null || fail "the message went away with the wrong keys"
+
+  note "key frame: Escape during the hint asks whether to quit"
+  xdotool key d
+  wait_window '^Instruction$' 10 >/dev/null || fail "no key hint for a wrong key after the hint went"
+  xdotool key Escape
+  confirm=$(wait_window '^Confirm$' 10) || fail "Escape typed during the hint did not ask whether to quit"
+  window_shown '^Instruction$' && fail "the question came while the hint was up"
+  wait_focus "$confirm" || fail "the Confirm dialog did not take the focus"
+  xdotool key n
+  wait_window_gone '^Confirm$' 5 || fail "No did not close the dialog"
+  never_during 1 window_shown '^Instruction$' || fail "the Escape typed during the hint brought the hint back"
+  wait_focus "$message" || fail "the keys did not come back to the message after No"
+
+  # A wrong key held meanwhile has its repeats, queued while the hints block,
+  # folded into one press: a few more hints, not a minute of them. Holding
+  # the key for a second and a half is the behaviour under test.
   xdotool keydown b
   sleep 1.5
   xdotool keyup b
   # One hint follows the next at once: gone means gone for a second.
   wait_window_gone '^Instruction$' 20 1 || fail "the key hints did not go away"
   wait_window '^Key step$' 1 >/dev/null || fail "the message went away with the wrong keys"
+
+  note "key frame: the expected key typed during the hint ends the step when it goes"
+  xdotool key e
+  wait_window '^Instruction$' 10 >/dev/null || fail "no key hint for a wrong key"
   xdotool key a
-  wait_window_gone '^Key step$' 5 || fail "the expected key did not close the message"
+  wait_window_gone '^Key step$' 10 || fail "the expected key typed during the hint did not close the message"
+  window_shown '^Instruction$' && fail "the message went before the hint"
+  never_during 1 window_shown '^Instruction$' || fail "the hint came back after the expected key"
 
   note "click frame: wrong clicks, the red Click, the right click"
   message=$(wait_window '^Click step$' 30) || fail "no message at the click frame"

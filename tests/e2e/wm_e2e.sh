@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The player under the X11 window managers people use: each plays a short
 # interactive demonstration and must cover the screen, keep the key hint and
-# the Confirm dialog in front of the message, leave the picture-only windows
-# unmanaged, ignore every way of closing or minimising a waiting step, and
-# give the keys back to the message after the hint and the dialog.
+# the Confirm dialog in front of the message, show the message in its own
+# frame only, leave the picture-only windows unmanaged, ignore every way of
+# closing or minimising a waiting step, and give the keys back to the
+# message after the hint and the dialog.
 # Usage: wm_e2e.sh PATH/TO/pladeno PATH/TO/xclose
 # PLADENO_E2E_WMS="twm mutter" plays under those only (names as below); the
 # sanitizer build plays under a representative few by default.
@@ -172,6 +173,19 @@ for wm in "${wms[@]}"; do
     ((x >= 362 && y >= 274 && x + w <= 362 + 320 && y + h <= 274 + 170 && w >= 300 && h >= 120)) ||
       fail "${E2E_LABEL}the message's inside is at $x $y ${w}x$h, 320x170 outside at 362 274"
   fi
+  # The window draws its own frame, its caption bar and border in the same
+  # colours under every manager. Managers that follow the Motif hints put no
+  # frame of theirs around it; twm, which reads no Motif hints and by its
+  # system configuration decorates transient windows, frames it all the same.
+  if [[ $wm != twm ]]; then
+    own_frame_only() { [[ $(geometry "$(toplevel "$info")") == "362 274 320 170" ]]; }
+    wait_until 5 own_frame_only || fail "${E2E_LABEL}the message's frame lies at $(geometry "$(toplevel "$info")")"
+  fi
+  read -r x y w h < <(geometry "$info")
+  expect_pixel "${E2E_LABEL}caption bar" $((x + w - 30)) $((y + 5)) 10,36,106
+  expect_pixel "${E2E_LABEL}border" $((x + 1)) $((y + h / 2)) 212,208,200
+  caption_text=$(count_pixels 80 16 $((x + 3)) $((y + 3)) 'r > 200 && g > 200 && b > 200')
+  ((caption_text > 20)) || fail "${E2E_LABEL}no caption in the caption bar ($caption_text white pixels)"
   if xprop -id "$info" _NET_WM_ALLOWED_ACTIONS | grep -q '_NET_WM_ACTION_MAXIMIZE'; then
     fail "${E2E_LABEL}the message can be maximised: $(xprop -id "$info" _NET_WM_ALLOWED_ACTIONS)"
   fi
@@ -191,7 +205,7 @@ for wm in "${wms[@]}"; do
   # Shown for a whole second on end: the minimise has been done and undone by then.
   E2E_STEADY_SINCE=
   wait_until 5 steady 1 shown_not_hidden || fail "${E2E_LABEL}the key step's message stayed minimised"
-  wait_focus "$info" || fail "${E2E_LABEL}the message lost the focus"
+  wait_focus "$info" || fail "${E2E_LABEL}the message lost the focus (focus on $(xdotool getwindowfocus) $(xdotool getwindowfocus getwindowname 2>&1), message $info $(xprop -id "$info" _NET_WM_STATE WM_STATE | tr "\n" " "))"
 
   note "$wm: the key hint in front, then the keys back on the message"
   # Where the manager binds no Alt+F4 (twm), the program saw those keys as
@@ -201,10 +215,12 @@ for wm in "${wms[@]}"; do
   hint=$(wait_window '^Instruction$' 10) || fail "${E2E_LABEL}no key hint after two wrong keys"
   override_redirect "$hint" || fail "${E2E_LABEL}the window manager manages the key hint"
   in_front "$hint" "$info" || fail "${E2E_LABEL}the key hint opened behind the message"
-  wait_window_gone '^Instruction$' 20 1 || fail "${E2E_LABEL}the key hint did not go away"
-  wait_focus "$info" || fail "${E2E_LABEL}the keys did not come back to the message after the hint"
+  # The keys are back on the message as the hint goes: the key typed at
+  # once is not lost, and the release queued behind the hint's key does not
+  # bring it back.
+  wait_window_gone '^Instruction$' 20 || fail "${E2E_LABEL}the key hint did not go away"
   xdotool key a
-  wait_window_gone '^Key step$' 5 || fail "${E2E_LABEL}the expected key did not end the step"
+  wait_window_gone '^Key step$' 5 || fail "${E2E_LABEL}the key typed as the hint went was lost"
 
   note "$wm: the Confirm dialog in front of the message"
   info=$(wait_window '^Last$' 30) || fail "${E2E_LABEL}no message at frame 6"

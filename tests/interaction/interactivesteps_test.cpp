@@ -255,6 +255,29 @@ TEST(ClickStep, AClickOnTheSpotDuringTheFlashIsAHit)
     EXPECT_EQ(rig.desktop.beeps, 2);  // and no beep for the hit
 }
 
+TEST(ClickStep, AWrongClickDuringTheFlashIsDropped)
+{
+    // Judged as a miss, it would flash again at once, and every click the
+    // viewer made while waiting for the flash to end would be one more.
+    Rig rig;
+    const Point wrong{kSpot.x + 100, kSpot.y};
+    rig.click(wrong);
+    rig.click(wrong);
+    rig.steps.checkClick(rig.frame);
+    rig.click(wrong);
+    rig.desktop.at(rig.desktop.nowMs + 200, [&] { rig.click(wrong); });
+    rig.desktop.at(rig.desktop.nowMs + 1200, [&] { rig.click(wrong); });
+    rig.steps.checkClick(rig.frame);
+    ASSERT_EQ(rig.view.count("draw Click 487,369"), 3);
+    const int missesAfterFlash = rig.steps.clickMisses();
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.view.count("draw Click 487,369"), 3);
+    EXPECT_EQ(rig.desktop.beeps, 2);
+    EXPECT_EQ(rig.steps.clickMisses(), missesAfterFlash);
+    EXPECT_FALSE(rig.steps.pendingClick());
+    EXPECT_TRUE(rig.view.info);
+}
+
 TEST(ClickStep, TwoMouseDownsBeforeOnePassAreOneBeepedMiss)
 {
     // Only the last point is evaluated; the count is 2 then, still a plain beep.
@@ -401,6 +424,23 @@ TEST(ClickStep, NothingWithoutAFrameScript)
     EXPECT_EQ(rig.desktop.pumps, 0);
 }
 
+enum class Handler { PlayerPress, InfoPress, Release };
+
+// What reaches the handlers when a key is typed: a key with a character gives
+// its press and its release, a key without one only the release; a key
+// code of 0 leaves the release out.
+void typeInto(Rig& rig, Handler press, char character, int vk)
+{
+    if (character) {
+        if (press == Handler::PlayerPress)
+            rig.steps.playerKeyTyped(character);
+        else
+            rig.steps.messageKeyTyped(character);
+    }
+    if (vk)
+        rig.steps.keyReleased(vk);
+}
+
 // --- the flash and the key hint in virtual time -------------------------------------
 
 TEST(FlashClickHint, ThreeWritesWipedTwiceInFourHalfSeconds)
@@ -429,7 +469,7 @@ TEST(FlashClickHint, HandlesMessagesOnlyAfterEachWrite)
     EXPECT_EQ(handledAt, (std::vector<double>{0, 0, 0, 1000}));
 }
 
-TEST(ShowKeyHint, ShownForExactlyThreeSecondsAfterOnePassOfMessages)
+TEST(ShowKeyHint, ShownForExactlyThreeSecondsBetweenTwoPassesOfMessages)
 {
     Rig rig;
     rig.desktop.nowMs = 50;
@@ -438,31 +478,105 @@ TEST(ShowKeyHint, ShownForExactlyThreeSecondsAfterOnePassOfMessages)
         handledAt.push_back(rig.desktop.nowMs);
         EXPECT_EQ(rig.view.hintsOpen, 1);  // the window is up before messages run
     });
-    rig.desktop.at(100, [&] { handledAt.push_back(rig.desktop.nowMs); });
+    rig.desktop.at(100, [&] {
+        handledAt.push_back(rig.desktop.nowMs);
+        EXPECT_EQ(rig.view.hintsOpen, 0);  // gone before what queued up is handled
+        EXPECT_TRUE(rig.steps.hintShown());
+    });
     rig.steps.showKeyHint("A");
     const std::vector<RecordingView::Entry> expected{{"hint Press \"A\".", 50}, {"closeHint", 3050}};
     EXPECT_EQ(rig.view.log, expected);
     EXPECT_EQ(rig.desktop.sleeps, (std::vector<std::int32_t>{3000}));
-    EXPECT_EQ(handledAt, (std::vector<double>{50}));  // nothing is handled during the wait
+    EXPECT_EQ(handledAt, (std::vector<double>{50, 3050}));  // nothing is handled during the wait
+    EXPECT_FALSE(rig.steps.hintShown());
 }
 
-TEST(ShowKeyHint, QueuedReleaseShowsTheHintAgainInsideTheFirst)
+// What the viewer does while the key hint blocks, typed into either window
+// while the key step waits for A after two misses; the third wrong key brings
+// the hint at 100 ms and the input below arrives during its wait.
+struct DuringHintCase {
+    const char* name;
+    std::function<void(Rig&)> input;
+    bool stepEnded;
+    bool messageClosed;
+};
+
+class DuringKeyHint : public ::testing::TestWithParam<DuringHintCase> {};
+
+TEST_P(DuringKeyHint, IsNoFurtherMissAndTheExpectedKeyStillEndsTheStep)
+{
+    const DuringHintCase& c = GetParam();
+    Rig rig({"Mouse KeyCode=65 X=0400 Y=0300"});
+    rig.missKeys(2);
+    rig.desktop.at(100, [&] { rig.steps.playerKeyTyped('b'); });
+    // The release of the wrong key and the input under test queue up behind the hint.
+    rig.desktop.at(200, [&] { rig.steps.keyReleased(66); });
+    rig.desktop.at(1000, [&] { c.input(rig); });
+    rig.desktop.at(3200, [&] { EXPECT_FALSE(rig.steps.hintShown()); });
+    rig.desktop.at(20000, [&] { rig.desktop.requestTerminate(); });
+    rig.steps.waitForKey(rig.frame);
+    EXPECT_EQ(rig.view.hints().size(), 1u) << "the hint came back";
+    EXPECT_EQ(rig.desktop.nowMs, c.stepEnded ? 3100 : 20000);
+    EXPECT_EQ(rig.steps.waitingForKey(), !c.stepEnded);
+    EXPECT_EQ(rig.steps.keyMisses(), c.stepEnded ? 0 : 3);
+    EXPECT_EQ(rig.view.info, !c.messageClosed);
+    EXPECT_EQ(rig.desktop.beeps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DuringKeyHint,
+    ::testing::Values(
+        DuringHintCase{"WrongKeysOnThePlayerWindow", [](Rig& r) { typeInto(r, Handler::PlayerPress, 'x', 88); typeInto(r, Handler::PlayerPress, 'y', 89); }, false, false},
+        DuringHintCase{"WrongKeysOnTheMessage", [](Rig& r) { typeInto(r, Handler::InfoPress, 'x', 88); typeInto(r, Handler::InfoPress, 'y', 89); }, false, false},
+        DuringHintCase{"ArrowKeys", [](Rig& r) { for (int i = 0; i < 3; ++i) r.steps.keyReleased(37); }, false, false},
+        DuringHintCase{"ExpectedKeyOnThePlayerWindow", [](Rig& r) { typeInto(r, Handler::PlayerPress, 'a', 65); }, true, false},
+        DuringHintCase{"ExpectedKeyOnTheMessage", [](Rig& r) { typeInto(r, Handler::InfoPress, 'x', 88); typeInto(r, Handler::InfoPress, 'a', 65); }, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShowKeyHint, ClicksMadeDuringTheHintCountOnlyAsAHit)
+{
+    for (bool onTheSpot : {false, true}) {
+        SCOPED_TRACE(onTheSpot ? "on the spot" : "elsewhere");
+        Rig rig({"Mouse KeyCode=65 X=0400 Y=0300"});
+        rig.lookUpKey(65);
+        rig.missKeys(2);
+        rig.desktop.at(500, [&] { rig.click(onTheSpot ? kSpot : Point{10, 10}); });
+        rig.steps.messageKeyTyped('b');
+        ASSERT_EQ(rig.view.hints().size(), 1u);
+        EXPECT_EQ(rig.steps.clickMisses(), 0);
+        rig.steps.checkClick(rig.frame);
+        EXPECT_FALSE(rig.steps.pendingClick());
+        EXPECT_EQ(rig.view.info, !onTheSpot);
+        EXPECT_EQ(rig.steps.clickMisses(), 0);
+        EXPECT_EQ(rig.desktop.beeps, 0);
+        EXPECT_EQ(rig.view.count("draw Click 487,369"), 0);
+
+        // Once the hint is gone, clicks count again.
+        if (!onTheSpot) {
+            rig.click({10, 10});
+            rig.steps.checkClick(rig.frame);
+            EXPECT_EQ(rig.desktop.beeps, 1);
+            EXPECT_EQ(rig.steps.clickMisses(), 2);
+        }
+    }
+}
+
+TEST(ShowKeyHint, KeysCountAgainOnceTheHintIsGone)
 {
     Rig rig({"KeyCode=65"});
     rig.missKeys(2);
-    rig.inKeyWait(65, [&] {
-        rig.desktop.post([&] { rig.steps.keyReleased(66); });  // already queued
-        rig.steps.playerKeyTyped('b');
-    });
+    rig.desktop.at(100, [&] { rig.steps.playerKeyTyped('b'); });
+    rig.desktop.at(150, [&] { rig.steps.keyReleased(66); });
+    rig.desktop.at(1000, [&] { typeInto(rig, Handler::PlayerPress, 'c', 67); });
+    rig.desktop.at(5000, [&] { rig.steps.playerKeyTyped('d'); });
+    rig.desktop.at(20000, [&] { typeInto(rig, Handler::PlayerPress, 'a', 65); });
+    rig.steps.waitForKey(rig.frame);
     const std::vector<RecordingView::Entry> expected{
-        {"hint Press \"A\".", 0}, {"hint Press \"A\".", 0}, {"closeHint", 3000}, {"closeHint", 6000}};
+        {"hint Press \"A\".", 100}, {"closeHint", 3100}, {"hint Press \"A\".", 5000}, {"closeHint", 8000}};
     EXPECT_EQ(rig.view.log, expected);
-    EXPECT_EQ(rig.steps.keyMisses(), 4);
 }
 
 // --- the four key handlers, one case at a time -----------------------------------------
-
-enum class Handler { PlayerPress, InfoPress, Release };
 
 struct KeyCase {
     const char* name;
@@ -562,19 +676,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the key step with keys arriving while it waits -----------------------------------
 
-// What reaches the handlers when a key is typed: a key with a character gives
-// its press and its release, a key without one only the release.
-void typeInto(Rig& rig, Handler press, char character, int vk)
-{
-    if (character) {
-        if (press == Handler::PlayerPress)
-            rig.steps.playerKeyTyped(character);
-        else
-            rig.steps.messageKeyTyped(character);
-    }
-    rig.steps.keyReleased(vk);
-}
-
 TEST(KeyStep, WrongCharacterKeyCountsTwiceSoTheSecondShowsTheHint)
 {
     for (Handler window : {Handler::PlayerPress, Handler::InfoPress}) {
@@ -586,13 +687,15 @@ TEST(KeyStep, WrongCharacterKeyCountsTwiceSoTheSecondShowsTheHint)
             hintsAfterKey.push_back(rig.view.hints().size());
         });
         rig.desktop.at(200, [&] {
-            typeInto(rig, window, 'c', 67);
+            typeInto(rig, window, 'c', 0);
             hintsAfterKey.push_back(rig.view.hints().size());
         });
+        // Its release comes while the hint is up.
+        rig.desktop.at(250, [&] { rig.steps.keyReleased(67); });
         rig.desktop.at(10000, [&] { typeInto(rig, window, 'a', 65); });
         rig.steps.waitForKey(rig.frame);
-        // The second key's press is the third miss: its hint, then its release another.
-        EXPECT_EQ(hintsAfterKey, (std::vector<std::size_t>{0, 2}));
+        // The second key's press is the third miss: its hint, and its release no other.
+        EXPECT_EQ(hintsAfterKey, (std::vector<std::size_t>{0, 1}));
         EXPECT_EQ(rig.view.log[0], (RecordingView::Entry{"hint Press \"A\".", 200}));
         EXPECT_FALSE(rig.steps.waitingForKey());
         EXPECT_EQ(rig.steps.keyMisses(), 0);

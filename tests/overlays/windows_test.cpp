@@ -7,6 +7,7 @@
 #include "overlays/picturewindow.h"
 #include "overlays/shape.h"
 #include "overlays/systemcolors.h"
+#include "overlays/windowframe.h"
 #include "base/errors.h"
 #include "tests/support/widgettest.h"
 
@@ -392,3 +393,24 @@ TEST(toQRegion, HoldsThePixelsOfTheRunsInBands)
 
 } // namespace
 } // namespace pladeno
+
+namespace {
+
+TEST(InfoFrame, ClientAreaInsideTheCaptionBarAndBorder)
+{
+    using namespace pladeno;
+    EXPECT_EQ(infoClientArea({225, 142}), QRect(3, 22, 219, 117));
+    EXPECT_EQ(infoOuterSize({219, 117}), QSize(225, 142));
+    EXPECT_EQ(infoClientSize(infoOuterSize({300, 40})), QSize(300, 40));
+    EXPECT_EQ(infoCaptionBar({225, 142}), QRect(0, 0, 225, 22));
+    EXPECT_EQ(infoCaptionFill({225, 142}), QRect(3, 3, 219, 19));
+    // Smaller than the frame: empty, never negative.
+    for (QSize outer : {QSize(0, 0), QSize(4, 10), QSize(100, 5)}) {
+        EXPECT_TRUE(infoClientArea(outer).isEmpty());
+        EXPECT_GE(infoClientArea(outer).width(), 0);
+        EXPECT_GE(infoCaptionFill(outer).width(), 0);
+        EXPECT_GE(infoCaptionFill(outer).height(), 0);
+    }
+}
+
+} // namespace

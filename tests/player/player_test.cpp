@@ -95,8 +95,10 @@ public:
     bool timer = false;
     Size covered;
     std::vector<std::string> notices;
+    std::vector<Size> shownSizes;
 
     void coverScreen(Size s) override { covered = s; }
+    void setShownSize(Size shown) override { shownSizes.push_back(shown); }
     void drawFrame(const QImage& frame, Point at) override
     {
         drawn.push_back(static_cast<std::int32_t>(frame.pixel(0, 0) & 0xFFFFFF));
@@ -124,12 +126,20 @@ public:
     // The key a key step waits for: typing it ends that step and nothing else.
     char expectedKey = 0;
 
+    std::function<void(const FrameContext&)> onCarryAnnotation;
+
     void showAnnotation(const FrameContext& frame) override
     {
         log.push_back("show " + std::to_string(frame.frame));
         contexts.push_back(frame);
         if (onShowAnnotation)
             onShowAnnotation(frame);
+    }
+    void carryAnnotation(const FrameContext& frame) override
+    {
+        log.push_back("carry " + std::to_string(frame.frame));
+        if (onCarryAnnotation)
+            onCarryAnnotation(frame);
     }
     void waitForKey(const FrameContext& frame) override
     {
@@ -354,6 +364,98 @@ TEST_F(PlayerLoop, EndsAfterTheLastFrameTheFileHoldsWhenTheHeaderCountsMore)
     guarded(d, [&] { p.promptToStart(); });
     EXPECT_EQ(d.errors, std::vector<std::string>{"Failed to decompress AVI frame"});
     EXPECT_FALSE(d.terminateRequested);
+}
+
+TEST_F(PlayerLoop, StartFrameTakesTheEarlierFramesOnUnseenThenPlaysFromThere)
+{
+    make(folder);
+    player->setStartFrame(3);
+    player->setUp();
+    EXPECT_EQ(screen.drawn, std::vector<std::int32_t>{3});  // before the prompt too
+    EXPECT_TRUE(steps.log.empty());
+
+    desktop.answers = {Answer::Ok};
+    desktop.sleeps.clear();
+    promptTick();
+    EXPECT_EQ(screen.drawn, (std::vector<std::int32_t>{3, 3, 4}));
+    EXPECT_EQ(desktop.sleeps, (std::vector<std::int32_t>{100, 100}));  // no period for frames not shown
+    EXPECT_EQ(steps.log, (std::vector<std::string>{"carry 0", "carry 1", "carry 2", "hideArrow", "show 3", "clear",
+                                                   "hideArrow", "show 4", "clear"}));
+    EXPECT_EQ(desktop.launcherStarts, 1);
+}
+
+TEST_F(PlayerLoop, AFailureInAFrameNotShownStopsThereAndSpaceGoesOnFromIt)
+{
+    make(folder);
+    player->setStartFrame(4);
+    player->setUp();
+    steps.onCarryAnnotation = [](const FrameContext& frame) {
+        if (frame.frame == 1)
+            throw Error("'x' is not a valid integer value");
+    };
+    desktop.answers = {Answer::Ok};
+    promptTick();
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{"'x' is not a valid integer value"});
+    EXPECT_EQ(player->frameIndex(), 1);
+
+    // Played as they come from there, each shown; none is taken on unseen again.
+    steps.log.clear();
+    steps.onCarryAnnotation = nullptr;
+    player->keyTyped(' ');
+    EXPECT_EQ(steps.count("carry 1") + steps.count("carry 2") + steps.count("carry 3"), 0);
+    EXPECT_EQ(steps.count("show 1"), 1);
+    EXPECT_EQ(steps.count("show 4"), 1);
+}
+
+TEST(FitVideo, ScalesDownWithTheAspectOnlyWhatDoesNotFit)
+{
+    struct Case {
+        Size screen, video, shown;
+    } cases[] = {
+        {{1366, 768}, {1920, 1080}, {1365, 768}},
+        {{1024, 768}, {1920, 1080}, {1024, 576}},
+        {{1280, 1024}, {1280, 1600}, {819, 1024}},
+        {{1920, 1080}, {1920, 1080}, {1920, 1080}},
+        {{1024, 768}, {800, 600}, {800, 600}},
+    };
+    for (const Case& c : cases) {
+        const FittedVideo fitted = fitVideo(c.screen, c.video);
+        EXPECT_EQ(fitted.shown, c.shown) << c.video.width << "x" << c.video.height;
+        EXPECT_LE(fitted.shown.width, c.screen.width);
+        EXPECT_LE(fitted.shown.height, c.screen.height);
+    }
+    EXPECT_EQ(fitVideo({1024, 768}, {800, 600}).scale, 1.0);
+    EXPECT_DOUBLE_EQ(fitVideo({1024, 768}, {2048, 1000}).scale, 0.5);
+}
+
+TEST_F(PlayerLoop, FitScalesTheVideoAndEveryRecordedPosition)
+{
+    // An 2048x1536 video on the 1024x768 screen: half size, from the corner.
+    video().info.rcFrame = {0, 0, 2048, 1536};
+    writeScript("Mouse X=0400 Y=0300\r\n");
+    make(folder);
+    player->setFit(true);
+    player->setUp();
+    EXPECT_EQ(screen.shownSizes, (std::vector<Size>{{1024, 768}}));
+    EXPECT_EQ(player->videoOrigin(), (Point{0, 0}));
+    EXPECT_EQ(player->videoScale(), 0.5);
+    desktop.answers = {Answer::Ok};
+    promptTick();
+    ASSERT_FALSE(steps.contexts.empty());
+    EXPECT_EQ(steps.contexts[0].videoScale, 0.5);
+    EXPECT_EQ(steps.contexts[0].onScreen({400, 300}), (Point{200, 150}));
+    // The end-of-frame pointer move goes to the scaled place.
+    EXPECT_EQ(desktop.cursor, (Point{200, 150}));
+
+    // A video that fits is shown as without the option.
+    PlayState otherState;
+    FakeOpener otherOpener;
+    RecordingScreen otherScreen;
+    Player fitting(otherState, desktop, otherScreen, steps, otherOpener, pointer, folder);
+    fitting.setFit(true);
+    fitting.setUp();
+    EXPECT_EQ(otherScreen.shownSizes, (std::vector<Size>{Size{}}));
+    EXPECT_EQ(fitting.videoOrigin(), (Point{112, 84}));
 }
 
 TEST_F(PlayerLoop, CancelAtThePromptStartsTheLauncherAndPlaysNothing)
