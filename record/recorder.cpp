@@ -196,10 +196,8 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
     RecordingTimeline timeline(options.fps);
     StatusLine status(!options.quiet && ::isatty(STDERR_FILENO), !options.quiet);
     const std::size_t pictureBytes = std::size_t(grab.stride()) * std::size_t(area.height);
-    PicturePool pictures(pictureBytes);
-    // Black until the first capture; the zeros are let go at once, not held
-    // for the whole recording.
-    PicturePool::Picture picture = pictures.copyOf(std::vector<std::uint8_t>(pictureBytes).data());
+    // Black until the first capture.
+    Picture picture = blackPicture(pictureBytes);
     // Up to about 128 MB of pictures, at least two and at most two seconds.
     const std::size_t maxQueued = std::clamp<std::size_t>((std::size_t(128) << 20) / std::max<std::size_t>(pictureBytes, 1),
                                                           2, std::size_t(2 * options.fps));
@@ -256,7 +254,7 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
         }
         if (stopped || g_stopSignal || serverGone)
             break;
-        const std::uint8_t* shot = nullptr;
+        Picture shot;
         try {
             shot = grab.grab();
         } catch (const Error&) {
@@ -270,7 +268,7 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
         bool used = false;
         emit(timeline.capture(t, pointer, &used));
         if (used)
-            picture = pictures.copyOf(shot);
+            picture = std::move(shot);
         next = timeline.frameAt(t) + 1;
         status.show(t, timeline.closedFrames(), timeline.repeatedFrames());
     }
