@@ -51,6 +51,9 @@ struct AviWriter::Private {
     // ZMBV is encoded here, straight from the caller's picture; the other
     // codecs go through FFmpeg's encoder and its frame.
     std::unique_ptr<ZmbvEncoder> zmbv;
+    // The picture the encoder compares the next one with, when the caller
+    // let it be held.
+    std::shared_ptr<const std::uint8_t> held;
     AVRational frameTime{1, 1};
     SwsContext* convert = nullptr;
     bool headerWritten = false;
@@ -107,6 +110,7 @@ struct AviWriter::Private {
     void cutBack()
     {
         broken = true;
+        held.reset();
         if (output && output->pb)
             avio_closep(&output->pb);
         if (countFile < 0)
@@ -121,9 +125,9 @@ struct AviWriter::Private {
         countFile = -1;
     }
 
-    void writeZmbv(const std::uint8_t* bgr0, int stride, std::int64_t index)
+    void writeZmbv(const std::uint8_t* bgr0, int stride, std::int64_t index, ZmbvEncoder::Previous previous)
     {
-        if (!zmbv->encode(bgr0, stride))
+        if (!zmbv->encode(bgr0, stride, previous))
             throw Error("Cannot encode the video: out of memory");
         // The muxer writes the bytes out before it returns: no copy is made.
         packet->data = const_cast<std::uint8_t*>(zmbv->packet());
@@ -298,17 +302,36 @@ AviWriter::~AviWriter()
     }
 }
 
+void AviWriter::writeFrame(std::shared_ptr<const std::uint8_t> bgr0, int stride, std::int64_t index)
+{
+    if (!d->zmbv) {
+        writeFrame(bgr0.get(), stride, index);
+        return;
+    }
+    if (d->broken)
+        throw Error("Cannot write " + d->path + ": an earlier write failed");
+    try {
+        d->writeZmbv(bgr0.get(), stride, index, ZmbvEncoder::Previous::KeptByCaller);
+    } catch (const Error&) {
+        d->cutBack();
+        throw;
+    }
+    d->held = std::move(bgr0);
+    ++d->written;
+}
+
 void AviWriter::writeFrame(const std::uint8_t* bgr0, int stride, std::int64_t index)
 {
     if (d->broken)
         throw Error("Cannot write " + d->path + ": an earlier write failed");
     if (d->zmbv) {
         try {
-            d->writeZmbv(bgr0, stride, index);
+            d->writeZmbv(bgr0, stride, index, ZmbvEncoder::Previous::Copied);
         } catch (const Error&) {
             d->cutBack();
             throw;
         }
+        d->held.reset();
         ++d->written;
         return;
     }
@@ -341,6 +364,7 @@ void AviWriter::finish()
     if (d->broken)
         throw Error("Cannot finish " + d->path + ": an earlier write failed");
     d->finished = true;
+    d->held.reset();
     try {
         if (d->encoder) {
             avcodec_send_frame(d->encoder, nullptr);

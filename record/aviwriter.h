@@ -35,6 +35,11 @@ public:
     // written again with its own index. Throws Error naming the file and the
     // reason when the frame cannot be written whole.
     void writeFrame(const std::uint8_t* bgr0, int stride, std::int64_t index);
+    // The same from a picture that nobody changes while it is held: the
+    // writer holds it until the next frame is written or the file is
+    // finished, and compares the next frame with it instead of with a copy
+    // of its own (ZMBV; the other codecs let go of it at once).
+    void writeFrame(std::shared_ptr<const std::uint8_t> bgr0, int stride, std::int64_t index);
     // Ends the stream, writes the index and closes the file. Throws Error
     // naming the file and the reason, the file then cut back as above.
     void finish();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 #include <system_error>
 
 namespace pladeno {
@@ -66,23 +68,13 @@ void TextFile::close()
         fail(errno);
 }
 
-PicturePool::Picture PicturePool::copyOf(const std::uint8_t* data)
+Picture blackPicture(std::size_t bytes)
 {
-    std::unique_ptr<std::vector<std::uint8_t>> buffer;
-    {
-        std::lock_guard lock(mutex_);
-        if (!spare_.empty()) {
-            buffer = std::move(spare_.back());
-            spare_.pop_back();
-        }
-    }
-    if (!buffer)
-        buffer = std::make_unique<std::vector<std::uint8_t>>(bytes_);
-    std::copy(data, data + bytes_, buffer->begin());
-    return Picture(buffer.release(), [this](const std::vector<std::uint8_t>* done) {
-        std::lock_guard lock(mutex_);
-        spare_.emplace_back(const_cast<std::vector<std::uint8_t>*>(done));
-    });
+    // calloc() hands a large block over as fresh pages, known to be zero.
+    auto* zeros = static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(bytes, 1), 1));
+    if (!zeros)
+        throw std::bad_alloc();
+    return Picture(zeros, [](const std::uint8_t* p) { std::free(const_cast<std::uint8_t*>(p)); });
 }
 
 FrameWriter::FrameWriter(AviWriter& video, TextFile& script, int stride, std::size_t maxQueued)
@@ -100,7 +92,7 @@ FrameWriter::~FrameWriter()
     thread_.join();
 }
 
-void FrameWriter::push(std::string scriptLine, PicturePool::Picture picture, std::int64_t index)
+void FrameWriter::push(std::string scriptLine, Picture picture, std::int64_t index)
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return queue_.size() < maxQueued_ || failure_; });
@@ -133,7 +125,7 @@ void FrameWriter::run()
         const std::uint64_t scriptBefore = script_.size();
         try {
             script_.write(job.scriptLine);
-            video_.writeFrame(job.picture->data(), stride_, job.index);
+            video_.writeFrame(std::move(job.picture), stride_, job.index);
         } catch (...) {
             failed = std::current_exception();
             // The frame did not reach the video: neither may its line stay.
@@ -142,7 +134,7 @@ void FrameWriter::run()
             } catch (const Error&) {
             }
         }
-        job.picture.reset(); // back to the pool before the capture needs it
+        job.picture.reset(); // back to the grabber before the capture needs it
         lock.lock();
         writing_ = false;
         if (failed) {

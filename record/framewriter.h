@@ -1,18 +1,22 @@
 // The recorder's writer thread: closed frames go to the frame script and the
 // video off the capture thread, so that encoding and the disk never hold up
-// the next capture. Pictures come from a pool so that a steady recording
-// allocates none.
+// the next capture. Pictures are the grabber's own buffers, taken by
+// reference: no picture is copied on its way to the encoder.
 //
 // The hand-over:
 // - One thread (the capture thread) makes the FrameWriter, calls push() and
 //   finish() and destroys it. The writer thread alone touches the AviWriter
 //   and the TextFile from construction until finish() returns or throws;
 //   after that the capture thread may use them again (to finish and close).
-// - A Picture is shared and never changes once made: the capture thread may
-//   hand the same one to several frames (a frame repeated for a late period)
-//   and keep holding it. Its buffer goes back to its pool when the last
-//   holder drops it, on either thread, so the pool outlives every picture it
-//   made, including those still queued in a FrameWriter.
+// - A Picture is shared and its bytes never change while anyone holds it:
+//   the capture thread may hand the same one to several frames (a frame
+//   repeated for a late period) and keep holding it. The writer lets go of
+//   each one once its frame is written, except that the AviWriter keeps the
+//   last one written until the next is written or the video is finished
+//   (the next frame is compared with it). Its memory goes back to what made
+//   it (the grabber's buffers) when the last holder drops it, on either
+//   thread, so what made it outlives every picture it made, including those
+//   still queued in a FrameWriter and the one the AviWriter keeps.
 // - At most `maxQueued` frames wait; push() blocks while that many do.
 // - The first write that fails stops the writer and drops what is queued;
 //   the next push() or finish() throws that failure. The script then holds a
@@ -64,21 +68,12 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// Buffers of one size for captured pictures, reused once their pictures are
-// dropped. Safe to use from several threads.
-class PicturePool {
-public:
-    using Picture = std::shared_ptr<const std::vector<std::uint8_t>>;
-    explicit PicturePool(std::size_t bytes) : bytes_(bytes) {}
+// A captured picture: rows of the writer's stride from its first byte.
+using Picture = std::shared_ptr<const std::uint8_t>;
 
-    // A picture holding a copy of the pool's size in bytes from `data`.
-    Picture copyOf(const std::uint8_t* data);
-
-private:
-    std::size_t bytes_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> spare_;
-};
+// A black picture of `bytes`, whose memory is taken from the system only as
+// it is read (a large one reads as the system's one page of zeros).
+Picture blackPicture(std::size_t bytes);
 
 // Writes each frame's script line, then its picture, in the order pushed.
 class FrameWriter {
@@ -90,14 +85,14 @@ public:
     FrameWriter& operator=(const FrameWriter&) = delete;
 
     // Queues frame `index`; throws the writer's failure if it has failed.
-    void push(std::string scriptLine, PicturePool::Picture picture, std::int64_t index);
+    void push(std::string scriptLine, Picture picture, std::int64_t index);
     // Returns once every frame pushed is written; throws the writer's failure.
     void finish();
 
 private:
     struct Job {
         std::string scriptLine;
-        PicturePool::Picture picture;
+        Picture picture;
         std::int64_t index = 0;
     };
 

@@ -199,10 +199,8 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
     RecordingTimeline timeline(options.fps);
     StatusLine status(!options.quiet && ::isatty(STDERR_FILENO), !options.quiet, options.stopKey);
     const std::size_t pictureBytes = std::size_t(grab.stride()) * std::size_t(area.height);
-    PicturePool pictures(pictureBytes);
-    // Black until the first capture; the zeros are let go at once, not held
-    // for the whole recording.
-    PicturePool::Picture picture = pictures.copyOf(std::vector<std::uint8_t>(pictureBytes).data());
+    // Black until the first capture.
+    Picture picture = blackPicture(pictureBytes);
     std::int64_t pictureTime = 0;
     // Up to about 128 MB of pictures, at least two and at most two seconds.
     const std::size_t maxQueued = std::clamp<std::size_t>((std::size_t(128) << 20) / std::max<std::size_t>(pictureBytes, 1),
@@ -299,7 +297,7 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
         }
         if (stopped || g_stopSignal || serverGone)
             break;
-        const std::uint8_t* shot = nullptr;
+        Picture shot;
         try {
             shot = grab.grab();
         } catch (const Error&) {
@@ -315,8 +313,8 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
         if (used) {
             // A screen that did not change shares the picture before it:
             // the held frames cost nothing, and a still stretch shows.
-            if (std::memcmp(picture->data(), shot, pictureBytes) != 0)
-                picture = pictures.copyOf(shot);
+            if (std::memcmp(picture.get(), shot.get(), pictureBytes) != 0)
+                picture = std::move(shot);
             pictureTime = t;
         }
         next = timeline.frameAt(t) + 1;

@@ -52,15 +52,24 @@ ScreenGrab::~ScreenGrab()
     avformat_close_input(&input_);
 }
 
-const std::uint8_t* ScreenGrab::grab()
+std::shared_ptr<const std::uint8_t> ScreenGrab::grab()
 {
     av_packet_unref(packet_);
-    const int r = av_read_frame(input_, packet_);
+    int r = av_read_frame(input_, packet_);
+    // The grabber's packets are counted references to its buffers (shared
+    // memory with the X server, or the server's reply): the picture keeps
+    // its buffer out of the grabber's reuse for as long as it is held.
+    if (r >= 0)
+        r = av_packet_make_refcounted(packet_);
     if (r < 0)
         throw Error("Screen capture failed: " + ffmpegError(r));
     if (packet_->size < stride_ * height_)
         throw Error("Screen capture gave a short picture");
-    return packet_->data;
+    AVBufferRef* buffer = packet_->buf;
+    packet_->buf = nullptr;
+    const std::uint8_t* data = packet_->data;
+    av_packet_unref(packet_);
+    return {data, [buffer](const std::uint8_t*) mutable { av_buffer_unref(&buffer); }};
 }
 
 } // namespace pladeno

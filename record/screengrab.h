@@ -5,6 +5,7 @@
 #include "record/recordoptions.h"
 
 #include <cstdint>
+#include <memory>
 
 struct AVFormatContext;
 struct AVPacket;
@@ -22,9 +23,12 @@ public:
     ScreenGrab& operator=(const ScreenGrab&) = delete;
 
     // Takes a picture now: the area's rows, stride() bytes each, pixels as
-    // B, G, R and an unused byte. Valid until the next grab. Throws Error
-    // when the capture fails or comes back short.
-    const std::uint8_t* grab();
+    // B, G, R and an unused byte, in the grabber's own buffer, held by
+    // reference and not copied. Nothing writes to it while it is held; it
+    // goes back to the grabber for a later picture when the last holder lets
+    // go, on any thread, and must be let go before the ScreenGrab is
+    // destroyed. Throws Error when the capture fails or comes back short.
+    std::shared_ptr<const std::uint8_t> grab();
     int stride() const { return stride_; }
 
 private:

@@ -154,7 +154,7 @@ bool StepMaker::settled(const Held& h) const
     return true;
 }
 
-std::vector<MadeFrame> StepMaker::frame(const ClosedFrame& closed, PicturePool::Picture picture,
+std::vector<MadeFrame> StepMaker::frame(const ClosedFrame& closed, Picture picture,
                                         std::int64_t pictureTime)
 {
     latest_ = closed.index;

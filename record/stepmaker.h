@@ -41,7 +41,7 @@ struct MadeFrame {
     std::int64_t index = 0;
     Point position;
     int keyCode = 0;
-    PicturePool::Picture picture;
+    Picture picture;
     std::string stepFile;
 };
 
@@ -69,7 +69,7 @@ public:
 
     // A closed frame with its picture, taken at `pictureTime`. Returns the
     // frames that are now settled, in order.
-    std::vector<MadeFrame> frame(const ClosedFrame& frame, PicturePool::Picture picture, std::int64_t pictureTime);
+    std::vector<MadeFrame> frame(const ClosedFrame& frame, Picture picture, std::int64_t pictureTime);
 
     // How the recording was stopped: Ctrl+C in the recorder's terminal
     // leaves the keystroke and the click that focused the terminal behind.
@@ -94,7 +94,7 @@ public:
 private:
     struct Held {
         ClosedFrame frame;
-        PicturePool::Picture picture;
+        Picture picture;
         std::int64_t pictureTime = 0;
         std::optional<StepWords> words; // a run's, filled when it ends
         bool runKey = false;            // a key frame of a run of typed text
@@ -129,10 +129,10 @@ private:
     // whole text, all showing the picture from before its first key.
     bool runOpen_ = false;
     std::int64_t runLastT_ = 0;
-    PicturePool::Picture runPicture_;
+    Picture runPicture_;
     // The last frame given out: its picture for a gesture whose own frame
     // was taken after it, and for telling a still screen.
-    PicturePool::Picture lastPicture_;
+    Picture lastPicture_;
     Point lastPosition_;
     bool haveLast_ = false;
     int stillFrames_ = 0;

@@ -1,7 +1,8 @@
-// The recorder's writer thread and its picture pool: frames reach the script
-// and the video whole and in order however far the writer lags, a picture
-// shared by repeated frames stays intact until the last of them is written,
-// buffers come back for reuse, and a failed write ends the recording instead
+// The recorder's writer thread: frames reach the script and the video whole
+// and in order however far the writer lags, a picture shared by repeated
+// frames stays intact until the last of them is written, each picture (a
+// grabber's buffer) is let go once written but for the last, which the video
+// keeps until it is finished, and a failed write ends the recording instead
 // of hanging it.
 #include "base/errors.h"
 #include "record/aviwriter.h"
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +45,21 @@ std::vector<std::uint8_t> plain(int k)
     return bgr0;
 }
 
+// Picture k as a grabber lends it: counted in `held` while anyone holds it,
+// and scribbled over when let go, as a buffer the grabber reuses would be.
+Picture grabbed(int k, std::atomic<int>* held = nullptr)
+{
+    auto* bytes = new std::vector<std::uint8_t>(plain(k));
+    if (held)
+        ++*held;
+    return Picture(bytes->data(), [bytes, held](const std::uint8_t*) {
+        std::fill(bytes->begin(), bytes->end(), std::uint8_t(0xA5));
+        delete bytes;
+        if (held)
+            --*held;
+    });
+}
+
 std::string lineFor(int n)
 {
     return "frame " + std::to_string(n) + "\r\n";
@@ -58,20 +75,20 @@ TEST(FrameWriter, WritesEveryFrameInOrderAndKeepsSharedPicturesIntact)
 {
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.path().toStdString();
-    // Frame n shows picture pictureOf[n]; runs are frames repeated for late periods.
-    const std::vector<int> pictureOf = {0, 0, 1, 2, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8};
+    // Frame n shows picture pictureOf[n] (-1: black); runs are frames
+    // repeated for late periods.
+    const std::vector<int> pictureOf = {-1, -1, 0, 0, 1, 2, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8};
     std::string wantScript;
     {
         AviWriter video((folder / "1.avi").string(), kWidth, kHeight, 10, 1, "zmbv");
         TextFile script(folder / "1.dat");
-        PicturePool pool(kBytes);
         {
             // A queue of two: the capture side keeps catching up with the writer.
             FrameWriter writer(video, script, kWidth * 4, 2);
-            PicturePool::Picture picture;
+            Picture picture;
             for (std::size_t n = 0; n < pictureOf.size(); ++n) {
                 if (n == 0 || pictureOf[n] != pictureOf[n - 1])
-                    picture = pool.copyOf(plain(pictureOf[n]).data());
+                    picture = pictureOf[n] < 0 ? blackPicture(kBytes) : grabbed(pictureOf[n]);
                 writer.push(lineFor(int(n)), picture, std::int64_t(n));
                 wantScript += lineFor(int(n));
             }
@@ -86,7 +103,7 @@ TEST(FrameWriter, WritesEveryFrameInOrderAndKeepsSharedPicturesIntact)
     for (std::size_t n = 0; n < pictureOf.size(); ++n) {
         const QImage* image = video->frame(std::int64_t(n));
         ASSERT_NE(image, nullptr) << n;
-        const std::vector<std::uint8_t> want = plain(pictureOf[n]);
+        const std::vector<std::uint8_t> want = pictureOf[n] < 0 ? std::vector<std::uint8_t>(kBytes) : plain(pictureOf[n]);
         EXPECT_EQ(image->pixel(kWidth - 1, kHeight - 1), qRgb(want[2], want[1], want[0])) << "frame " << n;
     }
 }
@@ -99,9 +116,8 @@ TEST(FrameWriter, DestroyedUnfinishedStopsAfterAPrefixOfTheFrames)
     {
         AviWriter video((folder / "1.avi").string(), kWidth, kHeight, 10, 1, "zmbv");
         TextFile script(folder / "1.dat");
-        PicturePool pool(kBytes);
         FrameWriter writer(video, script, kWidth * 4, 8);
-        const PicturePool::Picture picture = pool.copyOf(plain(1).data());
+        const Picture picture = grabbed(1);
         for (int n = 0; n < 8; ++n) {
             writer.push(lineFor(n), picture, n);
             all += lineFor(n);
@@ -119,9 +135,8 @@ TEST(FrameWriter, AFailedWriteEndsTheRecordingAtTheNextCall)
     const std::filesystem::path folder = dir.path().toStdString();
     AviWriter video((folder / "1.avi").string(), kWidth, kHeight, 10, 1, "zmbv");
     TextFile script("/dev/full");
-    PicturePool pool(kBytes);
     FrameWriter writer(video, script, kWidth * 4, 1);
-    const PicturePool::Picture picture = pool.copyOf(plain(0).data());
+    const Picture picture = grabbed(0);
     // The failure surfaces in a push once the writer has met it, or at the
     // latest in finish(); every call after it fails the same way.
     std::string failure;
@@ -189,13 +204,12 @@ TEST_P(FullDisk, KeepsAsManyScriptLinesAsFrames)
         // is likely.
         AviWriter video((folder / "1.avi").string(), kWidth, kHeight, 10, 1, "rawvideo");
         TextFile script(folder / "1.dat");
-        PicturePool pool(kBytes);
         const auto header = std::filesystem::file_size(folder / "1.avi");
         FileSizeLimit full(rlim_t(header + c.roomAfterHeader));
         FrameWriter writer(video, script, kWidth * 4, 4);
         try {
             for (int n = 0; n < 1000; ++n)
-                writer.push(lineOf(n), pool.copyOf(plain(n % 10).data()), n);
+                writer.push(lineOf(n), grabbed(n % 10), n);
             writer.finish();
         } catch (const Error& error) {
             failure = error.what();
@@ -234,21 +248,51 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskCase{"ScriptFillsFirst", 2000, 12 * 392, "1.dat"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PicturePool, ReusesABufferOnlyOnceItsLastPictureIsDropped)
+struct LettingGoCase {
+    const char* codec;
+    int heldAfterTheLastWrite; // the video compares the next frame with it
+};
+
+class LettingGo : public ::testing::TestWithParam<LettingGoCase> {};
+
+// However far the writer lags, what it holds once the frames are written is
+// at most the picture the video compares the next frame with, and nothing
+// once the video is finished: the grabber gets its buffers back.
+TEST_P(LettingGo, EachPictureIsLetGoOnceWritten)
 {
-    PicturePool pool(kBytes);
-    PicturePool::Picture first = pool.copyOf(plain(1).data());
-    const std::uint8_t* buffer = first->data();
-    PicturePool::Picture repeat = first;
-    first.reset();
-    const PicturePool::Picture second = pool.copyOf(plain(2).data());
-    EXPECT_NE(second->data(), buffer) << "a buffer still held by a frame was handed out again";
-    EXPECT_EQ(*repeat, plain(1));
-    repeat.reset();
-    const PicturePool::Picture third = pool.copyOf(plain(3).data());
-    EXPECT_EQ(third->data(), buffer) << "a dropped buffer was not reused";
-    EXPECT_EQ(*third, plain(3));
-    EXPECT_EQ(*second, plain(2));
+    const LettingGoCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    std::atomic<int> held = 0;
+    {
+        AviWriter video((folder / "1.avi").string(), kWidth, kHeight, 10, 1, c.codec);
+        TextFile script(folder / "1.dat");
+        {
+            FrameWriter writer(video, script, kWidth * 4, 3);
+            for (int n = 0; n < 30; ++n) {
+                writer.push(lineFor(n), grabbed(n % 7, &held), n);
+                EXPECT_LE(held.load(), 3 + 2) << "queued, being written, kept by the video";
+            }
+            writer.finish();
+            EXPECT_EQ(held.load(), c.heldAfterTheLastWrite);
+        }
+        EXPECT_EQ(held.load(), c.heldAfterTheLastWrite);
+        video.finish();
+        EXPECT_EQ(held.load(), 0);
+        script.close();
+    }
+    auto video = makeFfmpegVideoOpener()->open((folder / "1.avi").string());
+    ASSERT_TRUE(video->openDecompressor());
+    for (int n = 0; n < 30; ++n) {
+        const QImage* image = video->frame(n);
+        ASSERT_NE(image, nullptr) << n;
+        const std::vector<std::uint8_t> want = plain(n % 7);
+        EXPECT_EQ(image->pixel(3, 2), qRgb(want[2], want[1], want[0])) << "frame " << n;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Record, LettingGo,
+                         ::testing::Values(LettingGoCase{"zmbv", 1}, LettingGoCase{"rawvideo", 0}),
+                         [](const auto& info) { return std::string(info.param.codec); });
 
 } // namespace

@@ -192,10 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
 struct Maker {
     explicit Maker(int idleLimit = 0) : maker({10, true, {800, 600}, idleLimit}) {}
 
-    PicturePool::Picture pictureOf(std::int64_t k)
+    Picture pictureOf(std::int64_t k)
     {
         while (std::int64_t(pictures.size()) <= k)
-            pictures.push_back(std::make_shared<const std::vector<std::uint8_t>>(1, std::uint8_t(pictures.size())));
+            pictures.push_back(std::make_shared<const std::uint8_t>(std::uint8_t(pictures.size())));
         return pictures[std::size_t(k)];
     }
     std::int64_t key(std::int64_t t, std::uint32_t sym, unsigned mods = 0)
@@ -234,10 +234,10 @@ struct Maker {
         for (MadeFrame& m : maker.finish(stop))
             made.push_back(std::move(m));
     }
-    int pictureNumber(const MadeFrame& m) const { return (*m.picture)[0]; }
+    int pictureNumber(const MadeFrame& m) const { return *m.picture; }
 
     StepMaker maker;
-    std::vector<PicturePool::Picture> pictures;
+    std::vector<Picture> pictures;
     std::vector<MadeFrame> made;
 };
 

@@ -42,6 +42,10 @@ ZmbvDecoder::ZmbvDecoder(int width, int height)
         return;
     unpacked_.reset(new (std::nothrow) std::uint8_t[unpackLimit_]);
     ready_ = unpacked_ && inflateInit(&zlib_->stream) == Z_OK;
+    // No check value is ever reached (see unpack()): the running one is not
+    // kept, which costs as much as a fifth of playing a 4K recording.
+    if (ready_)
+        inflateValidate(&zlib_->stream, 0);
 }
 
 ZmbvDecoder::~ZmbvDecoder()
@@ -66,7 +70,11 @@ std::shared_ptr<const BlockPicture> ZmbvDecoder::decode(const std::uint8_t* data
     std::size_t expected = key ? pixelBytes : blockTableBytes(blocksAcross_ * blocksDown_);
     if (format_ == AV_PIX_FMT_PAL8 && (flags & (kPaletteChange | kKeyframe)))
         expected += 768;
-    if (!unpack(data, size) || expected > unpackedLength_ || (key && expected < unpackedLength_)) {
+    // A keyframe of full-colour pixels is unpacked into its picture, which
+    // is the state already, rather than into the buffer and copied.
+    std::uint8_t* into =
+        key && compression_ == 1 && format_ != AV_PIX_FMT_PAL8 ? pictures_.state()->pixels.data() : nullptr;
+    if (!unpack(data, size, into, pixelBytes) || expected > unpackedLength_ || (key && expected < unpackedLength_)) {
         if (key) // refused after its header, which cleared the picture
             std::fill(pictures_.state()->pixels.begin(), pictures_.state()->pixels.end(), std::uint8_t(0));
         return nullptr;
@@ -83,7 +91,8 @@ std::shared_ptr<const BlockPicture> ZmbvDecoder::decode(const std::uint8_t* data
             std::memcpy(palette_.data(), src, palette_.size());
             src += palette_.size();
         }
-        std::memcpy(picture->pixels.data(), src, pixelBytes);
+        if (!into)
+            std::memcpy(picture->pixels.data(), src, pixelBytes);
         picture->whole = true;
     } else {
         picture = pictures_.nextFromState();
@@ -138,7 +147,7 @@ bool ZmbvDecoder::readKeyframeHeader(const std::uint8_t*& data, std::size_t& siz
     default:
         return false; // FFmpeg leaves out 24-bit and the formats under 8 bits
     }
-    if (inflateReset(&zlib_->stream) != Z_OK)
+    if (inflateReset(&zlib_->stream) != Z_OK || inflateValidate(&zlib_->stream, 0) != Z_OK)
         return false;
     compression_ = compression;
     blockWidth_ = blockWidth;
@@ -162,8 +171,16 @@ bool ZmbvDecoder::readKeyframeHeader(const std::uint8_t*& data, std::size_t& siz
     return true;
 }
 
-// Stored or zlib data into unpacked_, as far as FFmpeg's buffer reaches.
-bool ZmbvDecoder::unpack(const std::uint8_t* data, std::size_t size)
+// Stored or zlib data into unpacked_, as far as FFmpeg's buffer reaches;
+// zlib data's first `intoBytes` into `into` instead, when given, the rest
+// after them into unpacked_, as if the two were one buffer.
+//
+// Encoders flush the zlib stream at each packet and never end it. A stream
+// that ends anyway is taken as damaged at its end, since its check value is
+// not known here: FFmpeg's decoder then refuses the packet too, unless the
+// value happens to be right (the stream was ended on purpose, and its check
+// value and the rest left whole).
+bool ZmbvDecoder::unpack(const std::uint8_t* data, std::size_t size, std::uint8_t* into, std::size_t intoBytes)
 {
     if (compression_ == 0) {
         if (size > unpackLimit_)
@@ -176,10 +193,28 @@ bool ZmbvDecoder::unpack(const std::uint8_t* data, std::size_t size)
     z.total_in = z.total_out = 0;
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = uInt(std::min<std::size_t>(size, 0xFFFFFFFFu));
+    if (into && intoBytes <= unpackLimit_) {
+        z.next_out = into;
+        z.avail_out = uInt(intoBytes);
+        const int first = inflate(&z, Z_SYNC_FLUSH);
+        if (first != Z_OK)
+            return false;
+        if (z.avail_out != 0) { // the input ran out
+            unpackedLength_ = z.total_out;
+            return true;
+        }
+        z.next_out = unpacked_.get();
+        z.avail_out = uInt(unpackLimit_ - intoBytes);
+        // Progress was made, so no progress now is no error of the whole.
+        const int rest = inflate(&z, Z_SYNC_FLUSH);
+        if (rest != Z_OK && rest != Z_BUF_ERROR)
+            return false;
+        unpackedLength_ = z.total_out;
+        return true;
+    }
     z.next_out = unpacked_.get();
     z.avail_out = uInt(unpackLimit_);
-    const int result = inflate(&z, Z_SYNC_FLUSH);
-    if (result != Z_OK && result != Z_STREAM_END)
+    if (inflate(&z, Z_SYNC_FLUSH) != Z_OK)
         return false;
     unpackedLength_ = z.total_out;
     return true;

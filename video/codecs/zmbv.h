@@ -31,7 +31,7 @@ public:
 
 private:
     bool readKeyframeHeader(const std::uint8_t*& data, std::size_t& size);
-    bool unpack(const std::uint8_t* data, std::size_t size);
+    bool unpack(const std::uint8_t* data, std::size_t size, std::uint8_t* into, std::size_t intoBytes);
     bool applyBlocks(BlockPicture& picture, const BlockPicture& before, std::uint8_t flags);
 
     const int width_;

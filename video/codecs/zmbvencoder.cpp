@@ -49,8 +49,11 @@ struct ZmbvEncoder::Private {
     int blocksAcross = 0;
     int blocksDown = 0;
     std::size_t rowBytes = 0;
-    // The picture the decoder holds after the last packet, rows rowBytes apart.
-    std::unique_ptr<std::uint8_t[]> previous;
+    // The picture the decoder holds after the last packet: the caller's, or
+    // `own` (rows rowBytes apart), made only once a caller wants a copy.
+    const std::uint8_t* previous = nullptr;
+    std::ptrdiff_t previousStride = 0;
+    std::unique_ptr<std::uint8_t[]> own;
     // The block table: per block (dx << 1 | xored, dy << 1), padded to four bytes.
     std::vector<std::uint8_t> table;
     // The XOR data of one band of blocks, deflated band by band.
@@ -102,7 +105,8 @@ struct ZmbvEncoder::Private {
         }
     }
 
-    bool encodeKeyframe(const std::uint8_t* picture, std::ptrdiff_t stride)
+    // `copyTo`, when given, is made the picture as it goes (rows rowBytes apart).
+    bool encodeKeyframe(const std::uint8_t* picture, std::ptrdiff_t stride, std::uint8_t* copyTo)
     {
         const std::uint8_t flags = kKeyframe;
         append(&flags, 1);
@@ -113,7 +117,8 @@ struct ZmbvEncoder::Private {
             const std::uint8_t* row = picture + stride * y;
             if (!deflateBytes(row, rowBytes, Z_NO_FLUSH))
                 return false;
-            std::memcpy(previous.get() + rowBytes * std::size_t(y), row, rowBytes);
+            if (copyTo)
+                std::memcpy(copyTo + rowBytes * std::size_t(y), row, rowBytes);
         }
         return deflateBytes(nullptr, 0, Z_SYNC_FLUSH);
     }
@@ -130,7 +135,7 @@ struct ZmbvEncoder::Private {
             int unchanged = blocksAcross;
             for (int j = 0; j < rows && unchanged > 0; ++j) {
                 const std::uint8_t* now = picture + stride * (top + j);
-                const std::uint8_t* before = previous.get() + rowBytes * std::size_t(top + j);
+                const std::uint8_t* before = previous + previousStride * (top + j);
                 if (std::memcmp(now, before, rowBytes) == 0)
                     continue;
                 for (int bx = 0; bx < blocksAcross; ++bx) {
@@ -147,7 +152,8 @@ struct ZmbvEncoder::Private {
         }
     }
 
-    bool encodeInterFrame(const std::uint8_t* picture, std::ptrdiff_t stride)
+    // `copyTo`, when given, is the previous picture and takes the blocks that changed.
+    bool encodeInterFrame(const std::uint8_t* picture, std::ptrdiff_t stride, std::uint8_t* copyTo)
     {
         const std::uint8_t flags = 0;
         append(&flags, 1);
@@ -166,9 +172,10 @@ struct ZmbvEncoder::Private {
                 const std::size_t bytes = std::size_t(std::min(kBlock, width - bx * kBlock)) * 4;
                 for (int j = 0; j < rows; ++j) {
                     const std::uint8_t* now = picture + stride * (top + j) + at;
-                    std::uint8_t* before = previous.get() + rowBytes * std::size_t(top + j) + at;
+                    const std::uint8_t* before = previous + previousStride * (top + j) + at;
                     xorBytes(band.get() + filled, now, before, bytes);
-                    std::memcpy(before, now, bytes);
+                    if (copyTo)
+                        std::memcpy(copyTo + rowBytes * std::size_t(top + j) + at, now, bytes);
                     filled += bytes;
                 }
             }
@@ -187,8 +194,6 @@ ZmbvEncoder::ZmbvEncoder(int width, int height, int keyInterval) : d(std::make_u
     d->blocksAcross = (width + kBlock - 1) / kBlock;
     d->blocksDown = (height + kBlock - 1) / kBlock;
     d->rowBytes = std::size_t(width) * 4;
-    // Left as they come: every byte is written before it is read.
-    d->previous.reset(new std::uint8_t[d->rowBytes * std::size_t(height)]);
     d->band.reset(new std::uint8_t[d->rowBytes * kBlock]);
     d->table.resize((std::size_t(d->blocksAcross) * std::size_t(d->blocksDown) * 2 + 3) & ~std::size_t(3));
     if (deflateInit(&d->zlib, kLevel) != Z_OK)
@@ -202,14 +207,38 @@ ZmbvEncoder::~ZmbvEncoder()
         deflateEnd(&d->zlib);
 }
 
-bool ZmbvEncoder::encode(const std::uint8_t* bgr0, std::ptrdiff_t stride)
+bool ZmbvEncoder::encode(const std::uint8_t* bgr0, std::ptrdiff_t stride, Previous previous)
 {
     d->outSize = 0;
     keyframe_ = d->needKeyframe || d->sinceKeyframe == 0;
     if (keyframe_)
         d->sinceKeyframe = 0;
     d->sinceKeyframe = (d->sinceKeyframe + 1) % d->keyInterval;
-    const bool ok = keyframe_ ? d->encodeKeyframe(bgr0, stride) : d->encodeInterFrame(bgr0, stride);
+    const bool copied = previous == Previous::Copied;
+    if (copied && !d->own) {
+        // Left as it comes: every byte is written before it is read.
+        d->own.reset(new (std::nothrow) std::uint8_t[d->rowBytes * std::size_t(d->height)]);
+        if (!d->own) {
+            d->needKeyframe = true;
+            return false;
+        }
+    }
+    // A copy of our own is brought up to date block by block when it holds
+    // the picture before, else made whole.
+    const bool byBlocks = copied && !keyframe_ && d->previous == d->own.get();
+    std::uint8_t* copyTo = copied && (keyframe_ || byBlocks) ? d->own.get() : nullptr;
+    bool ok = keyframe_ ? d->encodeKeyframe(bgr0, stride, copyTo) : d->encodeInterFrame(bgr0, stride, copyTo);
+    if (ok && copied && !copyTo)
+        for (int y = 0; y < d->height; ++y)
+            std::memcpy(d->own.get() + d->rowBytes * std::size_t(y), bgr0 + stride * y, d->rowBytes);
+    if (copied) {
+        d->previous = d->own.get();
+        d->previousStride = std::ptrdiff_t(d->rowBytes);
+    } else {
+        d->own.reset();
+        d->previous = bgr0;
+        d->previousStride = stride;
+    }
     // A failure midway leaves the stream and the picture before half made.
     d->needKeyframe = !ok;
     if (!ok)

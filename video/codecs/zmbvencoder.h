@@ -21,11 +21,17 @@ public:
     ZmbvEncoder(const ZmbvEncoder&) = delete;
     ZmbvEncoder& operator=(const ZmbvEncoder&) = delete;
 
+    // Who keeps the picture just encoded, which the next one is compared
+    // with: a copy of the encoder's own, or the caller, who leaves its bytes
+    // as they are until the next encode() returns (or the encoder is gone),
+    // so that no copy is made.
+    enum class Previous { Copied, KeptByCaller };
+
     // Encodes the next picture of the stream: `height` rows `stride` bytes
     // apart, of which the first width * 4 bytes are read. The packet is valid
     // until the next call. False only when zlib fails (out of memory); the
     // next picture is then a keyframe, so the stream stays decodable from it.
-    bool encode(const std::uint8_t* bgr0, std::ptrdiff_t stride);
+    bool encode(const std::uint8_t* bgr0, std::ptrdiff_t stride, Previous previous = Previous::Copied);
 
     const std::uint8_t* packet() const;
     std::size_t packetSize() const;

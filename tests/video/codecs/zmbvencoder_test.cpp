@@ -2,7 +2,8 @@
 // ZMBV decoder and by ours, gives back the picture encoded, byte for byte
 // (the unused fourth byte included), for pictures that change in blocks, at
 // their edges, wholly or not at all, across keyframes, and for seeded random
-// pictures and changes; unchanged blocks cost nothing.
+// pictures and changes; unchanged blocks cost nothing. The picture before is
+// the encoder's own copy or the caller's kept picture, or each in turn.
 #include "video/codecs/zmbvencoder.h"
 
 #include "video/codecs/zmbv.h"
@@ -93,8 +94,19 @@ struct Encoded {
     std::vector<bool> keyframes;
 };
 
+// Who keeps each picture once encoded: the encoder (a copy), the caller, or
+// each in turn.
+enum class Keeping { Copied, KeptByCaller, InTurn };
+
+const char* nameOf(Keeping k)
+{
+    return k == Keeping::Copied ? "copied" : k == Keeping::KeptByCaller ? "kept by the caller" : "in turn";
+}
+
 // Encodes the pictures in order and checks every packet with both decoders.
-Encoded expectRoundTrip(const std::vector<Picture>& pictures, int keyInterval)
+// A picture the encoder copies is handed over in a buffer that is scribbled
+// over once encode() returns, as a grabber reusing it would.
+Encoded expectRoundTrip(const std::vector<Picture>& pictures, int keyInterval, Keeping keeping = Keeping::Copied)
 {
     Encoded encoded;
     if (pictures.empty())
@@ -107,7 +119,14 @@ Encoded expectRoundTrip(const std::vector<Picture>& pictures, int keyInterval)
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         const Picture& picture = pictures[i];
-        EXPECT_TRUE(encoder.encode(picture.bytes.data(), picture.stride));
+        const bool kept = keeping == Keeping::KeptByCaller || (keeping == Keeping::InTurn && i % 3 != 1);
+        if (kept) {
+            EXPECT_TRUE(encoder.encode(picture.bytes.data(), picture.stride, ZmbvEncoder::Previous::KeptByCaller));
+        } else {
+            Bytes lent = picture.bytes;
+            EXPECT_TRUE(encoder.encode(lent.data(), picture.stride, ZmbvEncoder::Previous::Copied));
+            std::fill(lent.begin(), lent.end(), std::uint8_t(0xA5));
+        }
         encoded.sizes.push_back(encoder.packetSize());
         encoded.keyframes.push_back(encoder.keyframe());
         EXPECT_EQ(encoder.keyframe(), (encoder.packet()[0] & 1) != 0);
@@ -165,9 +184,12 @@ TEST_P(EncoderSequence, BothDecodersGiveBackEveryPicture)
         pictures.push_back(pictures.back());
         c.change(pictures.back(), n);
     }
-    const Encoded encoded = expectRoundTrip(pictures, c.keyInterval);
-    for (std::size_t i = 0; i < encoded.keyframes.size(); ++i)
-        EXPECT_EQ(encoded.keyframes[i], i % std::size_t(c.keyInterval) == 0) << i;
+    for (const Keeping keeping : {Keeping::Copied, Keeping::KeptByCaller, Keeping::InTurn}) {
+        SCOPED_TRACE(nameOf(keeping));
+        const Encoded encoded = expectRoundTrip(pictures, c.keyInterval, keeping);
+        for (std::size_t i = 0; i < encoded.keyframes.size(); ++i)
+            EXPECT_EQ(encoded.keyframes[i], i % std::size_t(c.keyInterval) == 0) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,7 +272,7 @@ TEST(ZmbvEncoder, SeededRandomRoundTrips)
             }
             pictures.push_back(current);
         }
-        expectRoundTrip(pictures, keyInterval);
+        expectRoundTrip(pictures, keyInterval, Keeping(seed % 3));
         if (::testing::Test::HasFailure())
             return;
     }
