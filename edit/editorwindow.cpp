@@ -2,6 +2,7 @@
 
 #include "edit/arrowbox.h"
 #include "edit/checkrun.h"
+#include "edit/dialogs.h"
 #include "edit/editortools.h"
 #include "edit/formatbar.h"
 #include "edit/framescene.h"
@@ -16,7 +17,6 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 
 namespace pladeno::edit {
-
 
 EditorWindow::EditorWindow(QSize screen, QWidget* parent)
     : QMainWindow(parent), screen_(screen.isValid() ? screen : desktopScreenFor({})),
@@ -132,19 +131,8 @@ void EditorWindow::setDialogs()
         QMessageBox::warning(this, QStringLiteral("pladeno-edit"), message);
     };
     chooseColor = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
-    chooseSourceFrame = [this](const std::vector<std::int32_t>& frames,
-                               std::int32_t suggested) -> std::optional<std::int32_t> {
-        QStringList items;
-        for (const std::int32_t frame : frames)
-            items << QStringLiteral("Frame %1").arg(frame);
-        const auto at = std::find(frames.begin(), frames.end(), suggested);
-        bool ok = false;
-        const QString item = QInputDialog::getItem(this, QStringLiteral("Duplicate from frame"),
-                                                   QStringLiteral("Copy the annotation of"), items,
-                                                   static_cast<int>(at - frames.begin()), false, &ok);
-        if (!ok || !items.contains(item))
-            return std::nullopt;
-        return frames[static_cast<std::size_t>(items.indexOf(item))];
+    chooseSourceFrame = [this](const std::vector<std::int32_t>& frames, std::int32_t suggested) {
+        return askSourceFrame(this, frames, suggested);
     };
     startProgram = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
