@@ -148,9 +148,9 @@ VisitWindows WindowPainter::windowsOf(const FrameVisit& visit, const std::vector
             w.info.setBackground(toQColor(static_cast<ColorValue>(visit.color)));
         w.info.setMessage(file.bytes);
         out.text = w.info.messageText();
-        // Offscreen there is no frame: the window's own size is its inside.
-        w.info.setOuterWidth(inside.width());
-        w.info.setOuterHeight(inside.height());
+        // Its inside as a window manager's frame leaves it; offscreen the
+        // window's own size is its inside.
+        w.info.resize(inside);
         QImage grabbed;
         if (!inside.isEmpty())
             grabbed = w.info.grab().toImage();

@@ -94,6 +94,16 @@ Rate pictureRate(const VideoExportRequest& request, std::uint32_t scale, std::ui
     return r;
 }
 
+// The folder's name, for the chapter before the first message.
+std::string folderTitle(const std::string& prefix)
+{
+    std::string path = prefix;
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.empty() || name == "." ? "Pladeno" : name;
+}
+
 } // namespace
 
 std::optional<MovieFormat> movieFormatFor(const std::string& path, bool vp9)
@@ -213,6 +223,10 @@ VideoExportResult exportVideo(const VideoExportRequest& request)
     settings.rateNumerator = rate.numerator;
     settings.rateDenominator = rate.denominator;
     std::vector<Cue> cues;
+    // MP4 players take chapters as back to back from the start: what comes
+    // before the first message is a chapter of its own.
+    if (!timeline.messages.empty() && timeline.messages.front().startMs > 0)
+        settings.chapters.push_back(MovieChapter{0, timeline.messages.front().startMs, folderTitle(prefix)});
     for (std::size_t i = 0; i < timeline.messages.size(); ++i) {
         const MessageSpan& span = timeline.messages[i];
         const FrameVisit& visit = visits[static_cast<std::size_t>(span.visit)];
