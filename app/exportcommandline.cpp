@@ -31,9 +31,9 @@ constexpr std::string_view kUsageStart =
     "\n";
 
 constexpr Option kOptions[] = {
-    {"--web", "", "", "write a web package (the only form for now)"},
+    {"--web", "", "", "write a web package"},
     {"--single-file", "", "", "write OUT as one .html file"},
-    {"--screen", "", "WxH", "place the windows as the player does on this screen\n(default 1024x768)",
+    {"--screen", "", "WxH", "place the windows as the player does on this screen\n(default 1024x768); a video then shows the whole\nscreen",
      "option '--screen' needs a size such as 1024x768"},
     {"--pace", "", "PACE",
      "recorded: the pointer follows the recorded positions\nwithin each frame; glide: it glides between them at\n"
@@ -77,8 +77,8 @@ bool readVideoOption(ExportCommandLine& line, std::string_view name, const std::
     VideoCommandLine& watch = line.watch;
     if (name == "--video" || name == "--gif") {
         line.video = true;
-        watch.gif = watch.gif || name == "--gif";
-        if (name == "--video" && watch.gif)
+        (name == "--gif" ? watch.gif : watch.movie) = true;
+        if (watch.gif && watch.movie)
             problem = "give one of --web, --video and --gif";
     } else if (name == "--size") {
         watch.size = check::parseScreenSize(value);
@@ -155,7 +155,7 @@ const ProgramOptions& exportOptions()
                                         .usageStart = kUsageStart,
                                         .options = kOptions,
                                         .usageEnd = kUsageEnd,
-                                        .helpColumn = 20};
+                                        .helpColumn = 22};
     return program;
 }
 

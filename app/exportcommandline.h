@@ -13,7 +13,8 @@ namespace pladeno {
 
 // What --video and --gif ask for.
 struct VideoCommandLine {
-    bool gif = false;               // --gif; otherwise the file's ending chooses
+    bool gif = false;               // --gif
+    bool movie = false;             // --video: the file's ending chooses
     bool screenGiven = false;       // --screen: the stage is the whole screen
     std::optional<Size> size;       // --size
     std::optional<int> fps;         // --fps
