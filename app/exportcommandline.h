@@ -5,10 +5,25 @@
 #include "app/options.h"
 #include "base/geometry.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pladeno {
+
+// What --video and --gif ask for.
+struct VideoCommandLine {
+    bool gif = false;               // --gif
+    bool movie = false;             // --video: the file's ending chooses
+    bool screenGiven = false;       // --screen: the stage is the whole screen
+    std::optional<Size> size;       // --size
+    std::optional<int> fps;         // --fps
+    int wordsPerMinute = 180;       // --wpm
+    int maxWidth = 640;             // --max-size, for a GIF
+    bool subtitles = false;
+    bool highlightClicks = false;
+    bool vp9 = false;               // --codec vp9, for WebM
+};
 
 // Request::Run exports.
 struct ExportCommandLine : OptionsRead {
@@ -19,6 +34,8 @@ struct ExportCommandLine : OptionsRead {
     std::string pace = "recorded";
     std::string folder;
     std::string out;
+    bool video = false;             // --video or --gif
+    VideoCommandLine watch;
 };
 
 const ProgramOptions& exportOptions();

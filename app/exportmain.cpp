@@ -1,14 +1,15 @@
 // pladeno-export: turns a demo folder into a web package that the web player
-// plays in a browser, read as the player reads it and refused whole when the
-// player would stop on an error.
+// plays in a browser, or into a video to watch, read as the player reads it
+// and refused whole when the player would stop on an error.
 #include "app/exportcommandline.h"
+#include "export/videoexport.h"
 #include "export/webexport.h"
 #include "export/webpackage.h"
 #include "base/errors.h"
 #include "base/files.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <chrono>
 #include <csignal>
@@ -44,6 +45,90 @@ std::string megabytes(std::int64_t bytes)
     return text;
 }
 
+void refused(const pladeno::web::ExportRefused& refusal, const std::string& folder)
+{
+    for (const pladeno::Problem& p : refusal.errors())
+        std::fprintf(stderr, "%s\n", pladeno::check::problemLine(p).c_str());
+    std::fprintf(stderr, "pladeno-export: %s would stop on %s; nothing written\n", folder.c_str(),
+                 refusal.errors().size() == 1 ? "this error" : "these errors");
+}
+
+// --video and --gif: the watched video, with progress on a terminal.
+int exportVideo(const pladeno::ExportCommandLine& options)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
+    Clock::time_point lastShown;
+    const pladeno::VideoCommandLine& watch = options.watch;
+
+    pladeno::web::VideoExportRequest request;
+    request.demoPrefix = pladeno::withFolderSeparator(options.folder);
+    request.out = options.out;
+    request.format = watch.gif ? pladeno::web::MovieFormat::Gif
+                               : pladeno::web::movieFormatFor(options.out, watch.vp9).value_or(pladeno::web::MovieFormat::Mp4H264);
+    if (watch.screenGiven)
+        request.screen = options.screen;
+    request.size = watch.size;
+    request.maxWidth = watch.gif ? watch.maxWidth : 0;
+    request.fps = watch.fps;
+    request.wordsPerMinute = watch.wordsPerMinute;
+    request.subtitles = watch.subtitles;
+    request.highlightClicks = watch.highlightClicks;
+    request.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    request.progress = [&](std::int64_t done, std::int64_t total) {
+        if (interrupted)
+            return false;
+        const Clock::time_point now = Clock::now();
+        if (showProgress && (now - lastShown > std::chrono::milliseconds(200) || done == total)) {
+            lastShown = now;
+            const double spent = std::chrono::duration<double>(now - start).count();
+            const double left = done > 0 ? spent * static_cast<double>(total - done) / static_cast<double>(done) : 0.0;
+            std::fprintf(stderr, "\rpladeno-export: picture %lld of %lld, %s left ", static_cast<long long>(done),
+                         static_cast<long long>(total), clock(left).c_str());
+            if (done == total)
+                std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+        return true;
+    };
+
+    pladeno::web::VideoExportResult result;
+    try {
+        result = pladeno::web::exportVideo(request);
+    } catch (const pladeno::web::ExportRefused& refusal) {
+        refused(refusal, options.folder);
+        return 1;
+    } catch (const pladeno::Error& e) {
+        if (showProgress)
+            std::fputs("\r\033[K", stderr);
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pladeno-export: %s\n", e.what());
+        return 1;
+    }
+    if (options.quiet)
+        return 0;
+    for (const pladeno::Problem& p : result.warnings)
+        std::fprintf(stderr, "%s\n", pladeno::check::problemLine(p).c_str());
+    const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = static_cast<double>(result.durationMs) / 1000.0;
+    std::printf("%s: %dx%d, %lld pictures at %g a second, %s long (%d frames, %d messages), %s, "
+                "exported in %s (%.1fx real time)\n",
+                result.out.c_str(), result.size.width, result.size.height, static_cast<long long>(result.pictures),
+                static_cast<double>(result.rateNumerator) / result.rateDenominator, clock(seconds).c_str(),
+                result.sourceFrames, result.messages, megabytes(result.bytes).c_str(), clock(spent).c_str(),
+                spent > 0 ? seconds / spent : 0.0);
+    if (result.chapters > 0)
+        std::printf("  %d chapters\n", result.chapters);
+    if (!result.subtitles.empty())
+        std::printf("  subtitles %s\n", result.subtitles.c_str());
+    if (result.endsAtQuit)
+        std::printf("  it ends at a frame that only quitting leaves\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,10 +144,13 @@ int main(int argc, char** argv)
     qInstallMessageHandler(dropQtMessages);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
+    // Widgets: a video shows the messages in the player's own windows.
+    QApplication app(qtArgc, qtArgv);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGHUP, onSignal);
+    if (options.video)
+        return exportVideo(options);
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -96,11 +184,8 @@ int main(int argc, char** argv)
     pladeno::web::ExportResult result;
     try {
         result = pladeno::web::exportWeb(request);
-    } catch (const pladeno::web::ExportRefused& refused) {
-        for (const pladeno::Problem& p : refused.errors())
-            std::fprintf(stderr, "%s\n", pladeno::check::problemLine(p).c_str());
-        std::fprintf(stderr, "pladeno-export: %s would stop on %s; nothing written\n", options.folder.c_str(),
-                     refused.errors().size() == 1 ? "this error" : "these errors");
+    } catch (const pladeno::web::ExportRefused& refusal) {
+        refused(refusal, options.folder);
         return 1;
     } catch (const pladeno::Error& e) {
         if (showProgress)

@@ -10,6 +10,7 @@
 #include "demo/demofolder.h"
 #include "demo/framescript.h"
 #include "edit/annotationedit.h"
+#include "overlays/windowframe.h"
 #include "video/video.h"
 
 #include <QColor>
@@ -25,10 +26,10 @@
 
 namespace pladeno::edit {
 
-// The information window's frame as the editor draws it: the outer size in
-// an annotation file counts the frame and title bar in.
-inline constexpr int kFrameSide = 3;
-inline constexpr int kTitleHeight = 22;
+// The information window's frame, which the player's window draws itself:
+// the outer size in an annotation file counts the frame and caption bar in.
+inline constexpr int kFrameSide = kInfoFrameSide;
+inline constexpr int kTitleHeight = kInfoCaptionHeight;
 
 // The information window of a frame as the player will show it.
 struct InfoPlacement {

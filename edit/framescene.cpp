@@ -9,7 +9,6 @@
 #include "edit/checkrun.h"
 #include "edit/screenbox.h"
 #include "platform/picturefile.h"
-#include "platform/x11.h"
 
 #include <QBitmap>
 #include <QCoreApplication>
@@ -304,7 +303,9 @@ QImage FrameScene::playerView()
 
 QMargins desktopWindowFrame()
 {
-    return onX11() && !windowManagerRunning() ? QMargins() : QMargins(kFrameSide, kTitleHeight, kFrameSide, kFrameSide);
+    // The player's window draws its frame itself, with a window manager and
+    // without one.
+    return QMargins(kFrameSide, kTitleHeight, kFrameSide, kFrameSide);
 }
 
 QImage snapshotOf(const QString& folder, std::int32_t frame, QSize screen)

@@ -1,5 +1,7 @@
 #include "edit/infowindowitem.h"
 
+#include "overlays/windowframe.h"
+
 #include "edit/demoproject.h"
 #include "edit/notelabel.h"
 
@@ -104,17 +106,10 @@ void InfoWindowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
         }
         return;
     }
-    painter->fillRect(boundingRect(), QColor(212, 208, 200));
-    const int side = frame_.left();
-    painter->fillRect(titleBar().adjusted(side, side, -frame_.right(), 0), QColor(10, 36, 106));
-    painter->setPen(Qt::white);
-    painter->drawText(titleBar().adjusted(side + 4, side, -frame_.right(), 0), Qt::AlignVCenter | Qt::AlignLeft,
-                      caption_);
-    if (!marks_) {
-        painter->setPen(QColor(64, 64, 64));
-        painter->drawRect(boundingRect().adjusted(0, 0, -1, -1));
+    // The frame the player's window draws, pixel for pixel.
+    drawInfoFrame(*painter, size_, caption_);
+    if (!marks_)
         return;
-    }
     // Dashed where the window stands as earlier frames left it.
     painter->setPen(note_->isVisible() ? QPen(kCarriedColor, 2, Qt::DashLine) : QPen(QColor(64, 64, 64)));
     painter->drawRect(boundingRect().adjusted(0, 0, -1, -1));

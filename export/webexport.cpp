@@ -1,5 +1,7 @@
 #include "export/webexport.h"
 
+#include "overlays/windowframe.h"
+
 #include "export/messagehtml.h"
 #include "export/overlaypictures.h"
 #include "export/webpackage.h"
@@ -25,8 +27,8 @@ namespace pladeno::web {
 namespace {
 
 // The information window's outer size before a block sizes it: its inside
-// of 219 x 117 in the player's dialog frame.
-constexpr Size kDesignedOuterSize{225, 141};
+// of 219 x 117 in the frame the player draws.
+constexpr Size kDesignedOuterSize{219 + 2 * kInfoFrameSide, 117 + kInfoCaptionHeight + kInfoFrameSide};
 
 // The editor's colour before a block sets it: the desktop's window colour.
 constexpr int kColorWindow = 5;

@@ -127,26 +127,6 @@ std::optional<QMargins> frameExtents(const QWidget& window)
     return margins;
 }
 
-bool windowManagerRunning()
-{
-    Display* x = display();
-    if (!x)
-        return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-    if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left,
-                           &data)
-            != Success
-        || !data)
-        return false;
-    const bool running = type == XA_WINDOW && format == 32 && count == 1;
-    XFree(data);
-    return running;
-}
-
 bool isViewable(const QWindow& window)
 {
     Display* x = display();

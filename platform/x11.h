@@ -38,10 +38,6 @@ void setEmptyX11Title(QWidget& window);
 // (_NET_FRAME_EXTENTS): none before it has, or without a window manager.
 std::optional<QMargins> frameExtents(const QWidget& window);
 
-// True when a window manager that follows the desktop standards runs on the
-// X server (the root window names its check window); false without an X server.
-bool windowManagerRunning();
-
 // True once the window and, under a window manager, its frame are mapped.
 bool isViewable(const QWindow& window);
 

@@ -11,7 +11,7 @@
  * @typedef {{frame: number, kind: 'message' | 'key' | 'click', result: 'shown' | 'passed' | 'missed' | 'failed'}} StepDetail
  */
 
-const defaultWindow = { width: 225, height: 141 };
+const defaultWindow = { width: 225, height: 142 };
 const keyHintMs = 3000;
 const clickFlashMs = 500;
 /** How long a shown answer (the key named, the click marked) stays at 1x. */
