@@ -16,6 +16,7 @@ struct ExportCommandLine : OptionsRead {
     bool singleFile = false;
     bool quiet = false;
     Size screen{1024, 768};
+    bool wholeScreen = false; // --screen given: the stage is that screen
     std::string pace = "recorded";
     std::string folder;
     std::string out;

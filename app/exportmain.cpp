@@ -74,6 +74,7 @@ int main(int argc, char** argv)
     request.out = options.out;
     request.singleFile = options.singleFile;
     request.screen = options.screen;
+    request.wholeScreen = options.wholeScreen;
     request.pace = options.pace;
     request.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     request.playerFiles = pladeno::web::builtInPlayerFiles();
