@@ -33,7 +33,9 @@ constexpr std::string_view kUsageStart =
 constexpr Option kOptions[] = {
     {"--web", "", "", "write a web package"},
     {"--single-file", "", "", "write OUT as one .html file"},
-    {"--screen", "", "WxH", "place the windows as the player does on this screen\n(default 1024x768); a video then shows the whole\nscreen",
+    {"--screen", "", "WxH",
+     "place the windows as the player does on this screen,\nwhich is then the whole stage (default: the stage\n"
+     "holds the video and what shows around it, placed\nas on 1024x768)",
      "option '--screen' needs a size such as 1024x768"},
     {"--pace", "", "PACE",
      "recorded: the pointer follows the recorded positions\nwithin each frame; glide: it glides between them at\n"
@@ -184,7 +186,7 @@ ExportCommandLine readExportCommandLine(const std::vector<std::string>& argument
             if (!screen)
                 return "'" + value + "' is not a screen size such as 1024x768";
             line.screen = *screen;
-            line.watch.screenGiven = true;
+            line.wholeScreen = true;
         } else {
             if (value != "recorded" && value != "glide")
                 return "'" + value + "' is not a pace: recorded or glide";

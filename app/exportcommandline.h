@@ -15,7 +15,6 @@ namespace pladeno {
 struct VideoCommandLine {
     bool gif = false;               // --gif
     bool movie = false;             // --video: the file's ending chooses
-    bool screenGiven = false;       // --screen: the stage is the whole screen
     std::optional<Size> size;       // --size
     std::optional<int> fps;         // --fps
     int wordsPerMinute = 180;       // --wpm
@@ -31,6 +30,7 @@ struct ExportCommandLine : OptionsRead {
     bool singleFile = false;
     bool quiet = false;
     Size screen{1024, 768};
+    bool wholeScreen = false; // --screen given: the stage is that screen
     std::string pace = "recorded";
     std::string folder;
     std::string out;

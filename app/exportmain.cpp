@@ -67,7 +67,7 @@ int exportVideo(const pladeno::ExportCommandLine& options)
     request.out = options.out;
     request.format = watch.gif ? pladeno::web::MovieFormat::Gif
                                : pladeno::web::movieFormatFor(options.out, watch.vp9).value_or(pladeno::web::MovieFormat::Mp4H264);
-    if (watch.screenGiven)
+    if (options.wholeScreen)
         request.screen = options.screen;
     request.size = watch.size;
     request.maxWidth = watch.gif ? watch.maxWidth : 0;
@@ -162,6 +162,7 @@ int main(int argc, char** argv)
     request.out = options.out;
     request.singleFile = options.singleFile;
     request.screen = options.screen;
+    request.wholeScreen = options.wholeScreen;
     request.pace = options.pace;
     request.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     request.playerFiles = pladeno::web::builtInPlayerFiles();

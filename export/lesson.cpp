@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace pladeno::web {
 
 namespace {
@@ -66,6 +68,40 @@ QJsonObject visitObject(const Visit& v)
 }
 
 } // namespace
+
+LessonRect stageAround(const Lesson& lesson)
+{
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t right = lesson.video.width;
+    std::int64_t bottom = lesson.video.height;
+    const auto take = [&](const LessonRect& r) {
+        if (r.width <= 0 || r.height <= 0)
+            return;
+        left = std::min(left, r.left);
+        top = std::min(top, r.top);
+        right = std::max(right, r.left + r.width);
+        bottom = std::max(bottom, r.top + r.height);
+    };
+    for (const Visit& v : lesson.visits) {
+        if (v.window)
+            take(*v.window);
+        if (v.arrow)
+            take(v.arrow->place);
+        for (const Placed& p : v.pictures)
+            take(p.place);
+    }
+    return LessonRect{left, top, right - left, bottom - top};
+}
+
+LessonRect screenStage(Size screen, Point origin, Size video)
+{
+    const std::int64_t left = std::min<std::int64_t>(0, -std::int64_t{origin.x});
+    const std::int64_t top = std::min<std::int64_t>(0, -std::int64_t{origin.y});
+    const std::int64_t right = std::max<std::int64_t>(video.width, std::int64_t{screen.width} - origin.x);
+    const std::int64_t bottom = std::max<std::int64_t>(video.height, std::int64_t{screen.height} - origin.y);
+    return LessonRect{left, top, right - left, bottom - top};
+}
 
 std::string lessonJson(const Lesson& lesson)
 {

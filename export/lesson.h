@@ -19,6 +19,8 @@ struct LessonRect {
     std::int64_t top = 0;
     std::int64_t width = 0;
     std::int64_t height = 0;
+
+    friend bool operator==(const LessonRect&, const LessonRect&) = default;
 };
 
 // A source of the video; `type` a full MIME type with codecs, main first.
@@ -67,6 +69,16 @@ struct Lesson {
     std::vector<std::optional<Point>> pointer; // per frame
     std::vector<Visit> visits;                 // in frame order
 };
+
+// What the stage shows by default: the smallest rectangle that holds the
+// video (at 0, 0, `lesson.video` in size) and every window, arrow and
+// picture of the visits, where each stands in video pixels. Empty places
+// take no room.
+LessonRect stageAround(const Lesson& lesson);
+
+// The stage of a whole screen whose video stands at `origin`: the screen,
+// and the video too where it reaches past the screen's edges.
+LessonRect screenStage(Size screen, Point origin, Size video);
 
 // The lesson as JSON. '<' is written as \u003c everywhere, so the text can
 // stand inside an HTML script element whatever the messages hold.

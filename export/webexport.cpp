@@ -1,5 +1,6 @@
 #include "export/webexport.h"
 
+#include "export/browserkeys.h"
 #include "overlays/windowframe.h"
 
 #include "export/messagehtml.h"
@@ -9,6 +10,7 @@
 #include "base/files.h"
 #include "demo/annotationfile.h"
 #include "demo/framescript.h"
+#include "demo/playthrough.h"
 #include "overlays/regions.h"
 #include "overlays/systemcolors.h"
 #include "platform/picturefile.h"
@@ -120,14 +122,9 @@ Lesson lessonFromVisits(const std::vector<FrameVisit>& visits, const LessonSourc
     lesson.pointer = source.pointer;
     lesson.pointer.resize(static_cast<std::size_t>(std::max(0, source.timing.frames)));
 
+    // Screen coordinates become video pixels on the screen the player would
+    // show the video on.
     const Point origin = centredVideoOrigin(source.screen, source.video);
-    // What the player's screen shows around the video, and the whole video
-    // where it is larger than the screen.
-    const std::int64_t left = std::min<std::int64_t>(0, -origin.x);
-    const std::int64_t top = std::min<std::int64_t>(0, -origin.y);
-    const std::int64_t right = std::max<std::int64_t>(source.encoded.width, source.screen.width - origin.x);
-    const std::int64_t bottom = std::max<std::int64_t>(source.encoded.height, source.screen.height - origin.y);
-    lesson.stage = LessonRect{left, top, right - left, bottom - top};
 
     std::map<std::string, std::string> bytesOf;
     const auto annotation = [&](const std::string& path) -> const std::string& {
@@ -191,6 +188,7 @@ Lesson lessonFromVisits(const std::vector<FrameVisit>& visits, const LessonSourc
         }
         lesson.visits.push_back(std::move(visit));
     }
+    lesson.stage = source.wholeScreen ? screenStage(source.screen, origin, source.encoded) : stageAround(lesson);
     return lesson;
 }
 
@@ -263,10 +261,13 @@ ExportResult exportWeb(const ExportRequest& request)
     source.timing = timing;
     source.periodMs = frameWaitMs(frameDelayFor(info.dwScale, info.dwRate));
     source.screen = request.screen;
+    source.wholeScreen = request.wholeScreen;
     source.pace = request.pace;
     const std::string scriptPath = prefix + "1.dat";
+    std::optional<FrameScript> readScript;
     if (fileExists(scriptPath)) {
-        const FrameScript script = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
+        const FrameScript& script =
+            readScript.emplace(FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes)));
         if (script.size() != static_cast<std::size_t>(timing.frames)
             && std::none_of(result.warnings.begin(), result.warnings.end(),
                             [](const Problem& p) { return p.code == "script-length"; }))
@@ -304,6 +305,15 @@ ExportResult exportWeb(const ExportRequest& request)
     PackageContent content;
     content.playerFiles = request.playerFiles;
     content.lesson = lessonFromVisits(report.walk, source, content.mediaBytes);
+    for (const Visit& v : content.lesson.visits) {
+        const std::optional<std::string> kept = v.action == VisitAction::Key ? browserKeptKey(v.key) : std::nullopt;
+        if (kept)
+            result.warnings.push_back(Problem{scriptPath, readScript ? readScript->fileLine(v.frame) : 0, v.frame,
+                                              Severity::Warning, "browser-key",
+                                              "frame " + std::to_string(v.frame) + " waits for " + keyLabel(v.key)
+                                                  + ", which the web player never receives: " + *kept
+                                                  + " instead"});
+    }
 
     ScratchFolder work(request.out);
     const std::vector<RenditionTarget> targets{{VideoCodec::Av1, work.path() + "/video-av1.mp4"},

@@ -23,6 +23,7 @@ struct ExportRequest {
     std::string out;             // the package folder, or the .html file
     bool singleFile = false;
     Size screen{1024, 768};      // where the player's windows are placed
+    bool wholeScreen = false;    // the stage is that screen, not only what the lesson shows
     std::string pace = "recorded";
     std::string programFolder;   // pictures are looked for here first
     std::map<std::string, QByteArray> playerFiles; // the web player (builtInPlayerFiles)
@@ -63,6 +64,7 @@ struct LessonSource {
     VideoTiming timing;
     std::int64_t periodMs = 0;
     Size screen;
+    bool wholeScreen = false; // the stage is the screen; else what the visits show around the video
     std::string pace;
     std::vector<std::optional<Point>> pointer;
     // The bytes of an annotation file by its path; empty when unreadable.

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Exports the sample as a folder and as a single file and plays each in
-# Chromium with the web player's harness until its first message shows.
-# Skipped (77) without node, the web player's tools or Chromium.
+# Chromium with the web player's harness until its first message shows; then
+# exportedlesson.test.mjs exports a demo folder it makes and plays it through,
+# frame for frame against the source.
+# Skipped (77) without node, ffmpeg, the web player's tools or Chromium.
 set -euo pipefail
 exporter=$1 source=$2
 web=$source/web
 command -v node >/dev/null || { echo "SKIPPED: node is missing"; exit 77; }
+command -v ffmpeg >/dev/null || { echo "SKIPPED: ffmpeg is missing"; exit 77; }
 [[ -d $web/node_modules/playwright-core ]] || { echo "SKIPPED: npm ci --prefix web has not run"; exit 77; }
 command -v chromium >/dev/null || [[ -n ${PLADENO_CHROMIUM:-} ]] || { echo "SKIPPED: no chromium"; exit 77; }
 work=$(mktemp -d)
@@ -15,3 +18,4 @@ node "$source/tests/export/sampleplays.mjs" "$web" "$work/package/index.html" 5 
 "$exporter" --web --single-file --quiet "$source/samples" "$work/lesson.html"
 [[ $(ls -A "$work") == $'lesson.html\npackage' ]] || { echo "left beside the packages:"; ls -A "$work"; exit 1; }
 node "$source/tests/export/sampleplays.mjs" "$web" "$work/lesson.html" 5 "Welcome"
+PLADENO_EXPORT=$exporter PLADENO_WEB=$web node --test "$source/tests/export/exportedlesson.test.mjs"

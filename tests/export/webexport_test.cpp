@@ -5,6 +5,7 @@
 #include "export/webexport.h"
 #include "export/webpackage.h"
 #include "base/errors.h"
+#include "check/output.h"
 #include "tests/video/avifixture.h"
 #include "video/video.h"
 
@@ -244,6 +245,38 @@ TEST_F(ExportFolder, AnInterruptedExportLeavesNothing)
     EXPECT_THROW(exportWeb(r), Error);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"demo"}));
+}
+
+TEST_F(ExportFolder, StageHoldsWhatShowsOrTheWholeScreenAsked)
+{
+    ExportRequest r = request(dir_.filePath("web").toStdString());
+    const ExportResult shown = exportWeb(r);
+    // The window at 6, 5, 150 x 90 reaches below the 160 x 64 video.
+    EXPECT_EQ(shown.lesson.stage, (LessonRect{0, 0, 160, 95}));
+    r.wholeScreen = true;
+    const ExportResult screen = exportWeb(r);
+    // 160 x 63 centred on 1024 x 768.
+    EXPECT_EQ(screen.lesson.stage, (LessonRect{-432, -352, 1024, 768}));
+}
+
+TEST_F(ExportFolder, WarnsOfAKeyStepTheBrowserKeepsTheKeyOf)
+{
+    std::string script = "recorded\r\n";
+    for (int i = 0; i < recipe_.frames; ++i)
+        script += "Mouse X=0001 Y=0020" + std::string(i == 3 ? " KeyCode=23" : "") + "\r\n";
+    writeFile(demo_ + "1.dat", script);
+    writeFile(demo_ + "3.rtf", "Close it\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\nKeys\r\nTOP\r\n5\r\nLEFT\r\n6\r\n"
+                               "HEIGHT\r\n90\r\nWIDTH\r\n150\r\n\r\n\r\n\r\n\r\nIM\r\n\r\n");
+    const ExportResult result = exportWeb(request(dir_.filePath("web").toStdString()));
+    ASSERT_EQ(result.lesson.visits.size(), 1u);
+    EXPECT_EQ(result.lesson.visits[0].action, VisitAction::Key);
+    std::vector<std::string> lines;
+    for (const Problem& p : result.warnings)
+        if (p.code == "browser-key")
+            lines.push_back(check::problemLine(p));
+    EXPECT_EQ(lines, std::vector<std::string>{demo_ + "1.dat:5: warning: browser-key: frame 3 waits for Ctrl+W, which "
+                                                      "the web player never receives: Chromium and Firefox close the "
+                                                      "tab instead"});
 }
 
 TEST(ExportProgram, UsageAndExitStatus)

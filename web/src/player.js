@@ -377,9 +377,15 @@ class Player extends EventTarget {
       const target = seekTime(f, rate);
       await new Promise((resolve) => {
         let settled = false;
+        let seeked = false;
+        let shown = false;
         const finish = () => { if (!settled) { settled = true; resolve(undefined); } };
+        // Asked for before the seek: the frame it lands on can be presented
+        // before 'seeked' is handled, and a paused video presents no other.
+        v.requestVideoFrameCallback(() => { shown = true; if (seeked) finish(); });
         v.addEventListener('seeked', () => {
-          v.requestVideoFrameCallback(finish);
+          seeked = true;
+          if (shown) finish();
           // Seeking to where it already is presents no new frame.
           setTimeout(finish, 250);
         }, { once: true });
