@@ -116,7 +116,10 @@ std::vector<int> unloadedArrowPlaces(const std::vector<AnnotationSetting>& setti
             placed = 0;
         } else if ((setting.kind == SettingKind::GraphicLeft || setting.kind == SettingKind::GraphicTop) && placed == 0) {
             placed = setting.line;
-        } else if (setting.kind == SettingKind::LoadArrow) {
+        } else if (setting.kind == SettingKind::LoadArrow
+                   || (setting.kind == SettingKind::GraphicColor && setting.text.empty())) {
+            // Loaded, the arrow goes where the block puts it; with no colour
+            // there is no arrow from here on, and its place does not matter.
             placed = 0;
         }
     }
