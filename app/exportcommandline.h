@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "base/geometry.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ struct ExportCommandLine : OptionsRead {
     bool quiet = false;
     Size screen{1024, 768};
     std::string pace = "recorded";
+    // For a learning platform: "scorm12", "scorm2004" or "cmi5".
+    std::optional<std::string> lms;
+    std::optional<std::string> title;
+    std::optional<std::string> mode;
+    std::vector<std::string> modes;
+    std::optional<std::int32_t> tries;
+    std::optional<std::int32_t> mastery;
     std::string folder;
     std::string out;
 };

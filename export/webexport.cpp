@@ -302,6 +302,7 @@ ExportResult exportWeb(const ExportRequest& request)
     PackageContent content;
     content.playerFiles = request.playerFiles;
     content.lesson = lessonFromVisits(report.walk, source, content.mediaBytes);
+    applySettings(content.lesson, request.settings);
 
     ScratchFolder work(request.out);
     const std::vector<RenditionTarget> targets{{VideoCodec::Av1, work.path() + "/video-av1.mp4"},
@@ -320,7 +321,9 @@ ExportResult exportWeb(const ExportRequest& request)
         content.lesson.renditions.push_back(Rendition{name, r.mimeType});
         content.mediaFiles.emplace(name, r.path);
     }
-    if (request.singleFile)
+    if (request.lms)
+        writeLmsPackage(content, *request.lms, request.lmsFiles, request.out);
+    else if (request.singleFile)
         writeSingleFilePackage(content, request.out);
     else
         writeFolderPackage(content, request.out);

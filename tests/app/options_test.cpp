@@ -163,7 +163,35 @@ TEST(Options, EveryProgramAnswersAsItAlwaysHas)
         {"pladeno-record", {"--bogus=1", "o"}, 2, "",
          "pladeno-record: unknown option '--bogus'\nTry 'pladeno-record --help' for more information.\n"},
         {"pladeno-export", {"samples", "out"}, 2, "",
-         "pladeno-export: say which package to write: --web\nTry 'pladeno-export --help' for more information.\n"},
+         "pladeno-export: say which package to write: --web, --scorm or --cmi5\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--web", "--cmi5", "samples", "out"}, 2, "",
+         "pladeno-export: say which package to write: --web, --scorm or --cmi5\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--scorm", "3", "samples", "out.zip"}, 2, "",
+         "pladeno-export: '3' is not a SCORM version: 1.2 or 2004\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--cmi5", "--mode=exam", "samples", "out.zip"}, 2, "",
+         "pladeno-export: 'exam' is not a mode: watch, practice or test\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--cmi5", "--modes=practice,,test", "samples", "out.zip"}, 2, "",
+         "pladeno-export: 'practice,,test' is not a list of modes such as practice,test\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--cmi5", "--mode=watch", "--modes=practice,test", "samples", "out.zip"}, 2, "",
+         "pladeno-export: the mode 'watch' is not among --modes\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--scorm=1.2", "--tries=0", "samples", "out.zip"}, 2, "",
+         "pladeno-export: '0' is not a number of tries from 1 to 1000\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--scorm=1.2", "--mastery=101", "samples", "out.zip"}, 2, "",
+         "pladeno-export: '101' is not a percent from 0 to 100\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--scorm=2004", "--single-file", "samples", "out.zip"}, 2, "",
+         "pladeno-export: --single-file is for --web packages\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--scorm"}, 2, "",
+         "pladeno-export: option '--scorm' needs 1.2 or 2004\n"
+         "Try 'pladeno-export --help' for more information.\n"},
         {"pladeno-export", {"--web", "--pace=fast", "samples", "out"}, 2, "",
          "pladeno-export: 'fast' is not a pace: recorded or glide\n"
          "Try 'pladeno-export --help' for more information.\n"},
