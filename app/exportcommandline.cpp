@@ -63,7 +63,8 @@ bool isMode(const std::string& value)
 
 std::optional<std::int32_t> wholeNumber(const std::string& value, std::int32_t low, std::int32_t high)
 {
-    if (value.empty() || value.size() > 9 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (value.empty() || value.size() > 9 || !std::all_of(value.begin(), value.end(), digit))
         return std::nullopt;
     const std::int32_t n = std::stoi(value);
     if (n < low || n > high)

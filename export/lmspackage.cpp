@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +38,16 @@ std::string xmlEscaped(const std::string& text)
 std::string iriSegment(const std::string& name)
 {
     return QString::fromStdString(name).toUtf8().toPercentEncoding().toStdString();
+}
+
+// The mode the web player starts the lesson in when the address names none.
+std::string startMode(const Lesson& lesson)
+{
+    if (lesson.mode)
+        return *lesson.mode;
+    if (lesson.modes.empty() || std::find(lesson.modes.begin(), lesson.modes.end(), "practice") != lesson.modes.end())
+        return "practice";
+    return lesson.modes.front();
 }
 
 std::int32_t masteryOf(const Lesson& lesson)
@@ -148,7 +159,7 @@ QByteArray filledManifest(LmsFormat format, const Lesson& lesson, const std::vec
         {"ACTIVITY_ID", xmlEscaped(activity)},
         {"LANGUAGE", "en-US"},
         {"DESCRIPTION", xmlEscaped(lesson.title)},
-        {"MOVE_ON", lesson.mode.value_or("practice") == "test" ? "Passed" : "Completed"},
+        {"MOVE_ON", startMode(lesson) == "test" ? "Passed" : "Completed"},
     };
     static const QRegularExpression placeholder(QStringLiteral(R"(\{\{([A-Z_]+)\}\})"));
     const QString text = QString::fromUtf8(manifestTemplate);

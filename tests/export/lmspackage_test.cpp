@@ -314,6 +314,11 @@ TEST(LmsPackage, Cmi5ZipHasItsCourseStructure)
     content.lesson.mastery.reset();
     const QByteArray practice = filledManifest(LmsFormat::Cmi5, content.lesson, {}, sourceLmsFiles().at("cmi5.xml"));
     EXPECT_TRUE(practice.contains("moveOn=\"Completed\" masteryScore=\"0.8\""));
+    // Only a test to choose: the lesson starts in it.
+    content.lesson.mode.reset();
+    content.lesson.modes = {"test"};
+    EXPECT_TRUE(filledManifest(LmsFormat::Cmi5, content.lesson, {}, sourceLmsFiles().at("cmi5.xml"))
+                    .contains("moveOn=\"Passed\""));
 }
 
 TEST(LmsPackage, RefusesAFolderAndAnUnfilledPlaceholder)
