@@ -2,16 +2,21 @@
 
 #include "check/placement.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace pladeno {
 
 namespace {
 
+constexpr const char* kOneForm = "give one of --web, --scorm, --cmi5, --video and --gif";
+
 constexpr std::string_view kUsageStart =
     "Usage: pladeno-export --web [OPTION]... DEMO-FOLDER OUT\n"
     "  or:  pladeno-export --video [OPTION]... DEMO-FOLDER OUT.mp4|OUT.webm\n"
     "  or:  pladeno-export --gif [OPTION]... DEMO-FOLDER OUT.gif\n"
+    "  or:  pladeno-export --scorm 1.2|2004 [OPTION]... DEMO-FOLDER OUT.zip\n"
+    "  or:  pladeno-export --cmi5 [OPTION]... DEMO-FOLDER OUT.zip\n"
     "\n"
     "Writes a web package that plays the demonstration in a browser: the video\n"
     "re-encoded as AV1 (with H.264 for browsers without AV1), every message,\n"
@@ -28,11 +33,26 @@ constexpr std::string_view kUsageStart =
     "long enough to read it in the player's own window, the keys and clicks it waits\n"
     "for shown as done, the pointer gliding as the player glides it, a chapter at\n"
     "each message. It is written under a temporary name and renamed at the end.\n"
+    "\n"
+    "With --scorm or --cmi5 the web package is zipped for a learning platform to\n"
+    "import, with its manifest at the zip's root; the lesson reports its progress\n"
+    "and, in the test mode, its score to the platform.\n"
     "\n";
 
 constexpr Option kOptions[] = {
-    {"--web", "", "", "write a web package"},
+    {"--web", "", "", "write a web package: a folder, or one .html file"},
     {"--single-file", "", "", "write OUT as one .html file"},
+    // Packages for learning platforms.
+    {"--scorm", "", "VERSION", "write a SCORM 1.2 or 2004 (4th edition) zip", "option '--scorm' needs 1.2 or 2004"},
+    {"--cmi5", "", "", "write a cmi5 zip"},
+    {"--mode", "", "MODE", "the mode the lesson starts in: watch, practice or\ntest (default practice)",
+     "option '--mode' needs watch, practice or test"},
+    {"--modes", "", "LIST", "the modes the learner may choose from, such as\npractice,test",
+     "option '--modes' needs a list such as practice,test"},
+    {"--tries", "", "N", "misses before a test step is failed (default 3)", "option '--tries' needs a number"},
+    {"--mastery", "", "P", "percent of the steps to pass on the first try to\npass the test (default 80)",
+     "option '--mastery' needs a percent"},
+    {"--title", "", "TEXT", "the lesson's title (default the folder's name)", "option '--title' needs a title"},
     {"--screen", "", "WxH",
      "place the windows as the player does on this screen,\nwhich is then the whole stage (default: the stage\n"
      "holds the video and what shows around it, placed\nas on 1024x768)",
@@ -73,6 +93,58 @@ std::optional<int> number(const std::string& value, int least, int most)
     return n;
 }
 
+bool isMode(const std::string& value)
+{
+    return value == "watch" || value == "practice" || value == "test";
+}
+
+// The options of the learning-platform packages and the lesson's modes;
+// false when `name` is none of them.
+bool readPackageOption(ExportCommandLine& line, std::string_view name, const std::string& value, std::string& problem)
+{
+    if (name == "--scorm") {
+        if (value != "1.2" && value != "2004")
+            problem = "'" + value + "' is not a SCORM version: 1.2 or 2004";
+        line.lms = value == "1.2" ? "scorm12" : "scorm2004";
+    } else if (name == "--cmi5") {
+        line.lms = "cmi5";
+    } else if (name == "--mode") {
+        if (!isMode(value))
+            problem = "'" + value + "' is not a mode: watch, practice or test";
+        line.mode = value;
+    } else if (name == "--modes") {
+        line.modes.clear();
+        for (std::size_t from = 0;;) {
+            const std::size_t comma = value.find(',', from);
+            const std::string mode = value.substr(from, comma == std::string::npos ? comma : comma - from);
+            if (!isMode(mode)) {
+                problem = "'" + value + "' is not a list of modes such as practice,test";
+                break;
+            }
+            if (std::find(line.modes.begin(), line.modes.end(), mode) == line.modes.end())
+                line.modes.push_back(mode);
+            if (comma == std::string::npos)
+                break;
+            from = comma + 1;
+        }
+    } else if (name == "--tries") {
+        line.tries = number(value, 1, 1000);
+        if (!line.tries)
+            problem = "'" + value + "' is not a number of tries from 1 to 1000";
+    } else if (name == "--mastery") {
+        line.mastery = number(value, 0, 100);
+        if (!line.mastery)
+            problem = "'" + value + "' is not a percent from 0 to 100";
+    } else if (name == "--title") {
+        if (value.empty())
+            problem = "the title must not be empty";
+        line.title = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The options of --video and --gif; false when `name` is none of them.
 bool readVideoOption(ExportCommandLine& line, std::string_view name, const std::string& value, std::string& problem)
 {
@@ -81,7 +153,7 @@ bool readVideoOption(ExportCommandLine& line, std::string_view name, const std::
         line.video = true;
         (name == "--gif" ? watch.gif : watch.movie) = true;
         if (watch.gif && watch.movie)
-            problem = "give one of --web, --video and --gif";
+            problem = kOneForm;
     } else if (name == "--size") {
         watch.size = check::parseScreenSize(value);
         if (!watch.size)
@@ -131,8 +203,6 @@ bool endsWith(const std::string& text, std::string_view end)
 // What is wrong with the form of a --video or --gif command line, or "".
 std::string videoFormProblem(const ExportCommandLine& line, bool webOnly)
 {
-    if (line.web)
-        return "give one of --web, --video and --gif";
     if (webOnly)
         return "--single-file and --pace are for --web";
     const VideoCommandLine& watch = line.watch;
@@ -167,8 +237,14 @@ ExportCommandLine readExportCommandLine(const std::vector<std::string>& argument
     std::vector<std::string> names;
     bool webOnly = false;
     std::string videoOption;
+    std::string packageOption;
     const auto onOption = [&](std::string_view name, const std::string& value) -> std::string {
         std::string problem;
+        if (readPackageOption(line, name, value, problem)) {
+            if (packageOption.empty() && name != "--scorm" && name != "--cmi5")
+                packageOption = name;
+            return problem;
+        }
         if (readVideoOption(line, name, value, problem)) {
             if (videoOption.empty() && name != "--video" && name != "--gif")
                 videoOption = name;
@@ -206,8 +282,16 @@ ExportCommandLine readExportCommandLine(const std::vector<std::string>& argument
         line.problem = std::move(problem);
         return line;
     };
-    if (!line.web && !line.video)
-        return wrong("say what to write: --web, --video or --gif");
+    const int forms = int(line.web) + int(line.lms.has_value()) + int(line.video);
+    if (forms == 0)
+        return wrong("say what to write: --web, --scorm, --cmi5, --video or --gif");
+    if (forms > 1)
+        return wrong(kOneForm);
+    if (line.singleFile && line.lms)
+        return wrong("--single-file is for --web packages");
+    if (line.mode && !line.modes.empty()
+        && std::find(line.modes.begin(), line.modes.end(), *line.mode) == line.modes.end())
+        return wrong("the mode '" + *line.mode + "' is not among --modes");
     if (names.size() != 2)
         return wrong(line.video ? "give the demo folder and the file to write (DEMO-FOLDER OUT)"
                                 : "give the demo folder and where the package goes (DEMO-FOLDER OUT)");
@@ -218,6 +302,8 @@ ExportCommandLine readExportCommandLine(const std::vector<std::string>& argument
     if (line.video) {
         if (std::string problem = videoFormProblem(line, webOnly); !problem.empty())
             return wrong(std::move(problem));
+        if (!packageOption.empty())
+            return wrong(packageOption + " is for --web, --scorm and --cmi5");
     } else if (!videoOption.empty()) {
         return wrong(videoOption + " is for --video and --gif");
     }

@@ -32,6 +32,13 @@ struct ExportCommandLine : OptionsRead {
     Size screen{1024, 768};
     bool wholeScreen = false; // --screen given: the stage is that screen
     std::string pace = "recorded";
+    // For a learning platform: "scorm12", "scorm2004" or "cmi5".
+    std::optional<std::string> lms;
+    std::optional<std::string> title;
+    std::optional<std::string> mode;
+    std::vector<std::string> modes;
+    std::optional<std::int32_t> tries;
+    std::optional<std::int32_t> mastery;
     std::string folder;
     std::string out;
     bool video = false;             // --video or --gif

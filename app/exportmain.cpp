@@ -3,6 +3,7 @@
 // and refused whole when the player would stop on an error.
 #include "app/exportcommandline.h"
 #include "export/videoexport.h"
+#include "export/lmspackage.h"
 #include "export/webexport.h"
 #include "export/webpackage.h"
 #include "base/errors.h"
@@ -166,6 +167,13 @@ int main(int argc, char** argv)
     request.pace = options.pace;
     request.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     request.playerFiles = pladeno::web::builtInPlayerFiles();
+    request.settings = {options.title, options.mode, options.modes, options.tries, options.mastery};
+    if (options.lms) {
+        request.lms = *options.lms == "scorm12" ? pladeno::web::LmsFormat::Scorm12
+            : *options.lms == "scorm2004"       ? pladeno::web::LmsFormat::Scorm2004
+                                                : pladeno::web::LmsFormat::Cmi5;
+        request.lmsFiles = pladeno::web::builtInLmsFiles();
+    }
     request.progress = [&](std::int32_t done, std::int32_t total) {
         if (interrupted)
             return false;
@@ -209,6 +217,8 @@ int main(int argc, char** argv)
     std::printf("  source %s, %s\n", result.sourceVideo.c_str(), megabytes(result.sourceBytes).c_str());
     for (const pladeno::web::EncodedRendition& r : result.renditions)
         std::printf("  %s, %s\n", r.mimeType.c_str(), megabytes(r.bytes).c_str());
+    if (options.lms)
+        return 0; // a platform's package is launched by the platform, not embedded
     const std::string src = options.singleFile ? options.out : options.out + "/index.html";
     std::printf("Embed it with:\n%s\n", pladeno::web::iframeSnippet(lesson, src).c_str());
     return 0;

@@ -128,6 +128,20 @@ std::string lessonJson(const Lesson& lesson)
     for (const Visit& v : lesson.visits)
         visits.append(visitObject(v));
     o.insert("visits", visits);
+    if (lesson.lms)
+        o.insert("lms", text(*lesson.lms));
+    if (lesson.mode)
+        o.insert("mode", text(*lesson.mode));
+    if (!lesson.modes.empty()) {
+        QJsonArray modes;
+        for (const std::string& m : lesson.modes)
+            modes.append(text(m));
+        o.insert("modes", modes);
+    }
+    if (lesson.tries)
+        o.insert("tries", *lesson.tries);
+    if (lesson.mastery)
+        o.insert("mastery", *lesson.mastery);
 
     const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
     std::string out;

@@ -68,6 +68,13 @@ struct Lesson {
     std::vector<Rendition> renditions;
     std::vector<std::optional<Point>> pointer; // per frame
     std::vector<Visit> visits;                 // in frame order
+    // How the lesson is played and where results go; each left out of the
+    // JSON when unset, so the web player's defaults apply.
+    std::optional<std::string> lms;            // "scorm12", "scorm2004", "cmi5"
+    std::optional<std::string> mode;           // "watch", "practice", "test"
+    std::vector<std::string> modes;            // the learner's choice; empty: none given
+    std::optional<std::int32_t> tries;
+    std::optional<std::int32_t> mastery;       // percent, 0..100
 };
 
 // What the stage shows by default: the smallest rectangle that holds the

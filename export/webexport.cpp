@@ -314,6 +314,7 @@ ExportResult exportWeb(const ExportRequest& request)
                                                   + ", which the web player never receives: " + *kept
                                                   + " instead"});
     }
+    applySettings(content.lesson, request.settings);
 
     ScratchFolder work(request.out);
     const std::vector<RenditionTarget> targets{{VideoCodec::Av1, work.path() + "/video-av1.mp4"},
@@ -332,7 +333,9 @@ ExportResult exportWeb(const ExportRequest& request)
         content.lesson.renditions.push_back(Rendition{name, r.mimeType});
         content.mediaFiles.emplace(name, r.path);
     }
-    if (request.singleFile)
+    if (request.lms)
+        writeLmsPackage(content, *request.lms, request.lmsFiles, request.out);
+    else if (request.singleFile)
         writeSingleFilePackage(content, request.out);
     else
         writeFolderPackage(content, request.out);

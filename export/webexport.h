@@ -6,6 +6,7 @@
 
 #include "export/demoreading.h"
 #include "export/lesson.h"
+#include "export/lmspackage.h"
 #include "export/videoencoder.h"
 
 #include <QByteArray>
@@ -27,6 +28,11 @@ struct ExportRequest {
     std::string pace = "recorded";
     std::string programFolder;   // pictures are looked for here first
     std::map<std::string, QByteArray> playerFiles; // the web player (builtInPlayerFiles)
+    LessonSettings settings;
+    // With a format, `out` is a zip for that learning platform, its
+    // manifest from `lmsFiles` (builtInLmsFiles).
+    std::optional<LmsFormat> lms;
+    std::map<std::string, QByteArray> lmsFiles;
     // After each encoded frame, with the total; false stops the export.
     std::function<bool(std::int32_t done, std::int32_t total)> progress;
 };

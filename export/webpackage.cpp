@@ -164,11 +164,18 @@ std::map<std::string, QByteArray> builtInPlayerFiles()
     const qsizetype root = qsizetype(std::strlen(kResourceRoot)) + 1;
     while (it.hasNext()) {
         const QString path = it.next();
+        if (path.mid(root).startsWith(QLatin1String("lms/")))
+            continue;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             files.emplace(path.mid(root).toStdString(), file.readAll());
     }
     return files;
+}
+
+QByteArray folderPage(const PackageContent& content)
+{
+    return pageOf(content);
 }
 
 ScratchFolder::ScratchFolder(const std::string& out)

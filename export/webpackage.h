@@ -26,13 +26,16 @@ struct PackageContent {
 };
 
 // The web player's files built into this program; empty when it was built
-// without them.
+// without them. The learning platforms' templates (lms/) are not among them.
 std::map<std::string, QByteArray> builtInPlayerFiles();
 
 // Writes the folder `out`: the player's files, lesson.js, media/. An
 // existing folder under that name that holds a package is replaced in one
 // step; any other existing file or folder is refused (Error).
 void writeFolderPackage(const PackageContent& content, const std::string& out);
+
+// index.html as a folder package holds it.
+QByteArray folderPage(const PackageContent& content);
 
 // One HTML file: the page with every script and style sheet inline (its
 // Content Security Policy names each by its hash) and the media as data:

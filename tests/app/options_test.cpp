@@ -163,11 +163,17 @@ TEST(Options, EveryProgramAnswersAsItAlwaysHas)
         {"pladeno-record", {"--bogus=1", "o"}, 2, "",
          "pladeno-record: unknown option '--bogus'\nTry 'pladeno-record --help' for more information.\n"},
         {"pladeno-export", {"samples", "out"}, 2, "",
-         "pladeno-export: say what to write: --web, --video or --gif\nTry 'pladeno-export --help' for more information.\n"},
+         "pladeno-export: say what to write: --web, --scorm, --cmi5, --video or --gif\n"
+         "Try 'pladeno-export --help' for more information.\n"},
         {"pladeno-export", {"--web", "--video", "samples", "out.mp4"}, 2, "",
-         "pladeno-export: give one of --web, --video and --gif\nTry 'pladeno-export --help' for more information.\n"},
+         "pladeno-export: give one of --web, --scorm, --cmi5, --video and --gif\n"
+         "Try 'pladeno-export --help' for more information.\n"},
         {"pladeno-export", {"--video", "--gif", "samples", "out.gif"}, 2, "",
-         "pladeno-export: give one of --web, --video and --gif\nTry 'pladeno-export --help' for more information.\n"},
+         "pladeno-export: give one of --web, --scorm, --cmi5, --video and --gif\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--video", "--mode=test", "samples", "out.mp4"}, 2, "",
+         "pladeno-export: --mode is for --web, --scorm and --cmi5\n"
+         "Try 'pladeno-export --help' for more information.\n"},
         {"pladeno-export", {"--video", "samples", "out.avi"}, 2, "",
          "pladeno-export: a video goes into a file ending in .mp4 or .webm\n"
          "Try 'pladeno-export --help' for more information.\n"},
@@ -188,6 +194,33 @@ TEST(Options, EveryProgramAnswersAsItAlwaysHas)
          "pladeno-export: --codec is for .webm files\nTry 'pladeno-export --help' for more information.\n"},
         {"pladeno-export", {"--gif", "--wpm", "0", "samples", "out.gif"}, 2, "",
          "pladeno-export: '0' is not a number of words a minute\nTry 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--web", "--cmi5", "samples", "out"}, 2, "",
+         "pladeno-export: give one of --web, --scorm, --cmi5, --video and --gif\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--scorm", "3", "samples", "out.zip"}, 2, "",
+         "pladeno-export: '3' is not a SCORM version: 1.2 or 2004\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--cmi5", "--mode=exam", "samples", "out.zip"}, 2, "",
+         "pladeno-export: 'exam' is not a mode: watch, practice or test\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--cmi5", "--modes=practice,,test", "samples", "out.zip"}, 2, "",
+         "pladeno-export: 'practice,,test' is not a list of modes such as practice,test\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--cmi5", "--mode=watch", "--modes=practice,test", "samples", "out.zip"}, 2, "",
+         "pladeno-export: the mode 'watch' is not among --modes\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--scorm=1.2", "--tries=0", "samples", "out.zip"}, 2, "",
+         "pladeno-export: '0' is not a number of tries from 1 to 1000\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--scorm=1.2", "--mastery=101", "samples", "out.zip"}, 2, "",
+         "pladeno-export: '101' is not a percent from 0 to 100\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--scorm=2004", "--single-file", "samples", "out.zip"}, 2, "",
+         "pladeno-export: --single-file is for --web packages\n"
+         "Try 'pladeno-export --help' for more information.\n"},
+        {"pladeno-export", {"--scorm"}, 2, "",
+         "pladeno-export: option '--scorm' needs 1.2 or 2004\n"
+         "Try 'pladeno-export --help' for more information.\n"},
         {"pladeno-export", {"--web", "--pace=fast", "samples", "out"}, 2, "",
          "pladeno-export: 'fast' is not a pace: recorded or glide\n"
          "Try 'pladeno-export --help' for more information.\n"},

@@ -226,16 +226,50 @@ TEST_F(ExportFolder, AFolderWithAnErrorWritesNothing)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"demo"}));
 
-    // The program says so as pladeno-check does, and exits 1.
-    QProcess program;
-    program.start(QString::fromStdString(binaryDir() + "/bin/pladeno-export"),
-                  {"--web", "--quiet", QString::fromStdString(demo_), QString::fromStdString(out)});
-    ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitCode(), 1);
-    const QString errors = QString::fromUtf8(program.readAllStandardError());
-    EXPECT_TRUE(errors.startsWith(QString::fromStdString(demo_ + "7.rtf:7: error: number: "))) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(QStringLiteral("'ten' is not a valid integer value"))) << errors.toStdString();
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+    // The program says so as pladeno-check does, and exits 1; a package for
+    // a learning platform is refused the same way.
+    for (const QStringList& form : {QStringList{"--web"}, QStringList{"--scorm", "1.2"}}) {
+        SCOPED_TRACE(form.join(' ').toStdString());
+        QProcess program;
+        program.start(QString::fromStdString(binaryDir() + "/bin/pladeno-export"),
+                      form + QStringList{"--quiet", QString::fromStdString(demo_), QString::fromStdString(out)});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 1);
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_TRUE(errors.startsWith(QString::fromStdString(demo_ + "7.rtf:7: error: number: ")))
+            << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("'ten' is not a valid integer value"))) << errors.toStdString();
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"demo"}));
+    }
+}
+
+TEST_F(ExportFolder, APlatformsPackageIsOneZipWithTheLessonsSettings)
+{
+    ExportRequest r = request(dir_.filePath("lesson.zip").toStdString());
+    r.lms = LmsFormat::Cmi5;
+    r.lmsFiles = {{"cmi5.xml", "<au id=\"{{ACTIVITY_ID}}\" moveOn=\"{{MOVE_ON}}\">{{TITLE}}</au>"}};
+    r.settings.title = "Saving <files>";
+    r.settings.mode = "test";
+    r.settings.tries = 5;
+    const ExportResult result = exportWeb(r);
+    EXPECT_EQ(result.lesson.title, "Saving <files>");
+    EXPECT_EQ(result.lesson.mode, "test");
+    EXPECT_EQ(result.lesson.tries, 5);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"demo", "lesson.zip"}));
+    QProcess unzip;
+    unzip.start("python3", {"-c",
+                            "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
+                            "print(' '.join(z.namelist()))\nprint(z.read('cmi5.xml').decode())\n",
+                            dir_.filePath("lesson.zip")});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    if (unzip.error() == QProcess::FailedToStart)
+        GTEST_SKIP() << "python3 is missing";
+    EXPECT_EQ(unzip.exitCode(), 0);
+    EXPECT_EQ(unzip.readAllStandardOutput().toStdString(),
+              "cmi5.xml index.html lesson.js media/arrow-AUR.png media/video-av1.mp4 media/video-h264.mp4\n"
+              "<au id=\"https://example.com/lessons/demo\" moveOn=\"Passed\">Saving &lt;files&gt;</au>\n");
 }
 
 TEST_F(ExportFolder, AnInterruptedExportLeavesNothing)
