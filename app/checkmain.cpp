@@ -2,6 +2,7 @@
 // error the player would stop on and every trap it would fall into, without
 // a display and without playing anything (the video is decoded, not shown).
 #include "app/checkcommandline.h"
+#include "demo/demofolder.h"
 #include "check/foldercheck.h"
 #include "check/output.h"
 #include "base/files.h"

@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "demo/demofolder.h"
+
 #include <array>
 #include <charconv>
 #include <filesystem>
@@ -121,12 +123,12 @@ std::string startFrameProblem(std::int32_t startFrame, std::int64_t frames)
 std::string folderWithoutArgument(const std::string& programFolder,
                                   const std::function<bool(const std::string&)>& fileExists)
 {
-    if (fileExists(programFolder + "1.avi"))
+    if (fileExists(programFolder + std::string(kVideoFileName)))
         return programFolder;
     // Normalised so that messages name /usr/share/..., not /usr/bin/../share/...
     const std::string sample =
         std::filesystem::path(programFolder + "../share/pladeno/sample/").lexically_normal().string();
-    if (fileExists(sample + "1.avi"))
+    if (fileExists(sample + std::string(kVideoFileName)))
         return sample;
     return programFolder;
 }

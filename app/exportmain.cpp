@@ -2,6 +2,7 @@
 // plays in a browser, or into a video to watch, read as the player reads it
 // and refused whole when the player would stop on an error.
 #include "app/exportcommandline.h"
+#include "demo/demofolder.h"
 #include "export/videoexport.h"
 #include "export/lmspackage.h"
 #include "export/webexport.h"

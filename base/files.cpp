@@ -358,15 +358,10 @@ void writeFileSafely(const std::string& path, const std::string& bytes)
     transaction.commit();
 }
 
-std::string withFolderSeparator(const std::string& prefix)
+bool isFolder(const std::string& path)
 {
-    // People name a folder without its trailing separator; where that folder
-    // exists and the name does not work as a prefix, it is meant as the folder.
     struct stat st {};
-    if (!prefix.empty() && prefix.back() != '/' && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
-        && !fileExists(prefix + "1.avi"))
-        return prefix + '/';
-    return prefix;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void changeCurrentFolder(const std::string& folder)

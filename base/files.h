@@ -106,10 +106,8 @@ bool isTemporaryFileName(std::string_view name);
 // alone) and returns their paths.
 std::vector<std::string> removeLeftoverTemporaries(const std::string& folder);
 
-// The demo folder prefix for a folder named without its trailing separator:
-// where `prefix` names an existing folder and does not work as a prefix (no
-// "1.avi" after it), the separator is added; anything else stays as given.
-std::string withFolderSeparator(const std::string& prefix);
+// True when `path` names a folder (links followed).
+bool isFolder(const std::string& path);
 
 // Makes `folder` the process's current folder, exactly as given. Throws
 // IoError when that fails.

@@ -80,6 +80,16 @@ std::optional<LooseName> looseName(std::string_view lower)
 
 } // namespace
 
+std::string withFolderSeparator(const std::string& prefix)
+{
+    // People name a folder without its trailing separator; where that folder
+    // exists and the name does not work as a prefix, it is meant as the folder.
+    if (!prefix.empty() && prefix.back() != '/' && isFolder(prefix)
+        && !fileExists(prefix + std::string(kVideoFileName)))
+        return prefix + '/';
+    return prefix;
+}
+
 std::string annotationFileName(std::int32_t frame)
 {
     return std::to_string(frame) + std::string(kAnnotationExtension);

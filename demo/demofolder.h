@@ -15,6 +15,11 @@ namespace pladeno {
 inline constexpr std::string_view kVideoFileName = "1.avi";
 inline constexpr std::string_view kScriptFileName = "1.dat";
 
+// The demo folder prefix for a folder named without its trailing separator:
+// where `prefix` names an existing folder and does not work as a prefix (no
+// "1.avi" after it), the separator is added; anything else stays as given.
+std::string withFolderSeparator(const std::string& prefix);
+
 // The name of a frame's annotation file: the frame in decimal, then ".rtf".
 std::string annotationFileName(std::int32_t frame);
 

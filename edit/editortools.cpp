@@ -1,4 +1,5 @@
 #include "edit/editortools.h"
+#include "demo/demofolder.h"
 
 #include "edit/checkrun.h"
 #include "edit/editedcopy.h"
@@ -52,7 +53,7 @@ QDockWidget* dock(EditorWindow& window, const QString& title, const QString& nam
 int framePeriodMs(const QString& folder)
 {
     const std::optional<AviFileHeader> header =
-        readAviHeader(QFile::encodeName(QDir(folder).filePath(QStringLiteral("1.avi"))).toStdString());
+        readAviHeader(DemoFolder(QFile::encodeName(folder).toStdString() + "/").video());
     if (!header || !header->video || header->video->strh.dwRate == 0)
         return 100;
     const double ms = 1000.0 * header->video->strh.dwScale / header->video->strh.dwRate;

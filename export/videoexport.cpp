@@ -1,4 +1,5 @@
 #include "export/videoexport.h"
+#include "demo/demofolder.h"
 
 #include "export/stagerenderer.h"
 #include "export/subtitles.h"
@@ -140,7 +141,7 @@ VideoExportResult exportVideo(const VideoExportRequest& request)
     if (!errors.empty())
         throw ExportRefused(std::move(errors));
 
-    const std::string videoPath = prefix + "1.avi";
+    const std::string videoPath = DemoFolder(prefix).video();
     std::unique_ptr<VideoStream> stream;
     StreamInfoRecord info;
     try {
@@ -159,7 +160,7 @@ VideoExportResult exportVideo(const VideoExportRequest& request)
     result.sourceFrames = frames;
 
     std::vector<std::optional<Point>> pointer;
-    const std::string scriptPath = prefix + "1.dat";
+    const std::string scriptPath = DemoFolder(prefix).script();
     if (fileExists(scriptPath)) {
         const FrameScript script = FrameScript::fromBytes(readFileBytes(scriptPath, kMaxFrameScriptBytes));
         for (std::int32_t frame = 0; frame < frames; ++frame) {

@@ -1,4 +1,5 @@
 #include "export/webexport.h"
+#include "demo/demofolder.h"
 
 #include "export/browserkeys.h"
 #include "overlays/windowframe.h"
@@ -228,7 +229,7 @@ ExportResult exportWeb(const ExportRequest& request)
     if (!request.playerFiles.count("index.html"))
         throw Error("pladeno-export: this program was built without the web player (web/index.html)");
 
-    const std::string videoPath = prefix + "1.avi";
+    const std::string videoPath = DemoFolder(prefix).video();
     result.sourceVideo = videoPath;
     result.sourceBytes = static_cast<std::int64_t>(std::filesystem::file_size(videoPath));
     std::unique_ptr<VideoStream> stream;
@@ -263,7 +264,7 @@ ExportResult exportWeb(const ExportRequest& request)
     source.screen = request.screen;
     source.wholeScreen = request.wholeScreen;
     source.pace = request.pace;
-    const std::string scriptPath = prefix + "1.dat";
+    const std::string scriptPath = DemoFolder(prefix).script();
     std::optional<FrameScript> readScript;
     if (fileExists(scriptPath)) {
         const FrameScript& script =

@@ -3,6 +3,7 @@
 // player looks for them, the bundled sample, and the program's command line,
 // exit status and JSON.
 #include "check/foldercheck.h"
+#include "demo/demofolder.h"
 #include "check/output.h"
 #include "base/errors.h"
 #include "base/files.h"
