@@ -1,6 +1,6 @@
 #include "edit/editortools.h"
-#include "demo/demofolder.h"
 
+#include "demo/demofolder.h"
 #include "edit/checkrun.h"
 #include "edit/editedcopy.h"
 #include "edit/editorwindow.h"

@@ -1,6 +1,6 @@
 #include "export/videoexport.h"
-#include "demo/demofolder.h"
 
+#include "demo/demofolder.h"
 #include "export/stagerenderer.h"
 #include "export/subtitles.h"
 #include "export/watchtimeline.h"

@@ -1,6 +1,6 @@
 #include "export/webexport.h"
-#include "demo/demofolder.h"
 
+#include "demo/demofolder.h"
 #include "export/browserkeys.h"
 #include "overlays/windowframe.h"
 
