@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     pladeno::LessonReport report;
     report.mode = state.mode;
     report.mastery = commandLine.mastery;
-    report.steps = session.interactiveSteps().results();
+    report.steps = session.lessonResults();
     report.ms = lessonTime.elapsed();
     const std::filesystem::path folder = std::filesystem::path(player.demoFolder()).parent_path();
     report.activityId = QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pladeno {
 
@@ -50,6 +51,12 @@ public:
 
     // The key and click state of the interactive steps.
     const InteractiveSteps& interactiveSteps() const { return steps_; }
+    // The test's results, with a step gone past unanswered failed.
+    const std::vector<StepRecord>& lessonResults()
+    {
+        steps_.endLesson();
+        return steps_.results();
+    }
     // How the pointer glides when a step shows its answer.
     void setPointerGlide(std::function<void(Point)> glide) { steps_.setPointerGlide(std::move(glide)); }
 

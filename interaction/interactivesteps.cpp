@@ -81,9 +81,21 @@ void InteractiveSteps::beginStep(std::int32_t frame, StepKind kind)
 {
     if (!testing() || (stepOpen_ && step_.frame == frame && step_.kind == kind))
         return;
+    endLesson();
     stepOpen_ = true;
     step_ = StepRecord{frame, kind, StepOutcome::First, 1, 0};
     stepStartMs_ = desktop_.milliseconds();
+}
+
+void InteractiveSteps::endLesson()
+{
+    if (!stepOpen_)
+        return;
+    // Left with Space or by the end of the video: not answered, so failed.
+    stepOpen_ = false;
+    step_.outcome = StepOutcome::Failed;
+    step_.ms = desktop_.milliseconds() - stepStartMs_;
+    results_.push_back(step_);
 }
 
 void InteractiveSteps::stepPassed()

@@ -105,6 +105,9 @@ public:
     void showClickAnswer(Point spot);
     // How the pointer glides to a spot; without it, it jumps.
     void setPointerGlide(std::function<void(Point)> glide) { glide_ = std::move(glide); }
+    // Test mode: a step still open (gone past with Space) is failed.
+    // Called at the end, and by each step as it starts.
+    void endLesson();
     // The steps ended in test mode, in order.
     const std::vector<StepRecord>& results() const { return results_; }
     // True while a hint blocks or its queued input is being handled.

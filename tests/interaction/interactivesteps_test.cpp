@@ -971,6 +971,23 @@ TEST(TestMode, WrongKeysFailTheKeyStepAfterItsTriesAndNameTheKeyOnlyThen)
     EXPECT_EQ(rig.steps.results()[0].tries, 4);
 }
 
+TEST(TestMode, AStepGonePastUnansweredIsFailed)
+{
+    Rig rig;
+    rig.state.mode = PlayMode::Test;
+    rig.steps.checkClick(rig.frame);  // then Space closes the message
+    const FrameScript next({"Mouse X=0400 Y=0300", "Mouse X=0400 Y=0300"});
+    rig.steps.checkClick(FrameContext{1, rig.frame.videoOrigin, &next, rig.frame.demoFolder});
+    ASSERT_EQ(rig.steps.results().size(), 1u);
+    EXPECT_EQ(rig.steps.results()[0].frame, 0);
+    EXPECT_EQ(rig.steps.results()[0].outcome, StepOutcome::Failed);
+    rig.steps.endLesson();
+    ASSERT_EQ(rig.steps.results().size(), 2u);
+    EXPECT_EQ(rig.steps.results()[1].frame, 1);
+    rig.steps.endLesson();
+    EXPECT_EQ(rig.steps.results().size(), 2u);
+}
+
 TEST(TestMode, TheExpectedKeyPassesTheKeyStep)
 {
     Rig rig;
