@@ -35,6 +35,9 @@ constexpr Option kOptions[] = {
      "decode every frame with the player's own decoder and report the\n"
      "first one it would stop on (the default)"},
     {"--no-decode", "", "", "decode the first frame only, as the set-up does: quicker"},
+    {"--mode", "", "MODE",
+     "the player's mode the folder is meant for (watch, practice,\n"
+     "test; default practice): test warns test-without-steps"},
 };
 
 constexpr std::string_view kUsageEnd =
@@ -44,7 +47,8 @@ constexpr std::string_view kUsageEnd =
     "\n"
     "Warning codes: interactive-persists, interactive-no-way-on, click-covered,\n"
     "off-screen, annotation-beyond-video, script-length, video-length,\n"
-    "picture-missing, picture-folder, key-untypable, unused-file.\n"
+    "picture-missing, picture-folder, key-untypable, unused-file,\n"
+    "test-without-steps.\n"
     "\n"
     "In --json output a path's bytes that are not UTF-8 are written as \\udc80 to\n"
     "\\udcff (byte 0x80 to 0xff), as Python's \"surrogateescape\" reads them back.\n";
@@ -71,6 +75,10 @@ CheckCommandLine readCheckCommandLine(const std::vector<std::string>& arguments)
             line.strict = true;
         } else if (name == "--decode" || name == "--no-decode") {
             line.decode = name == "--decode";
+        } else if (name == "--mode") {
+            if (value != "watch" && value != "practice" && value != "test")
+                return "'" + value + "' is not a mode (watch, practice, test)";
+            line.testMode = value == "test";
         } else {
             const std::optional<Size> screen = check::parseScreenSize(value);
             if (!screen)

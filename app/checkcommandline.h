@@ -18,6 +18,7 @@ struct CheckCommandLine : OptionsRead {
     bool walk = false;
     bool strict = false;
     bool decode = true;  // every frame, with the player's decoder
+    bool testMode = false;  // --mode test
     std::vector<Size> screens;  // empty for the default sizes
 };
 

@@ -49,6 +49,7 @@ int main(int argc, char** argv)
         check.screens = options.screens;
     check.messageTexts = options.walk;
     check.decode = options.decode;
+    check.testMode = options.testMode;
     const std::string prefix =
         options.folderGiven ? pladeno::withFolderSeparator(options.folder) : check.programFolder;
     const pladeno::check::Report report = pladeno::check::checkFolder(prefix, check);

@@ -46,6 +46,25 @@ constexpr Option kOptions[] = {
     {"--start-frame", "", "N",
      "play from frame N (0 is the first); the frames before it\n"
      "are not shown, but what their annotations set stays"},
+    {"--mode", "", "MODE",
+     "practice (the default): every step waits for its key or\n"
+     "click, with hints and beeps; watch: nothing to do, each\n"
+     "message stays for its reading time and each step shows\n"
+     "its answer; test: no hints or beeps, a step is failed\n"
+     "after its tries and its answer shown, and the result is\n"
+     "shown at the end"},
+    {"--tries", "", "N",
+     "test mode: the misses after which a step is failed\n"
+     "(default 3)"},
+    {"--mastery", "", "P",
+     "test mode: the percentage of steps passed on the first\n"
+     "try needed to pass (default 80)"},
+    {"--report", "", "FILE",
+     "at the end of the video write the result as JSON:\n"
+     "{mode, score, passed, mastery, steps: [{frame, kind,\n"
+     "result, tries, ms}], xapi: [the xAPI statements]};\n"
+     "score is first-try steps / interactive steps, result\n"
+     "first, later or failed"},
 };
 
 constexpr std::string_view kUsageEnd =
@@ -77,6 +96,37 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments)
     const auto onOption = [&](std::string_view name, const std::string& value) -> std::string {
         if (name == "--fit") {
             line.fit = true;
+            return {};
+        }
+        if (name == "--mode") {
+            if (value == "watch")
+                line.mode = PlayMode::Watch;
+            else if (value == "practice")
+                line.mode = PlayMode::Practice;
+            else if (value == "test")
+                line.mode = PlayMode::Test;
+            else
+                return "'" + value + "' is not a mode (watch, practice, test)";
+            return {};
+        }
+        if (name == "--tries") {
+            const std::optional<std::int32_t> tries = parseFrameNumber(value);
+            if (!tries || *tries < 1)
+                return "'" + value + "' is not a number of tries (1, 2, 3 ...)";
+            line.tries = *tries;
+            return {};
+        }
+        if (name == "--mastery") {
+            const std::optional<std::int32_t> mastery = parseFrameNumber(value);
+            if (!mastery || *mastery > 100)
+                return "'" + value + "' is not a percentage (0 to 100)";
+            line.mastery = *mastery;
+            return {};
+        }
+        if (name == "--report") {
+            if (value.empty())
+                return "option '--report' needs a file name";
+            line.report = value;
             return {};
         }
         const std::optional<std::int32_t> frame = parseFrameNumber(value);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "player/playstate.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,13 +23,22 @@ struct CommandLine : OptionsRead {
     bool fit = false;
     // --start-frame N; 0 without it.
     std::int32_t startFrame = 0;
+    // --mode watch|practice|test; practice without it.
+    PlayMode mode = PlayMode::Practice;
+    // --tries N: the misses after which a test step is failed.
+    std::int32_t tries = 3;
+    // --mastery P: the percentage of first-try steps a test needs.
+    std::int32_t mastery = 80;
+    // --report FILE; empty without it.
+    std::string report;
 };
 
 // The player's options, usage text and version.
 const ProgramOptions& playerOptions();
 
 // `arguments` without the program name. One optional argument, the demo
-// folder; the options --fit and --start-frame N; "--help" (or "-h") and "--version" ask for those texts; "--" makes
+// folder; the options --fit, --start-frame N, --mode, --tries N,
+// --mastery P and --report FILE; "--help" (or "-h") and "--version" ask for those texts; "--" makes
 // the next argument the folder whatever it looks like. The toolkit's own
 // options (-platform NAME, -display NAME, -style NAME, -reverse ...) are
 // passed over: the toolkit takes them.

@@ -3,6 +3,9 @@
 #include "annotations/infowindow.h"
 #include "app/commandline.h"
 #include "app/session.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "interaction/lessonresults.h"
 #include "overlays/arrowwindow.h"
 #include "overlays/hintwindow.h"
 #include "platform/qtdesktop.h"
@@ -13,8 +16,11 @@
 #include "pointer/pointermover.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -73,6 +79,8 @@ int main(int argc, char** argv)
     }
 
     pladeno::PlayState state;
+    state.mode = commandLine.mode;
+    state.tries = commandLine.tries;
     pladeno::QtDesktop desktop;
     const std::string firstArgument =
         commandLine.demoFolder.empty()
@@ -102,11 +110,40 @@ int main(int argc, char** argv)
     pladeno::HintWindow hint(&playerWindow);
 
     pladeno::Session session(state, desktop, playerWindow, info, arrow, hint);
+    session.setPointerGlide([&pointer](pladeno::Point spot) { pointer.moveTo(spot); });
     pladeno::Player player(state, desktop, playerWindow, session, *opener, pointer, firstArgument);
     player.setFit(commandLine.fit);
     player.setStartFrame(commandLine.startFrame);
     playerWindow.setPlayer(&player);
 
     playerWindow.show();
-    return app.exec();
+    QElapsedTimer lessonTime;
+    lessonTime.start();
+    const int status = app.exec();
+    // A lesson left with Escape ends the program at once; one played to its
+    // end is judged here.
+    if (status != 0 || !player.videoOpen() || player.frameIndex() < 1)
+        return status;
+    pladeno::LessonReport report;
+    report.mode = state.mode;
+    report.mastery = commandLine.mastery;
+    report.steps = session.lessonResults();
+    report.ms = lessonTime.elapsed();
+    const std::filesystem::path folder = std::filesystem::path(player.demoFolder()).parent_path();
+    report.activityId = QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString();
+    report.title = folder.filename().string();
+    report.learner = qEnvironmentVariable("USER", QStringLiteral("learner")).toStdString();
+    if (state.mode == pladeno::PlayMode::Test)
+        QMessageBox::information(nullptr, QStringLiteral("Pladeno"), QString::fromStdString(pladeno::resultText(report)));
+    if (!commandLine.report.empty()) {
+        try {
+            pladeno::writeFileSafely(commandLine.report, pladeno::reportJson(report));
+        } catch (const std::exception& error) {
+            const std::string message = "pladeno: cannot write the report " + commandLine.report + ": " + error.what();
+            std::fprintf(stderr, "%s\n", message.c_str());
+            QMessageBox::critical(nullptr, QStringLiteral("Pladeno"), QString::fromStdString(message));
+            return 1;
+        }
+    }
+    return status;
 }

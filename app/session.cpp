@@ -70,6 +70,11 @@ bool Session::messageShown()
     return info_.isVisible();
 }
 
+std::int64_t Session::messageReadingMs()
+{
+    return readingTimeMs(info_.messageText().toStdString());
+}
+
 void Session::raiseMessage()
 {
     // Raising a window that is already on top would make the window manager

@@ -9,8 +9,10 @@
 #include "player/framesteps.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pladeno {
 
@@ -38,6 +40,7 @@ public:
     void waitForKey(const FrameContext& frame) override;
     void checkClick(const FrameContext& frame) override;
     bool messageShown() override;
+    std::int64_t messageReadingMs() override;
     void raiseMessage() override;
     void closeMessage() override;
     void hideArrow() override;
@@ -48,6 +51,14 @@ public:
 
     // The key and click state of the interactive steps.
     const InteractiveSteps& interactiveSteps() const { return steps_; }
+    // The test's results, with a step gone past unanswered failed.
+    const std::vector<StepRecord>& lessonResults()
+    {
+        steps_.endLesson();
+        return steps_.results();
+    }
+    // How the pointer glides when a step shows its answer.
+    void setPointerGlide(std::function<void(Point)> glide) { steps_.setPointerGlide(std::move(glide)); }
 
 private:
     PlayState& state_;

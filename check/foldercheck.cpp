@@ -407,6 +407,14 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
 
     FolderResources resources(options.programFolder, prefix);
     Playthrough run = playThrough(demo, resources);
+    if (options.testMode && setUp.empty()
+        && std::none_of(run.visits.begin(), run.visits.end(), [](const FrameVisit& visit) {
+               return visit.action == ViewerAction::Key || visit.action == ViewerAction::Click;
+           }))
+        files.push_back(fileWarning(folder.empty() ? std::string(".") : folder, 0, std::nullopt,
+                                    "test-without-steps",
+                                    "no frame waits for a key or a click: played as a test there is "
+                                    "nothing to score, and every run passes"));
     std::vector<Problem> problems = std::move(setUp);
     report.setUpFails = !problems.empty();
     report.stopFrame = run.stopFrame;

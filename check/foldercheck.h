@@ -26,6 +26,9 @@ struct CheckOptions {
     // Decode every frame the loop plays, as the player does; otherwise only
     // the set-up's first frame.
     bool decode = true;
+    // The folder is to be played as a test (pladeno --mode test): warn
+    // where a test cannot score anything.
+    bool testMode = false;
 };
 
 struct Report {

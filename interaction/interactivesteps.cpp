@@ -77,6 +77,80 @@ void InteractiveSteps::lookUpKey(const FrameContext& frame)
         waitingForKey_ = false;
 }
 
+void InteractiveSteps::beginStep(std::int32_t frame, StepKind kind)
+{
+    if (!testing() || (stepOpen_ && step_.frame == frame && step_.kind == kind))
+        return;
+    endLesson();
+    stepOpen_ = true;
+    step_ = StepRecord{frame, kind, StepOutcome::First, 1, 0};
+    stepStartMs_ = desktop_.milliseconds();
+}
+
+void InteractiveSteps::endLesson()
+{
+    if (!stepOpen_)
+        return;
+    // Left with Space or by the end of the video: not answered, so failed.
+    stepOpen_ = false;
+    step_.outcome = StepOutcome::Failed;
+    step_.ms = desktop_.milliseconds() - stepStartMs_;
+    results_.push_back(step_);
+}
+
+void InteractiveSteps::stepPassed()
+{
+    if (!testing() || !stepOpen_)
+        return;
+    stepOpen_ = false;
+    step_.outcome = step_.tries > 1 ? StepOutcome::Later : StepOutcome::First;
+    step_.ms = desktop_.milliseconds() - stepStartMs_;
+    results_.push_back(step_);
+}
+
+bool InteractiveSteps::stepMissed()
+{
+    if (!stepOpen_)
+        return false;
+    if (step_.tries < state_.tries) {
+        ++step_.tries;
+        return false;
+    }
+    stepOpen_ = false;
+    step_.outcome = StepOutcome::Failed;
+    step_.ms = desktop_.milliseconds() - stepStartMs_;
+    results_.push_back(step_);
+    return true;
+}
+
+void InteractiveSteps::showKeyAnswer()
+{
+    if (expectedKey_ > 0)
+        showKeyHint(keyName(expectedKey_, KeyNames::Full));
+    keyMisses_ = 0;
+    waitingForKey_ = false;
+}
+
+void InteractiveSteps::showClickAnswer(Point spot)
+{
+    if (glide_)
+        glide_(spot);
+    else
+        desktop_.setCursorPos(spot);
+    {
+        const HintScope scope(hintShown_);
+        view_.drawClickText(kClickText, hitBoxCorner(spot));
+        desktop_.pump(PumpMode::AllEvents);
+        desktop_.sleep(kClickFlashMs);
+        view_.repaintFrame();
+    }
+    view_.hideInfo();
+    pendingClick_.reset();
+    clickDuringHint_ = false;
+    state_.interactive = false;
+    clickMisses_ = 0;
+}
+
 void InteractiveSteps::waitForKey(const FrameContext& frame)
 {
     if (!state_.interactive)
@@ -84,6 +158,11 @@ void InteractiveSteps::waitForKey(const FrameContext& frame)
     lookUpKey(frame);
     if (expectedKey_ <= 0)
         return;
+    if (state_.mode == PlayMode::Watch) {
+        showKeyAnswer();
+        return;
+    }
+    beginStep(frame.frame, StepKind::Key);
     waitingForKey_ = true;
     // Sleeps on the event queue rather than spinning; the ways out end the
     // program through `ending`, so the wait gives up then too.
@@ -99,12 +178,28 @@ void InteractiveSteps::checkClick(const FrameContext& frame)
     const std::optional<Point> recorded = frame.script->positionAt(frame.frame);
     if (!recorded)
         return;
-    if (!pendingClick_)
+    if (!pendingClick_ && state_.mode == PlayMode::Practice)
         return;
     // Recorded fields have four characters and the video lies on the
     // screen, so the sum stays far from the 32-bit ends.
     const Point spot = frame.onScreen(*recorded);
+    if (state_.mode == PlayMode::Watch) {
+        showClickAnswer(spot);
+        return;
+    }
+    beginStep(frame.frame, StepKind::Click);
+    if (!pendingClick_)
+        return;
+    if (testing() && !inHitBox(spot, *pendingClick_)) {
+        const bool duringHint = clickDuringHint_;
+        pendingClick_.reset();
+        clickDuringHint_ = false;
+        if (!duringHint && stepMissed())
+            showClickAnswer(spot);
+        return;
+    }
     if (inHitBox(spot, *pendingClick_)) {
+        stepPassed();
         view_.hideInfo();
         pendingClick_.reset();
         clickDuringHint_ = false;
@@ -164,12 +259,14 @@ bool InteractiveSteps::matchesExpected(char key) const
 
 void InteractiveSteps::keyHit()
 {
+    stepPassed();
     waitingForKey_ = false;
     keyMisses_ = 0;
 }
 
 void InteractiveSteps::endKeyStep()
 {
+    stepPassed();
     keyMisses_ = 0;
     waitingForKey_ = false;
     expectedKey_ = 0;
@@ -178,6 +275,11 @@ void InteractiveSteps::endKeyStep()
 
 void InteractiveSteps::keyMissed()
 {
+    if (testing()) {
+        if (stepMissed())
+            showKeyAnswer();
+        return;
+    }
     ++keyMisses_;
     if (keyMisses_ > 2)
         showKeyHint(keyName(expectedKey_, KeyNames::Full));
@@ -203,6 +305,11 @@ void InteractiveSteps::messageKeyTyped(char key)
         return;
     if (matchesExpected(key)) {
         endKeyStep();
+    } else if (testing()) {
+        if (!hintShown_ && waitingForKey_ && stepMissed()) {
+            showKeyAnswer();
+            endKeyStep();
+        }
     } else if (!hintShown_) {
         ++keyMisses_;
         if (keyMisses_ > 2 && expectedKey_ > 0)
@@ -218,7 +325,7 @@ void InteractiveSteps::keyReleased(int keyCode)
     // key it ends the whole step, the message included.
     if (keyCode == kKeyTab && expectedKey_ == kKeyTab)
         endKeyStep();
-    else if (waitingForKey_ && !hintShown_)
+    else if (waitingForKey_ && !hintShown_ && !testing())
         keyMissed();
 }
 
@@ -232,7 +339,7 @@ void InteractiveSteps::playerMousePressed()
         return;
     }
     clickDuringHint_ = false;
-    if (!state_.interactive)
+    if (!state_.interactive && !testing())
         desktop_.beep();
     if (view_.infoVisible())
         view_.showInfoAgain();

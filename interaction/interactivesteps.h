@@ -13,8 +13,11 @@
 #include "base/geometry.h"
 #include "player/framesteps.h"
 #include "player/playstate.h"
+#include "interaction/lessonresults.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -95,6 +98,18 @@ public:
     // in between; the third stays until the next repaint. Input handled
     // during the flash is taken as during the key hint.
     void flashClickHint(Point spot);
+    // Watch mode, and a failed step in test mode: the step's answer is shown
+    // (the key named in the key hint; the pointer glided to the spot and
+    // "Click" flashed there) and the step ends.
+    void showKeyAnswer();
+    void showClickAnswer(Point spot);
+    // How the pointer glides to a spot; without it, it jumps.
+    void setPointerGlide(std::function<void(Point)> glide) { glide_ = std::move(glide); }
+    // Test mode: a step still open (gone past with Space) is failed.
+    // Called at the end, and by each step as it starts.
+    void endLesson();
+    // The steps ended in test mode, in order.
+    const std::vector<StepRecord>& results() const { return results_; }
     // True while a hint blocks or its queued input is being handled.
     bool hintShown() const { return hintShown_; }
 
@@ -132,8 +147,21 @@ private:
     // Sets the expected key from the frame's line: 0 (and no wait) without one.
     void lookUpKey(const FrameContext& frame);
 
+    bool testing() const { return state_.mode == PlayMode::Test; }
+    void beginStep(std::int32_t frame, StepKind kind);
+    // Test mode: ends the open step, if any, with a hit.
+    void stepPassed();
+    // Test mode: a judged miss of the open step; true when its tries ran out
+    // (recorded as failed).
+    bool stepMissed();
+
     PlayState& state_;
     Desktop& desktop_;
+    std::function<void(Point)> glide_;
+    std::vector<StepRecord> results_;
+    bool stepOpen_ = false;
+    StepRecord step_;
+    std::uint32_t stepStartMs_ = 0;
     InteractionView& view_;
     std::int32_t expectedKey_ = 0;
     bool waitingForKey_ = false;

@@ -60,6 +60,8 @@ public:
 
     // The information window that the loop waits on.
     virtual bool messageShown() = 0;
+    // Watch mode: how long the shown message stays (its reading time).
+    virtual std::int64_t messageReadingMs() { return 2500; }
     virtual void raiseMessage() = 0;
     virtual void closeMessage() = 0;
     // Hides the arrow of the previous frame before the next frame is drawn.

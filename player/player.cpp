@@ -296,6 +296,33 @@ void Player::endOfVideo()
     desktop_.pump(PumpMode::AllEvents);
 }
 
+bool Player::watchFrame()
+{
+    if (steps_.messageShown()) {
+        const double deadline = static_cast<double>(desktop_.milliseconds()) + static_cast<double>(steps_.messageReadingMs());
+        // In short slices, so that a message closed by Space ends the wait.
+        while (steps_.messageShown() && !desktop_.ending()) {
+            const double left = deadline - static_cast<double>(desktop_.milliseconds());
+            if (left <= 0)
+                break;
+            desktop_.waitHandlingEvents(static_cast<std::int32_t>(std::min(left, 100.0)));
+        }
+        if (desktop_.ending())
+            return false;
+    }
+    if (state_.interactive) {
+        steps_.waitForKey(context());
+        if (desktop_.ending())
+            return false;
+        steps_.checkClick(context());
+        if (desktop_.ending())
+            return false;
+    }
+    if (steps_.messageShown())
+        steps_.closeMessage();
+    return true;
+}
+
 bool Player::pass()
 {
     if (frameIndex_ >= static_cast<std::int32_t>(streamInfo_.dwLength)) {
@@ -329,7 +356,10 @@ bool Player::pass()
     if (desktop_.ending())
         return false;
 
-    if (state_.interactive) {
+    if (state_.mode == PlayMode::Watch) {
+        if (!watchFrame())
+            return false;
+    } else if (state_.interactive) {
         steps_.waitForKey(context());
         if (desktop_.ending())
             return false;

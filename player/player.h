@@ -135,6 +135,10 @@ private:
     FrameContext contextAt(std::int32_t frame) const;
     // Plays the frames before the start frame without showing them, once.
     void carryToStartFrame();
+    // Watch mode's part of a pass after the annotation: the message stays
+    // for its reading time (Space closes it sooner), then the steps show
+    // their answers; false when the program is ending.
+    bool watchFrame();
     // One pass of the loop; false when the program is ending and every loop must unwind.
     bool pass();
 

@@ -4,9 +4,21 @@
 // these flags; everything else belongs to the one unit that uses it.
 #pragma once
 
+#include <cstdint>
+
 namespace pladeno {
 
+// How the viewer takes part. Practice waits for every step and helps with
+// hints and beeps; watch needs no input, each message stays for its reading
+// time and each step shows its answer; test gives no help, fails a step after
+// its tries and shows its answer then.
+enum class PlayMode { Watch, Practice, Test };
+
 struct PlayState {
+    PlayMode mode = PlayMode::Practice;
+    // Test mode: the misses after which a step is failed.
+    std::int32_t tries = 3;
+
     // Off when the video ends or the viewer leaves with Escape; Space turns
     // it on again.
     bool playing = false;

@@ -22,6 +22,10 @@ TEST(CheckCommandLine, ReadsTheFolderAndTheReportsForm)
     EXPECT_EQ(line.folder, "demo");
     EXPECT_TRUE(line.folderGiven);
 
+    EXPECT_FALSE(line.testMode);
+    EXPECT_TRUE(readCheckCommandLine({"--mode", "test", "demo"}).testMode);
+    EXPECT_FALSE(readCheckCommandLine({"--mode=watch", "demo"}).testMode);
+
     EXPECT_FALSE(readCheckCommandLine({""}).folderGiven);
     EXPECT_EQ(readCheckCommandLine({"--", "--json"}).folder, "--json");
 }
@@ -38,6 +42,7 @@ TEST(CheckCommandLine, RefusesWithTheExactProblem)
         {{"--screen="}, Request::Wrong, "'' is not a screen size such as 1024x768"},
         {{"--json=1"}, Request::Wrong, "unknown option '--json=1'"},
         {{"a", "b"}, Request::Wrong, "only one demo folder can be checked at a time"},
+        {{"--mode", "exam"}, Request::Wrong, "'exam' is not a mode (watch, practice, test)"},
         // The first word that decides wins, the folder count last.
         {{"a", "b", "--help"}, Request::Help, ""},
         {{"--screen", "bad", "--help"}, Request::Wrong, "'bad' is not a screen size such as 1024x768"},

@@ -93,6 +93,42 @@ TEST(CommandLineTest, FitAndStartFrame)
     }
 }
 
+TEST(CommandLineTest, ModeTriesMasteryAndReport)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        PlayMode mode;
+        std::int32_t tries;
+        std::int32_t mastery;
+        std::string report;
+        std::string problem;
+    } cases[] = {
+        {{"mydemo"}, PlayMode::Practice, 3, 80, "", ""},
+        {{"--mode", "watch", "mydemo"}, PlayMode::Watch, 3, 80, "", ""},
+        {{"--mode=test", "--tries", "1", "--mastery", "100", "--report", "out.json"}, PlayMode::Test, 1, 100,
+         "out.json", ""},
+        {{"--mode", "practice", "--mastery", "0"}, PlayMode::Practice, 3, 0, "", ""},
+        {{"--mode", "Test"}, PlayMode::Practice, 3, 80, "", "'Test' is not a mode (watch, practice, test)"},
+        {{"--tries", "0"}, PlayMode::Practice, 3, 80, "", "'0' is not a number of tries (1, 2, 3 ...)"},
+        {{"--mastery", "101"}, PlayMode::Practice, 3, 80, "", "'101' is not a percentage (0 to 100)"},
+        {{"--mastery", "-1"}, PlayMode::Practice, 3, 80, "", "'-1' is not a percentage (0 to 100)"},
+        {{"--report", ""}, PlayMode::Practice, 3, 80, "", "option '--report' needs a file name"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += "[" + argument + "]";
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.problem, c.problem) << shown;
+        if (c.problem.empty()) {
+            EXPECT_EQ(line.mode, c.mode) << shown;
+            EXPECT_EQ(line.tries, c.tries) << shown;
+            EXPECT_EQ(line.mastery, c.mastery) << shown;
+            EXPECT_EQ(line.report, c.report) << shown;
+        }
+    }
+}
+
 TEST(CommandLineTest, StartFrameMustBeAFrameOfTheVideo)
 {
     EXPECT_EQ(startFrameProblem(0, 1), "");

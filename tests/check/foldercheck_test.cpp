@@ -115,6 +115,25 @@ TEST_F(DemoFolder, GoodFolderIsClean)
     EXPECT_EQ(report.walk[0].caption, "Hi");
 }
 
+TEST_F(DemoFolder, AFolderWithoutStepsIsWarnedAboutOnlyForATest)
+{
+    writeFile(demo_ + "2.rtf", crlf({"{\\rtf1\\ansi Hello.\\par}"}));
+    CheckOptions options;
+    options.programFolder = program_;
+    EXPECT_TRUE(checkFolder(demo_, options).problems.empty());
+    options.testMode = true;
+    EXPECT_EQ(codes(checkFolder(demo_, options)), std::vector<std::string>{"test-without-steps"});
+
+    // One click step is enough to score.
+    writeFile(demo_ + "1.dat", crlf({"Mouse X=0001 Y=0001", "Mouse X=0002 Y=0002", "Mouse X=0003 Y=0003",
+                                     "Mouse X=0004 Y=0004", "Mouse X=0005 Y=0005", "Mouse X=0006 Y=0006"}));
+    writeFile(demo_ + "2.rtf", crlf({"Click here.", "EDCOLOR", "clWhite", "", "TOP", "0", "LEFT", "0", "HEIGHT",
+                                     "100", "WIDTH", "100", "", "", "", "", "IM", ""}));
+    const Report stepped = checkFolder(demo_, options);
+    for (const Problem& p : stepped.problems)
+        EXPECT_NE(p.code, "test-without-steps") << problemLine(p);
+}
+
 TEST_F(DemoFolder, BundledSampleChecksClean)
 {
     const Report report = check(sourceDir() + "/samples/");

@@ -880,5 +880,127 @@ INSTANTIATE_TEST_SUITE_P(
                                   "'412 ' is not a valid integer value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- watch and test modes --------------------------------------------------------
+
+TEST(WatchMode, StepsShowTheirAnswerAndGoOnWithoutInput)
+{
+    Rig rig({"Mouse X=0400 Y=0300 KeyCode=65"});
+    rig.state.mode = PlayMode::Watch;
+    rig.steps.waitForKey(rig.frame);  // returns on its own
+    EXPECT_FALSE(rig.steps.waitingForKey());
+    EXPECT_EQ(rig.view.hints(), std::vector<std::string>{"Press \"A\"."});
+    rig.steps.checkClick(rig.frame);
+    EXPECT_EQ(rig.desktop.cursor, kSpot);  // the pointer went to the spot
+    EXPECT_EQ(rig.view.count("draw Click 487,369"), 1);
+    EXPECT_FALSE(rig.view.info);
+    EXPECT_FALSE(rig.state.interactive);
+    EXPECT_EQ(rig.desktop.beeps, 0);
+    EXPECT_TRUE(rig.steps.results().empty());
+}
+
+TEST(TestMode, ClickMissesFailTheStepAfterItsTriesWithoutHintsOrBeeps)
+{
+    Rig rig;
+    rig.state.mode = PlayMode::Test;
+    rig.state.tries = 3;
+    rig.steps.checkClick(rig.frame);  // the step starts when its message waits
+    for (int miss = 1; miss <= 2; ++miss) {
+        rig.desktop.nowMs += 1000;
+        rig.click({0, 0});
+        rig.steps.checkClick(rig.frame);
+        EXPECT_TRUE(rig.view.info) << miss;
+        EXPECT_EQ(rig.view.count("draw Click 487,369"), 0) << miss;
+    }
+    rig.desktop.nowMs += 1000;
+    rig.click({0, 0});
+    rig.steps.checkClick(rig.frame);
+    // The third miss fails the step: its answer is shown and the lesson goes on.
+    EXPECT_EQ(rig.view.count("draw Click 487,369"), 1);
+    EXPECT_EQ(rig.desktop.cursor, kSpot);
+    EXPECT_FALSE(rig.view.info);
+    EXPECT_FALSE(rig.state.interactive);
+    EXPECT_EQ(rig.desktop.beeps, 0);
+    ASSERT_EQ(rig.steps.results().size(), 1u);
+    const StepRecord& step = rig.steps.results()[0];
+    EXPECT_EQ(step.kind, StepKind::Click);
+    EXPECT_EQ(step.outcome, StepOutcome::Failed);
+    EXPECT_EQ(step.tries, 3);
+    EXPECT_NEAR(static_cast<double>(step.ms), 3000, 1);
+}
+
+TEST(TestMode, ClickHitsAreFirstOrLaterByTheMissesBefore)
+{
+    for (const int misses : {0, 1}) {
+        Rig rig;
+        rig.state.mode = PlayMode::Test;
+        rig.steps.checkClick(rig.frame);
+        for (int i = 0; i < misses; ++i) {
+            rig.click({0, 0});
+            rig.steps.checkClick(rig.frame);
+        }
+        rig.click(kSpot);
+        rig.steps.checkClick(rig.frame);
+        ASSERT_EQ(rig.steps.results().size(), 1u);
+        EXPECT_EQ(rig.steps.results()[0].outcome, misses ? StepOutcome::Later : StepOutcome::First);
+        EXPECT_EQ(rig.steps.results()[0].tries, misses + 1);
+        EXPECT_EQ(rig.desktop.beeps, 0);
+    }
+}
+
+TEST(TestMode, WrongKeysFailTheKeyStepAfterItsTriesAndNameTheKeyOnlyThen)
+{
+    Rig rig;
+    rig.state.mode = PlayMode::Test;
+    rig.state.tries = 4;
+    std::vector<std::string> hintsBeforeFailing;
+    rig.inKeyWait(65, [&] {
+        for (int i = 0; i < 3; ++i) {
+            rig.steps.playerKeyTyped('x');
+            rig.steps.keyReleased('X');
+        }
+        hintsBeforeFailing = rig.view.hints();
+        rig.steps.playerKeyTyped('x');
+    });
+    EXPECT_TRUE(hintsBeforeFailing.empty());
+    EXPECT_EQ(rig.view.hints(), std::vector<std::string>{"Press \"A\"."});
+    EXPECT_FALSE(rig.steps.waitingForKey());
+    EXPECT_FALSE(rig.desktop.ending());
+    ASSERT_EQ(rig.steps.results().size(), 1u);
+    EXPECT_EQ(rig.steps.results()[0].kind, StepKind::Key);
+    EXPECT_EQ(rig.steps.results()[0].outcome, StepOutcome::Failed);
+    EXPECT_EQ(rig.steps.results()[0].tries, 4);
+}
+
+TEST(TestMode, AStepGonePastUnansweredIsFailed)
+{
+    Rig rig;
+    rig.state.mode = PlayMode::Test;
+    rig.steps.checkClick(rig.frame);  // then Space closes the message
+    const FrameScript next({"Mouse X=0400 Y=0300", "Mouse X=0400 Y=0300"});
+    rig.steps.checkClick(FrameContext{1, rig.frame.videoOrigin, &next, rig.frame.demoFolder});
+    ASSERT_EQ(rig.steps.results().size(), 1u);
+    EXPECT_EQ(rig.steps.results()[0].frame, 0);
+    EXPECT_EQ(rig.steps.results()[0].outcome, StepOutcome::Failed);
+    rig.steps.endLesson();
+    ASSERT_EQ(rig.steps.results().size(), 2u);
+    EXPECT_EQ(rig.steps.results()[1].frame, 1);
+    rig.steps.endLesson();
+    EXPECT_EQ(rig.steps.results().size(), 2u);
+}
+
+TEST(TestMode, TheExpectedKeyPassesTheKeyStep)
+{
+    Rig rig;
+    rig.state.mode = PlayMode::Test;
+    rig.inKeyWait(65, [&] {
+        rig.steps.playerKeyTyped('q');
+        rig.steps.playerKeyTyped('a');
+    });
+    ASSERT_EQ(rig.steps.results().size(), 1u);
+    EXPECT_EQ(rig.steps.results()[0].outcome, StepOutcome::Later);
+    EXPECT_EQ(rig.steps.results()[0].tries, 2);
+    EXPECT_TRUE(rig.view.hints().empty());
+}
+
 } // namespace
 } // namespace pladeno

@@ -154,6 +154,8 @@ public:
             onCheckClick(frame);
     }
     bool messageShown() override { return message; }
+    std::int64_t readingMs = 2500;
+    std::int64_t messageReadingMs() override { return readingMs; }
     void raiseMessage() override {}
     void closeMessage() override
     {
@@ -756,6 +758,53 @@ TEST_F(PlayerLoop, InteractiveFrameWaitsForItsKeyThenChecksTheClickOnEveryPassOf
                                                 "checkClick 1", "clear"}));
     EXPECT_EQ(steps.count("waitForKey 2"), 0);
     EXPECT_EQ(screen.drawn.back(), 4);
+}
+
+// Watch mode needs no input: a message stays for its reading time, then the
+// frame's steps show their answers and the message closes.
+TEST_F(PlayerLoop, WatchModeKeepsEachMessageForItsReadingTimeThenShowsTheAnswers)
+{
+    state.mode = PlayMode::Watch;
+    steps.readingMs = 4000;
+    double shownAt = -1;
+    double answeredAt = -1;
+    steps.onShowAnnotation = [&](const FrameContext& frame) {
+        if (frame.frame == 1) {
+            state.interactive = true;
+            steps.message = true;
+            shownAt = desktop.nowMs;
+        }
+    };
+    steps.onWaitForKey = [&](const FrameContext&) { answeredAt = desktop.nowMs; };
+    steps.onCheckClick = [&](const FrameContext&) { state.interactive = false; };
+    started();
+    desktop.answers = {Answer::Ok};
+    promptTick();
+    EXPECT_NEAR(answeredAt - shownAt, 4000, 1);
+    ASSERT_GE(steps.log.size(), 9u);
+    const std::vector<std::string> frame1(steps.log.begin() + 3, steps.log.begin() + 9);
+    EXPECT_EQ(frame1, (std::vector<std::string>{"hideArrow", "show 1", "waitForKey 1", "checkClick 1",
+                                                "closeMessage", "clear"}));
+    EXPECT_EQ(screen.drawn.back(), 4);
+    EXPECT_TRUE(desktop.terminateRequested);
+    EXPECT_TRUE(desktop.questions.size() == 1);  // the start prompt only
+}
+
+TEST_F(PlayerLoop, WatchModeGoesOnSoonerOnSpace)
+{
+    state.mode = PlayMode::Watch;
+    steps.readingMs = 60000;
+    steps.onShowAnnotation = [&](const FrameContext& frame) {
+        if (frame.frame == 1) {
+            steps.message = true;
+            desktop.at(desktop.nowMs + 300, [&] { player->keyTyped(' '); });
+        }
+    };
+    started();
+    desktop.answers = {Answer::Ok};
+    promptTick();
+    EXPECT_EQ(screen.drawn.back(), 4);
+    EXPECT_LT(desktop.nowMs, 5000);
 }
 
 TEST_F(PlayerLoop, InputBeforeTheSetUpIsIgnoredAndAfterItReachesTheSteps)
