@@ -46,9 +46,9 @@ constexpr std::string_view kUsageEnd =
     "would stop on an error (or, with --strict, on any finding), 2 for wrong usage.\n"
     "\n"
     "Warning codes: interactive-persists, interactive-no-way-on, click-covered,\n"
-    "off-screen, annotation-beyond-video, script-length, video-length,\n"
-    "picture-missing, picture-folder, key-untypable, unused-file,\n"
-    "test-without-steps.\n"
+    "off-screen, video-larger-than-screen, annotation-beyond-video, script-length,\n"
+    "video-length, picture-missing, picture-folder, arrow-not-loaded,\n"
+    "key-untypable, browser-key, utf8-bom, unused-file, test-without-steps.\n"
     "\n"
     "In --json output a path's bytes that are not UTF-8 are written as \\udc80 to\n"
     "\\udcff (byte 0x80 to 0xff), as Python's \"surrogateescape\" reads them back.\n";

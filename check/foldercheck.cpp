@@ -1,5 +1,6 @@
 #include "check/foldercheck.h"
 
+#include "check/browserkeys.h"
 #include "check/messagetext.h"
 #include "demo/annotationfile.h"
 #include "demo/demofolder.h"
@@ -407,6 +408,16 @@ Report checkFolder(const std::string& prefix, const CheckOptions& options)
 
     FolderResources resources(options.programFolder, prefix);
     Playthrough run = playThrough(demo, resources);
+    // Key steps a browser never hands to the page: the web and learning
+    // platform packages wait for them in vain.
+    for (const FrameVisit& visit : run.visits)
+        if (visit.action == ViewerAction::Key)
+            if (const std::optional<std::string> kept = browserKeptKey(visit.key))
+                framedFiles.push_back(fileWarning(scriptPath, script ? script->fileLine(visit.frame) : 0, visit.frame,
+                                                  "browser-key",
+                                                  "frame " + std::to_string(visit.frame) + " waits for "
+                                                      + keyLabel(visit.key) + ", which the web player never receives: "
+                                                      + *kept + " instead"));
     if (options.testMode && setUp.empty()
         && std::none_of(run.visits.begin(), run.visits.end(), [](const FrameVisit& visit) {
                return visit.action == ViewerAction::Key || visit.action == ViewerAction::Click;

@@ -1,7 +1,6 @@
 #include "export/webexport.h"
 
 #include "demo/demofolder.h"
-#include "export/browserkeys.h"
 #include "overlays/windowframe.h"
 
 #include "export/messagehtml.h"
@@ -306,15 +305,6 @@ ExportResult exportWeb(const ExportRequest& request)
     PackageContent content;
     content.playerFiles = request.playerFiles;
     content.lesson = lessonFromVisits(report.walk, source, content.mediaBytes);
-    for (const Visit& v : content.lesson.visits) {
-        const std::optional<std::string> kept = v.action == VisitAction::Key ? browserKeptKey(v.key) : std::nullopt;
-        if (kept)
-            result.warnings.push_back(Problem{scriptPath, readScript ? readScript->fileLine(v.frame) : 0, v.frame,
-                                              Severity::Warning, "browser-key",
-                                              "frame " + std::to_string(v.frame) + " waits for " + keyLabel(v.key)
-                                                  + ", which the web player never receives: " + *kept
-                                                  + " instead"});
-    }
     applySettings(content.lesson, request.settings);
 
     ScratchFolder work(request.out);

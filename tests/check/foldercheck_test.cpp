@@ -2,6 +2,7 @@
 // the set-up's failures, the files beside the demo files, pictures where the
 // player looks for them, the bundled sample, and the program's command line,
 // exit status and JSON.
+#include "check/browserkeys.h"
 #include "check/foldercheck.h"
 #include "demo/demofolder.h"
 #include "check/output.h"
@@ -643,6 +644,16 @@ TEST_F(DemoFolder, JsonPathsThatAreNotUtf8RoundTrip)
     EXPECT_NE(json.find("\"file\": \"" + escaped + "5.rtf\""), std::string::npos) << json;
     // Valid UTF-8 in a path stays as it is.
     EXPECT_EQ(reportJson(Report{"caf\xc3\xa9/", {}, {}, {}, false, {}}, false).rfind("{\"folder\": \"caf\xc3\xa9/\"", 0), 0u);
+}
+
+TEST(BrowserKeys, OnlyCtrlNQTWAreKeptWhateverTheHighBits)
+{
+    for (int code = 0; code < 512; ++code) {
+        SCOPED_TRACE(code);
+        const int c = code & 0xFF;
+        EXPECT_EQ(check::browserKeptKey(code).has_value(), c == 14 || c == 17 || c == 20 || c == 23);
+    }
+    EXPECT_EQ(check::browserKeptKey(23), "Chromium and Firefox close the tab");
 }
 
 } // namespace

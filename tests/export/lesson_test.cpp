@@ -2,7 +2,6 @@
 // arrow and picture as the player places them (pictures by their screen
 // coordinates on the player's screen), with --screen it is that whole
 // screen; and the keys a browser keeps for itself.
-#include "export/browserkeys.h"
 #include "export/lesson.h"
 #include "export/webexport.h"
 
@@ -123,12 +122,3 @@ TEST(Stage, OfAnExportFollowsThePlayersPlaces)
     }
 }
 
-TEST(BrowserKeys, OnlyCtrlNQTWAreKeptWhateverTheHighBits)
-{
-    for (int code = 0; code < 512; ++code) {
-        SCOPED_TRACE(code);
-        const int c = code & 0xFF;
-        EXPECT_EQ(browserKeptKey(code).has_value(), c == 14 || c == 17 || c == 20 || c == 23);
-    }
-    EXPECT_EQ(browserKeptKey(23), "Chromium and Firefox close the tab");
-}

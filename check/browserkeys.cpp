@@ -1,6 +1,6 @@
-#include "export/browserkeys.h"
+#include "check/browserkeys.h"
 
-namespace pladeno::web {
+namespace pladeno::check {
 
 std::optional<std::string> browserKeptKey(std::int32_t code)
 {
@@ -13,4 +13,4 @@ std::optional<std::string> browserKeptKey(std::int32_t code)
     }
 }
 
-} // namespace pladeno::web
+} // namespace pladeno::check

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace pladeno::web {
+namespace pladeno::check {
 
 // What browsers do with the key of `code` (its low 8 bits, as the player
 // compares them) instead of handing it to the page: "Chromium and Firefox
@@ -17,4 +17,4 @@ namespace pladeno::web {
 // Ctrl+W (23) in Chromium and Firefox; Ctrl+Q (17) in Firefox on Linux.
 std::optional<std::string> browserKeptKey(std::int32_t code);
 
-} // namespace pladeno::web
+} // namespace pladeno::check
