@@ -5,7 +5,7 @@ here_packaging=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here_packaging/../e2e/lib.sh"
 
 # help_options PROGRAM: the long options its --help lists, one a line.
-help_options() { "$1" --help | sed -n '/^Options:/,/^[^ ]/p' | grep -oE '^  (-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+$'; }
+help_options() { "$1" --help | sed -n '/^Options:/,/^[^ ]/p' | grep -oE '^  (-[a-z], )?--[a-z0-9-]+' | grep -oE -- '--[a-z0-9-]+$'; }
 
 # check_installed PREFIX PROGRAM...: each program answers --version; its
 # manual page and bash completion are there and know every option its --help
