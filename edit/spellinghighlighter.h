@@ -20,9 +20,15 @@ public:
     void markDocument(QTextDocument* document);
 
 protected:
+    bool event(QEvent* event) override;
     void highlightBlock(const QString& text) override;
 
 private:
+    // Runs the marking with the document's signals held and its modified
+    // flag kept.
+    template <typename Marking>
+    void unseen(QTextDocument* document, Marking marking);
+
     const Spelling& spelling_;
 };
 
