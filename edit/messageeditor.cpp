@@ -1,9 +1,14 @@
 #include "edit/messageeditor.h"
 
+#include "edit/spelling.h"
+#include "edit/spellinghighlighter.h"
 #include "rtf/rtfreader.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
 
 namespace pladeno::edit {
@@ -24,6 +29,65 @@ QByteArray rtfOf(const QMimeData& source)
 }
 
 } // namespace
+
+MessageEditor::MessageEditor(std::shared_ptr<Spelling> spelling, QWidget* parent)
+    : QTextEdit(parent), spelling_(std::move(spelling))
+{
+    highlighter_ = new SpellingHighlighter(*spelling_, this);
+    highlighter_->markDocument(document());
+}
+
+MessageEditor::~MessageEditor() = default;
+
+std::shared_ptr<Spelling> MessageEditor::defaultSpelling()
+{
+    static const std::shared_ptr<Spelling> spelling = std::make_shared<Spelling>();
+    return spelling;
+}
+
+void MessageEditor::setDocument(QTextDocument* document)
+{
+    QTextEdit::setDocument(document);
+    highlighter_->markDocument(document);
+}
+
+void MessageEditor::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    const QTextCursor at = cursorForPosition(event->pos());
+    const QTextBlock block = at.block();
+    const int inBlock = at.position() - block.position();
+    QString word;
+    int start = 0;
+    for (const WordRange& range : Spelling::checkedWords(block.text()))
+        if (inBlock >= range.start && inBlock <= range.start + range.length) {
+            word = block.text().mid(range.start, range.length);
+            start = block.position() + range.start;
+            break;
+        }
+    if (!isReadOnly() && spelling_->isMisspelt(word)) {
+        QAction* first = menu->actions().value(0);
+        const auto replaceWith = [this, start, length = static_cast<int>(word.size())](const QString& correction) {
+            QTextCursor cursor(document());
+            cursor.setPosition(start);
+            cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+            cursor.insertText(correction);
+        };
+        for (const QString& suggestion : spelling_->suggestions(word, 5)) {
+            QAction* action = new QAction(suggestion, menu.get());
+            connect(action, &QAction::triggered, this, [replaceWith, suggestion] { replaceWith(suggestion); });
+            menu->insertAction(first, action);
+        }
+        QAction* add = new QAction(tr("Add to dictionary"), menu.get());
+        connect(add, &QAction::triggered, this, [this, word] {
+            spelling_->addWord(word);
+            highlighter_->markDocument(document());
+        });
+        menu->insertAction(first, add);
+        menu->insertSeparator(first);
+    }
+    menu->exec(event->globalPos());
+}
 
 const QStringList& MessageEditor::rtfFormats()
 {
