@@ -53,6 +53,13 @@ constexpr Option kOptions[] = {
      "its answer; test: no hints or beeps, a step is failed\n"
      "after its tries and its answer shown, and the result is\n"
      "shown at the end"},
+    {"--pace", "", "PACE",
+     "glide (the default): each frame waits its period in whole\n"
+     "hundredths of a second, then the pointer glides to its\n"
+     "recorded position at 300 pixels a second; recorded: each\n"
+     "frame lasts the recording's own period with the pointer\n"
+     "on its recorded position, so the video plays as long as\n"
+     "it was recorded (messages and steps still wait)"},
     {"--tries", "", "N",
      "test mode: the misses after which a step is failed\n"
      "(default 3)"},
@@ -107,6 +114,15 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments)
                 line.mode = PlayMode::Test;
             else
                 return "'" + value + "' is not a mode (watch, practice, test)";
+            return {};
+        }
+        if (name == "--pace") {
+            if (value == "glide")
+                line.pace = PlayPace::Glide;
+            else if (value == "recorded")
+                line.pace = PlayPace::Recorded;
+            else
+                return "'" + value + "' is not a pace (glide, recorded)";
             return {};
         }
         if (name == "--tries") {

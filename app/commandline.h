@@ -25,6 +25,8 @@ struct CommandLine : OptionsRead {
     std::int32_t startFrame = 0;
     // --mode watch|practice|test; practice without it.
     PlayMode mode = PlayMode::Practice;
+    // --pace glide|recorded; glide without it.
+    PlayPace pace = PlayPace::Glide;
     // --tries N: the misses after which a test step is failed.
     std::int32_t tries = 3;
     // --mastery P: the percentage of first-try steps a test needs.
@@ -37,7 +39,7 @@ struct CommandLine : OptionsRead {
 const ProgramOptions& playerOptions();
 
 // `arguments` without the program name. One optional argument, the demo
-// folder; the options --fit, --start-frame N, --mode, --tries N,
+// folder; the options --fit, --start-frame N, --mode, --pace, --tries N,
 // --mastery P and --report FILE; "--help" (or "-h") and "--version" ask for those texts; "--" makes
 // the next argument the folder whatever it looks like. The toolkit's own
 // options (-platform NAME, -display NAME, -style NAME, -reverse ...) are

@@ -114,6 +114,7 @@ int main(int argc, char** argv)
     pladeno::Player player(state, desktop, playerWindow, session, *opener, pointer, firstArgument);
     player.setFit(commandLine.fit);
     player.setStartFrame(commandLine.startFrame);
+    player.setPace(commandLine.pace);
     playerWindow.setPlayer(&player);
 
     playerWindow.show();

@@ -39,6 +39,18 @@ std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c)
     return static_cast<std::int32_t>(q);
 }
 
+// How far the clock reading `now` is past `deadline`, across the clock's wrap.
+double msPast(std::uint32_t now, double deadline)
+{
+    constexpr double kWrap = 4294967296.0;
+    double past = std::fmod(static_cast<double>(now) - deadline, kWrap);
+    if (past >= kWrap / 2)
+        past -= kWrap;
+    else if (past < -kWrap / 2)
+        past += kWrap;
+    return past;
+}
+
 class DepthGuard {
 public:
     explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
@@ -81,6 +93,17 @@ std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate)
     if (rate > 0)
         return mulDiv(scale, 100, rate);
     return scale / 100;
+}
+
+std::optional<double> recordedPeriodMs(std::uint32_t dwScale, std::uint32_t dwRate)
+{
+    // Read as signed, as frameDelayFor reads them: a scale with its top bit
+    // set is a broken header, not a period of weeks.
+    const auto scale = static_cast<std::int32_t>(dwScale);
+    const auto rate = static_cast<std::int32_t>(dwRate);
+    if (scale <= 0 || rate <= 0)
+        return std::nullopt;
+    return 1000.0 * scale / rate;
 }
 
 FittedVideo fitVideo(Size screen, Size video)
@@ -166,6 +189,8 @@ void Player::videoSetUp()
     if (!stream_->streamInfo(streamInfo_))
         throw Error("Failed to get AVI stream info");
     frameDelay_ = frameDelayFor(streamInfo_.dwScale, streamInfo_.dwRate);
+    recordedPeriodMs_ = recordedPeriodMs(streamInfo_.dwScale, streamInfo_.dwRate)
+                            .value_or(static_cast<double>(frameWaitMs(frameDelay_)));
 
     const bool started = stream_->openDecompressor();
     desktop_.pump(PumpMode::AllEvents);
@@ -185,7 +210,10 @@ void Player::videoSetUp()
         // The demo folder becomes the current one, as the recording's own
         // relative paths expect.
         changeCurrentFolder(demoFolder_);
-        pointer_.calibrate();
+        // The recorded pace never glides between frames, so it needs no
+        // calibration, nor the pointer parked in a corner to glide from.
+        if (pace_ == PlayPace::Glide)
+            pointer_.calibrate();
     }
 
     state_.playing = true;
@@ -207,6 +235,32 @@ void Player::waitFramePeriod()
         const auto part = static_cast<std::int32_t>(std::min<std::int64_t>(ms, std::numeric_limits<std::int32_t>::max()));
         desktop_.waitHandlingEvents(part);
         ms -= part;
+    }
+}
+
+void Player::waitRecordedPeriod()
+{
+    if (!frameDeadline_ || msPast(desktop_.milliseconds(), *frameDeadline_) > recordedPeriodMs_)
+        frameDeadline_ = static_cast<double>(desktop_.milliseconds());
+    *frameDeadline_ += recordedPeriodMs_;
+    const double deadline = *frameDeadline_;
+
+    if (script_) {
+        if (const std::optional<Point> recorded = script_->positionAt(frameIndex_))
+            pointer_.placeAt(context().onScreen(*recorded));
+    }
+    if (recordedPeriodMs_ <= static_cast<double>(kLongestBlockingWaitMs)) {
+        desktop_.sleepUntil(deadline);
+        return;
+    }
+    // A slide show's frame, as at the glide's pace: the keys and the window
+    // work during it.
+    while (!desktop_.ending()) {
+        const double left = -msPast(desktop_.milliseconds(), deadline);
+        if (left <= 0)
+            break;
+        desktop_.waitHandlingEvents(static_cast<std::int32_t>(
+            std::min(std::ceil(left), static_cast<double>(std::numeric_limits<std::int32_t>::max()))));
     }
 }
 
@@ -345,7 +399,10 @@ bool Player::pass()
     }
     drawFetched(*frame);
 
-    waitFramePeriod();
+    if (pace_ == PlayPace::Recorded)
+        waitRecordedPeriod();
+    else
+        waitFramePeriod();
     // Handle what the viewer did during the frame, so that Escape, Space and
     // closing the window work in a video without annotations or pointer moves.
     desktop_.pump(PumpMode::AllEvents);
@@ -381,7 +438,7 @@ bool Player::pass()
 
     steps_.clearAnnotation();
 
-    if (script_) {
+    if (script_ && pace_ == PlayPace::Glide) {
         if (const std::optional<Point> recorded = script_->positionAt(frameIndex_)) {
             pointer_.moveTo(context().onScreen(*recorded));
             if (desktop_.ending())

@@ -59,6 +59,9 @@ std::int32_t frameDelayFor(std::uint32_t dwScale, std::uint32_t dwRate);
 // How long the player really waits for a frame period: the period, or
 // nothing for a period that is not positive.
 std::int64_t frameWaitMs(std::int32_t frameDelay);
+// The recording's own frame period in milliseconds, exact, from the raw
+// stream header values; none when they give no positive period.
+std::optional<double> recordedPeriodMs(std::uint32_t dwScale, std::uint32_t dwRate);
 // The size a video is shown at on a screen when it must fit: scaled down
 // with its aspect kept to the largest size the screen holds, or unscaled
 // when it fits already. Also the scale, screen pixels per video pixel.
@@ -91,6 +94,16 @@ public:
     // (FrameSteps::carryAnnotation) when the loop starts. The caller makes
     // sure the video has that frame.
     void setStartFrame(std::int32_t frame) { frameIndex_ = startFrame_ = frame; }
+    // Before the set-up: how the frames pass. With PlayPace::Recorded the
+    // pointer is not calibrated, each frame lasts the recording's exact
+    // period (recordedPeriodMs, or the glide's period for a header that gives
+    // none), counted from frame to frame so that its fractions do not add up
+    // to a drift, and the pointer is placed on the frame's recorded position
+    // as the frame's period begins; a frame drawn more than a period late (a
+    // message or a step waited for the viewer) starts the count anew. The
+    // setup's first frame and the steps' own waits and glides are the same
+    // in either pace.
+    void setPace(PlayPace pace) { pace_ = pace; }
 
     // The set-up on the window's first activation: frame script, video,
     // the first frame, pointer calibration; then the start prompt's timer.
@@ -125,6 +138,8 @@ public:
 private:
     void videoSetUp();
     void waitFramePeriod();
+    // The frame's period at the recorded pace, with the pointer on the frame's position.
+    void waitRecordedPeriod();
     void loadScript();
     void drawFetched(const QImage& frame);
     [[noreturn]] void throwBadFrame();
@@ -153,6 +168,10 @@ private:
     std::unique_ptr<VideoStream> stream_;
     StreamInfoRecord streamInfo_{};
     std::int32_t frameDelay_ = 0;
+    PlayPace pace_ = PlayPace::Glide;
+    double recordedPeriodMs_ = 0.0;
+    // When the frame being played ends at the recorded pace, on the desktop's clock.
+    std::optional<double> frameDeadline_;
     Point videoOrigin_;
     double videoScale_ = 1.0;
     bool fit_ = false;

@@ -14,6 +14,13 @@ namespace pladeno {
 // its tries and shows its answer then.
 enum class PlayMode { Watch, Practice, Test };
 
+// How the frames between the steps pass. Glide waits each frame's period in
+// whole hundredths of a second, then glides the pointer to the frame's
+// recorded position at the pointer mover's speed; recorded gives each frame
+// the recording's exact period with the pointer standing on its recorded
+// position meanwhile, so the video plays as long as it was recorded.
+enum class PlayPace { Glide, Recorded };
+
 struct PlayState {
     PlayMode mode = PlayMode::Practice;
     // Test mode: the misses after which a step is failed.

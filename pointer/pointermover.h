@@ -1,5 +1,5 @@
-// The pointer mover: glides the real mouse pointer in a straight line to a
-// target at a set speed in pixels per second. Its steps are 5 ms of path
+// The pointer mover: places the real mouse pointer on a point, or glides it
+// in a straight line to a target at a set speed in pixels per second. Its steps are 5 ms of path
 // apart; each is placed at its deadline on the desktop's clock, slept for,
 // and the time between steps is calibrated and corrected by every move that
 // was too fast or too slow.
@@ -25,6 +25,10 @@ public:
     void calibrate();
     // Glides the pointer to the screen point at the mover's speed.
     void moveTo(Point target);
+
+    // Places the pointer on the screen point at once, as a recording played
+    // at its own pace does on every frame.
+    void placeAt(Point target) { desktop_.setCursorPos(target); }
 
     // Calibrates the step time with up to six back-and-forth moves between
     // (10, 10) and (60, 60) while the pointer is hidden, then parks the pointer

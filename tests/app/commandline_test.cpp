@@ -129,6 +129,29 @@ TEST(CommandLineTest, ModeTriesMasteryAndReport)
     }
 }
 
+TEST(CommandLineTest, PaceIsGlideUnlessRecordedIsAsked)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        PlayPace pace;
+        std::string problem;
+    } cases[] = {
+        {{"mydemo"}, PlayPace::Glide, ""},
+        {{"--pace", "recorded", "mydemo"}, PlayPace::Recorded, ""},
+        {{"--pace=glide", "mydemo"}, PlayPace::Glide, ""},
+        {{"--pace", "recorded", "--mode", "watch"}, PlayPace::Recorded, ""},
+        {{"--pace", "Recorded"}, PlayPace::Glide, "'Recorded' is not a pace (glide, recorded)"},
+        {{"--pace", ""}, PlayPace::Glide, "'' is not a pace (glide, recorded)"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.problem, c.problem) << c.arguments.front();
+        if (c.problem.empty()) {
+            EXPECT_EQ(line.pace, c.pace) << c.arguments.front();
+        }
+    }
+}
+
 TEST(CommandLineTest, StartFrameMustBeAFrameOfTheVideo)
 {
     EXPECT_EQ(startFrameProblem(0, 1), "");

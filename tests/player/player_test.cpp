@@ -96,6 +96,8 @@ public:
     Size covered;
     std::vector<std::string> notices;
     std::vector<Size> shownSizes;
+    // Called after each draw, with the frame drawn.
+    std::function<void(std::int32_t)> onDraw;
 
     void coverScreen(Size s) override { covered = s; }
     void setShownSize(Size shown) override { shownSizes.push_back(shown); }
@@ -103,6 +105,8 @@ public:
     {
         drawn.push_back(static_cast<std::int32_t>(frame.pixel(0, 0) & 0xFFFFFF));
         drawnAt.push_back(at);
+        if (onDraw)
+            onDraw(drawn.back());
     }
     void startPromptTimer() override { timer = true; }
     void stopPromptTimer() override { timer = false; }
@@ -1060,6 +1064,128 @@ TEST_F(PlayerLoop, EndOfFramePointerMoveAlsoInInteractiveMode)
     EXPECT_EQ(desktop.cursor, (Point{122, 104}));
     EXPECT_GT(desktop.cursorMoves.size(), 1u);  // a glide, not a jump
     EXPECT_EQ(steps.count("waitForKey 0"), 1);
+}
+
+TEST(FrameTiming, RecordedPeriodIsExact)
+{
+    struct Case {
+        std::uint32_t scale, rate;
+        std::optional<double> ms;
+    } cases[] = {
+        {1, 30, 1000.0 / 30}, {1, 60, 1000.0 / 60}, {1001, 30000, 33.3667}, {1, 10, 100},
+        {20, 1, 20000}, {0, 30, std::nullopt}, {1, 0, std::nullopt},
+        {0xFFFFFF9Cu /* -100 */, 1, std::nullopt}, {1, 0x80000000u, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> ms = recordedPeriodMs(c.scale, c.rate);
+        ASSERT_EQ(ms.has_value(), c.ms.has_value()) << c.scale << "/" << c.rate;
+        if (ms) {
+            EXPECT_NEAR(*ms, *c.ms, 1e-4) << c.scale << "/" << c.rate;
+        }
+    }
+}
+
+// A recording played at its own pace, from a script with a position on
+// every frame as the recorder writes it; for every draw of the loop, when it
+// came and where the pointer stood just then.
+struct PacedRun {
+    PlayState state;
+    FakeDesktop desktop;
+    FakeOpener opener;
+    RecordingScreen screen;
+    ScriptedSteps steps;
+    PointerMover pointer{desktop};
+    std::unique_ptr<Player> player;
+    std::vector<Point> setUpMoves;
+    std::vector<double> drawTimes;
+    std::vector<Point> cursorAtDraw;
+
+    static Point recordedAt(std::int32_t frame) { return {10 + 7 * frame, 500 - 3 * frame}; }
+    Point onScreen(std::int32_t frame) const
+    {
+        const Point origin = player->videoOrigin();
+        const Point p = recordedAt(frame);
+        return {origin.x + p.x, origin.y + p.y};
+    }
+    void play(const std::string& folder, std::uint32_t scale, std::uint32_t rate, std::int32_t frames)
+    {
+        opener.stream->info = {scale, rate, static_cast<std::uint32_t>(frames), {0, 0, 800, 600}};
+        QByteArray text;
+        for (std::int32_t frame = 0; frame < frames; ++frame) {
+            const Point p = recordedAt(frame);
+            text += QStringLiteral("Mouse X=%1 Y=%2\r\n")
+                        .arg(p.x, 4, 10, QChar('0'))
+                        .arg(p.y, 4, 10, QChar('0'))
+                        .toLatin1();
+        }
+        QFile file(QString::fromStdString(folder + "1.dat"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+
+        player = std::make_unique<Player>(state, desktop, screen, steps, opener, pointer, folder);
+        player->setPace(PlayPace::Recorded);
+        player->setUp();
+        setUpMoves = desktop.cursorMoves;
+        desktop.cursorMoves.clear();
+        screen.onDraw = [this](std::int32_t) {
+            drawTimes.push_back(desktop.nowMs);
+            cursorAtDraw.push_back(desktop.cursor);
+        };
+        desktop.answers = {Answer::Ok};
+        guarded(desktop, [&] { player->promptToStart(); });
+    }
+};
+
+TEST_F(PlayerLoop, RecordedPaceGivesFramesTheRecordingsPeriodWithThePointerOnEachPosition)
+{
+    struct Case {
+        std::uint32_t scale, rate;
+    } cases[] = {{1, 30}, {1, 60}, {1001, 30000}, {1, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + "/" + std::to_string(c.rate));
+        PacedRun run;
+        const std::int32_t frames = 2 * static_cast<std::int32_t>(c.rate / c.scale) + 1;
+        run.play(folder, c.scale, c.rate, frames);
+
+        const double period = 1000.0 * c.scale / c.rate;
+        ASSERT_EQ(run.drawTimes.size(), static_cast<std::size_t>(frames));
+        // Two seconds of recording last two seconds, whatever whole
+        // milliseconds the single frames would take.
+        EXPECT_NEAR(run.drawTimes.back() - run.drawTimes.front(), (frames - 1) * period, 1);
+        for (std::size_t frame = 1; frame < run.drawTimes.size(); ++frame) {
+            EXPECT_NEAR(run.drawTimes[frame] - run.drawTimes[frame - 1], period, 1) << frame;
+            // The frame before stood on its position when this one came.
+            EXPECT_EQ(run.cursorAtDraw[frame], run.onScreen(static_cast<std::int32_t>(frame) - 1)) << frame;
+        }
+        EXPECT_EQ(run.desktop.cursor, run.onScreen(frames - 1));
+        // No calibration, no park, no glide: one placement a frame.
+        EXPECT_TRUE(run.setUpMoves.empty());
+        EXPECT_EQ(run.pointer.stepMs(), 0.0);
+        EXPECT_TRUE(run.desktop.cursorVisible);
+        EXPECT_EQ(run.desktop.cursorMoves.size(), static_cast<std::size_t>(frames));
+        EXPECT_TRUE(run.desktop.terminateRequested);
+    }
+}
+
+TEST_F(PlayerLoop, RecordedPaceWaitsForAMessageAndTheFramesAfterItKeepTheirPeriod)
+{
+    PacedRun run;
+    run.steps.onShowAnnotation = [&](const FrameContext& frame) {
+        if (frame.frame == 5) {
+            run.steps.message = true;
+            run.desktop.at(run.desktop.nowMs + 4000, [&] { run.steps.message = false; });
+        }
+    };
+    run.play(folder, 1, 30, 12);
+    ASSERT_EQ(run.drawTimes.size(), 12u);
+    // Frame 6 comes after the message is read, not 33 ms after frame 5 ...
+    EXPECT_GT(run.drawTimes[6] - run.drawTimes[5], 4000);
+    // ... and the frames after it do not hurry to make the wait up.
+    for (std::size_t frame = 7; frame < run.drawTimes.size(); ++frame)
+        EXPECT_NEAR(run.drawTimes[frame] - run.drawTimes[frame - 1], 1000.0 / 30, 1) << frame;
+    // The pointer stood on frame 5's position while its message was up.
+    EXPECT_EQ(run.cursorAtDraw[6], run.onScreen(5));
 }
 
 } // namespace
