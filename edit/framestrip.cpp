@@ -3,11 +3,9 @@
 #include "base/errors.h"
 #include "edit/demoproject.h"
 
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -167,6 +165,8 @@ FrameStrip::FrameStrip(std::string programFolder, QWidget* parent)
     : QWidget(parent), programFolder_(std::move(programFolder))
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The tooltip follows the pointer: what the frame under it has, and the legend.
+    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     decoder_.setSingleShot(true);
     decoder_.setInterval(10);
@@ -204,6 +204,7 @@ void FrameStrip::showFrames(DemoProject& project, std::int32_t frame)
 
 void FrameStrip::clear()
 {
+    setToolTip({});
     project_ = nullptr;
     frames_ = 0;
     frame_ = 0;
@@ -361,9 +362,11 @@ void FrameStrip::mousePressEvent(QMouseEvent* event)
 
 void FrameStrip::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
-        return QWidget::mouseMoveEvent(event);
-    scrub(event->position().toPoint().x());
+    const int x = event->position().toPoint().x();
+    if (frames_ > 0)
+        setToolTip(describe(frameAt(x)) + stripLegend());
+    if (event->buttons() & Qt::LeftButton)
+        scrub(x);
 }
 
 void FrameStrip::wheelEvent(QWheelEvent* event)
@@ -395,19 +398,6 @@ QString FrameStrip::describe(std::int32_t frame) const
         if (mark.frame == frame)
             text += QStringLiteral(", ") + markName(mark.kind);
     return text;
-}
-
-bool FrameStrip::event(QEvent* event)
-{
-    if (event->type() != QEvent::ToolTip)
-        return QWidget::event(event);
-    const auto* help = static_cast<QHelpEvent*>(event);
-    if (frames_ <= 0) {
-        QToolTip::hideText();
-        return true;
-    }
-    QToolTip::showText(help->globalPos(), describe(frameAt(help->pos().x())) + stripLegend(), this);
-    return true;
 }
 
 } // namespace pladeno::edit
