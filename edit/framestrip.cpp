@@ -42,7 +42,7 @@ QColor markColor(StripMarkKind kind)
     case StripMarkKind::ClickStep: return QColor(220, 40, 40);
     case StripMarkKind::QuitStep: return QColor(140, 60, 180);
     case StripMarkKind::Annotated: return QColor(230, 120, 0);
-    case StripMarkKind::RecordedKey: return QColor(120, 180, 255);
+    case StripMarkKind::RecordedKey: return QColor(0, 170, 190);
     }
     return Qt::gray;
 }
@@ -78,7 +78,7 @@ void drawMark(QPainter& painter, StripMarkKind kind, int x)
     }
     case StripMarkKind::Annotated: painter.drawRect(QRectF(x - 1, top, 2, side)); break;
     case StripMarkKind::RecordedKey:
-        painter.drawRect(QRectF(x - 1, kMarkRow + kThumbnailHeight + 1, 3, kKeyRow - 2));
+        painter.drawRect(QRectF(x - 2, kMarkRow + kThumbnailHeight + 1, 4, kKeyRow - 2));
         break;
     }
 }
@@ -202,19 +202,6 @@ void FrameStrip::showFrames(DemoProject& project, std::int32_t frame)
     update();
 }
 
-void FrameStrip::clear()
-{
-    setToolTip({});
-    project_ = nullptr;
-    frames_ = 0;
-    frame_ = 0;
-    marks_.clear();
-    thumbnails_.clear();
-    wanted_.clear();
-    decoder_.stop();
-    update();
-}
-
 void FrameStrip::setFramesPerPixel(double framesPerPixel, int anchor)
 {
     // Out no further than the whole video across the strip.
@@ -300,22 +287,22 @@ void FrameStrip::paintEvent(QPaintEvent*)
     if (!wanted_.empty() && !decoder_.isActive())
         decoder_.start();
 
+    // The marks over the frame shown, so that its own stay in sight.
+    const int left = xOf(frame_);
+    const int cursor = std::max(2, xOf(frame_ + 1) - left);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 50));
+    painter.drawRect(left, 0, cursor, height());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(left, 0, cursor, height() - 1));
+
     painter.setRenderHint(QPainter::Antialiasing);
     const std::int32_t from = frameAt(0);
     const std::int32_t to = frameAt(width());
     for (const StripMark& mark : marks_)
         if (mark.frame >= from && mark.frame <= to)
             drawMark(painter, mark.kind, (xOf(mark.frame) + xOf(mark.frame + 1)) / 2);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-
-    const int left = xOf(frame_);
-    const int cursor = std::max(2, xOf(frame_ + 1) - left);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 110));
-    painter.drawRect(left, 0, cursor, height());
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(left, 0, cursor, height() - 1));
 }
 
 void FrameStrip::decodeSome()

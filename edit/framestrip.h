@@ -51,8 +51,6 @@ public:
     // project is read until the next call; a project of another size drops
     // the pictures kept.
     void showFrames(DemoProject& project, std::int32_t frame);
-    // No frames: the strip is empty and reads nothing.
-    void clear();
 
     // How many frames one pixel stands for; zooming keeps the frame under
     // `anchor` (a strip x) where it is.
