@@ -59,7 +59,7 @@ EditorWindow::EditorWindow(QSize screen, QWidget* parent)
         scene_->setFocusItem(nullptr);
         timeline_->setFocus();
     });
-    timeline_ = new Timeline;
+    timeline_ = new Timeline(programFolder());
     connect(timeline_, &Timeline::frameChosen, this, &EditorWindow::showFrame);
     captionEdit_ = new QLineEdit;
     captionEdit_->setObjectName(QStringLiteral("caption"));
@@ -324,7 +324,7 @@ void EditorWindow::refresh()
     refreshing_ = true;
     const bool open = project_ != nullptr;
     if (open) {
-        timeline_->showFrames(project_->frameCount(), frame_, &project_->annotatedFrames());
+        timeline_->showFrames(*project_, frame_);
         const AnnotationEditor::Read read = annotations_->read(frame_);
         EditableAnnotation* annotation = read.annotation;
         // Watched once shown: showing gives the document the window's font.
