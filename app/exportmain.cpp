@@ -55,13 +55,65 @@ void refused(const pladeno::web::ExportRefused& refusal, const std::string& fold
                  refusal.errors().size() == 1 ? "this error" : "these errors");
 }
 
+// What both forms share while they run: the progress on a terminal (only
+// there, and not with --quiet), the time spent, and their failures printed
+// the way every form prints them.
+class ExportRun {
+public:
+    explicit ExportRun(bool quiet) : shown_(!quiet && ::isatty(STDERR_FILENO)) {}
+
+    // Shows `done` of `total` (`unit`s) with the time left; false once a
+    // signal asked the export to stop.
+    bool progress(std::int64_t done, std::int64_t total, const char* unit)
+    {
+        if (interrupted)
+            return false;
+        const Clock::time_point now = Clock::now();
+        if (shown_ && (now - lastShown_ > std::chrono::milliseconds(200) || done == total)) {
+            lastShown_ = now;
+            const double spent = std::chrono::duration<double>(now - start_).count();
+            const double left = done > 0 ? spent * static_cast<double>(total - done) / static_cast<double>(done) : 0.0;
+            std::fprintf(stderr, "\rpladeno-export: %s %lld of %lld, %s left ", unit, static_cast<long long>(done),
+                         static_cast<long long>(total), clock(left).c_str());
+            if (done == total)
+                std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+        return true;
+    }
+
+    double seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+    // Runs the export; the exit status when it failed, after saying why.
+    template <typename Export>
+    std::optional<int> attempt(const std::string& folder, Export&& run)
+    {
+        try {
+            run();
+            return std::nullopt;
+        } catch (const pladeno::web::ExportRefused& refusal) {
+            refused(refusal, folder);
+        } catch (const pladeno::Error& e) {
+            if (shown_)
+                std::fputs("\r\033[K", stderr);
+            std::fprintf(stderr, "%s\n", e.what());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "pladeno-export: %s\n", e.what());
+        }
+        return 1;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start_ = Clock::now();
+    Clock::time_point lastShown_;
+    bool shown_;
+};
+
 // --video and --gif: the watched video, with progress on a terminal.
 int exportVideo(const pladeno::ExportCommandLine& options)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
-    Clock::time_point lastShown;
+    ExportRun run(options.quiet);
     const pladeno::VideoCommandLine& watch = options.watch;
 
     pladeno::web::VideoExportRequest request;
@@ -78,43 +130,16 @@ int exportVideo(const pladeno::ExportCommandLine& options)
     request.subtitles = watch.subtitles;
     request.highlightClicks = watch.highlightClicks;
     request.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
-    request.progress = [&](std::int64_t done, std::int64_t total) {
-        if (interrupted)
-            return false;
-        const Clock::time_point now = Clock::now();
-        if (showProgress && (now - lastShown > std::chrono::milliseconds(200) || done == total)) {
-            lastShown = now;
-            const double spent = std::chrono::duration<double>(now - start).count();
-            const double left = done > 0 ? spent * static_cast<double>(total - done) / static_cast<double>(done) : 0.0;
-            std::fprintf(stderr, "\rpladeno-export: picture %lld of %lld, %s left ", static_cast<long long>(done),
-                         static_cast<long long>(total), clock(left).c_str());
-            if (done == total)
-                std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-        }
-        return true;
-    };
+    request.progress = [&](std::int64_t done, std::int64_t total) { return run.progress(done, total, "picture"); };
 
     pladeno::web::VideoExportResult result;
-    try {
-        result = pladeno::web::exportVideo(request);
-    } catch (const pladeno::web::ExportRefused& refusal) {
-        refused(refusal, options.folder);
-        return 1;
-    } catch (const pladeno::Error& e) {
-        if (showProgress)
-            std::fputs("\r\033[K", stderr);
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "pladeno-export: %s\n", e.what());
-        return 1;
-    }
+    if (const std::optional<int> failed = run.attempt(options.folder, [&] { result = pladeno::web::exportVideo(request); }))
+        return *failed;
     if (options.quiet)
         return 0;
     for (const pladeno::Problem& p : result.warnings)
         std::fprintf(stderr, "%s\n", pladeno::check::problemLine(p).c_str());
-    const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+    const double spent = run.seconds();
     const double seconds = static_cast<double>(result.durationMs) / 1000.0;
     std::printf("%s: %dx%d, %lld pictures at %g a second, %s long (%d frames, %d messages), %s, "
                 "exported in %s (%.1fx real time)\n",
@@ -154,11 +179,7 @@ int main(int argc, char** argv)
     if (options.video)
         return exportVideo(options);
 
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
-    Clock::time_point lastShown;
-
+    ExportRun run(options.quiet);
     pladeno::web::ExportRequest request;
     request.demoPrefix = pladeno::withFolderSeparator(options.folder);
     request.out = options.out;
@@ -175,42 +196,16 @@ int main(int argc, char** argv)
                                                 : pladeno::web::LmsFormat::Cmi5;
         request.lmsFiles = pladeno::web::builtInLmsFiles();
     }
-    request.progress = [&](std::int32_t done, std::int32_t total) {
-        if (interrupted)
-            return false;
-        const Clock::time_point now = Clock::now();
-        if (showProgress && (now - lastShown > std::chrono::milliseconds(200) || done == total)) {
-            lastShown = now;
-            const double spent = std::chrono::duration<double>(now - start).count();
-            const double left = done > 0 ? spent * (total - done) / done : 0.0;
-            std::fprintf(stderr, "\rpladeno-export: frame %d of %d, %s left ", done, total, clock(left).c_str());
-            if (done == total)
-                std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-        }
-        return true;
-    };
+    request.progress = [&](std::int32_t done, std::int32_t total) { return run.progress(done, total, "frame"); };
 
     pladeno::web::ExportResult result;
-    try {
-        result = pladeno::web::exportWeb(request);
-    } catch (const pladeno::web::ExportRefused& refusal) {
-        refused(refusal, options.folder);
-        return 1;
-    } catch (const pladeno::Error& e) {
-        if (showProgress)
-            std::fputs("\r\033[K", stderr);
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "pladeno-export: %s\n", e.what());
-        return 1;
-    }
+    if (const std::optional<int> failed = run.attempt(options.folder, [&] { result = pladeno::web::exportWeb(request); }))
+        return *failed;
     if (options.quiet)
         return 0;
     for (const pladeno::Problem& p : result.warnings)
         std::fprintf(stderr, "%s\n", pladeno::check::problemLine(p).c_str());
-    const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+    const double spent = run.seconds();
     const pladeno::web::Lesson& lesson = result.lesson;
     const double playing = static_cast<double>(lesson.frames) * static_cast<double>(lesson.periodMs) / 1000.0;
     std::printf("%s: %d frames (%s at the player's pace), exported in %s\n", options.out.c_str(), lesson.frames,

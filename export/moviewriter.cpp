@@ -1,6 +1,7 @@
 #include "export/moviewriter.h"
 
 #include "base/errors.h"
+#include "video/ffmpegerror.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,17 +22,10 @@ namespace pladeno::web {
 
 namespace {
 
-std::string ffmpegMessage(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 void check(int code, const std::string& what)
 {
     if (code < 0)
-        throw Error(what + ": " + ffmpegMessage(code));
+        throw Error(what + ": " + ffmpegError(code));
 }
 
 template <typename T>

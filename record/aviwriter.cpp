@@ -1,7 +1,7 @@
 #include "record/aviwriter.h"
 
 #include "base/errors.h"
-#include "record/ffmpegerror.h"
+#include "video/ffmpegerror.h"
 #include "video/codecs/zmbvencoder.h"
 
 extern "C" {

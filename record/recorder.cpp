@@ -4,7 +4,7 @@
 #include "demo/demofolder.h"
 #include "record/aviwriter.h"
 #include "record/controlname.h"
-#include "record/ffmpegerror.h"
+#include "video/ffmpegerror.h"
 #include "demo/framescriptwriter.h"
 #include "record/framewriter.h"
 #include "record/inputwatch.h"

@@ -1,7 +1,7 @@
 #include "record/screengrab.h"
 
 #include "base/errors.h"
-#include "record/ffmpegerror.h"
+#include "video/ffmpegerror.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>

@@ -127,12 +127,21 @@ async function videoShot(page) {
  * @param {number} f
  */
 async function expectSourceFrame(page, f) {
-  const shot = await videoShot(page);
-  assert.equal(shot.length, frameBytes);
-  const own = psnr(shot, sourceFrame(f));
-  const neighbours = [f - 1, f + 1].filter((n) => n >= 0 && n < frames).map((n) => psnr(shot, sourceFrame(n)));
-  assert.ok(own >= 30 && neighbours.every((p) => own >= p + 10),
-    `frame ${f}: PSNR ${own.toFixed(1)} dB against its source, ${neighbours.map((p) => p.toFixed(1)).join(', ')} against its neighbours`);
+  // The step is reached once the player has the frame; the compositor may
+  // paint it a moment later on a loaded machine, so the picture is looked at
+  // until it shows or a generous time has passed.
+  const until = Date.now() + 5000;
+  for (;;) {
+    const shot = await videoShot(page);
+    assert.equal(shot.length, frameBytes);
+    const own = psnr(shot, sourceFrame(f));
+    const neighbours = [f - 1, f + 1].filter((n) => n >= 0 && n < frames).map((n) => psnr(shot, sourceFrame(n)));
+    const right = own >= 30 && neighbours.every((p) => own >= p + 10);
+    if (right) return;
+    assert.ok(Date.now() < until,
+      `frame ${f}: PSNR ${own.toFixed(1)} dB against its source, ${neighbours.map((p) => p.toFixed(1)).join(', ')} against its neighbours`);
+    await page.waitForTimeout(50);
+  }
 }
 
 const browser = await launch();

@@ -1,4 +1,5 @@
-// FFmpeg's text for one of its error codes, for the recorder's messages.
+// FFmpeg's text for one of its error codes, for the messages of the programs
+// that write video through its libraries.
 #pragma once
 
 extern "C" {
