@@ -180,4 +180,16 @@ std::string_view pictureFileName(std::string_view line)
     return separator == std::string_view::npos ? line : line.substr(separator + 1);
 }
 
+bool pictureTransparent(const AnnotationFile& file, int pictureLine)
+{
+    bool named = false;
+    for (const AnnotationSetting& setting : file.settings) {
+        if (setting.kind == SettingKind::PictureFile)
+            named = setting.line == pictureLine;
+        else if (named && setting.kind == SettingKind::PictureTransparent)
+            return setting.number != 0;
+    }
+    return false;
+}
+
 } // namespace pladeno

@@ -81,4 +81,8 @@ bool isPictureLine(std::string_view line);
 // colon or slash, or the whole line. No folder the line names survives.
 std::string_view pictureFileName(std::string_view line);
 
+// Whether the block that named a picture on `pictureLine` asks for its key
+// colour to be cut out (PictureTransparent 1); false for no such picture.
+bool pictureTransparent(const AnnotationFile& file, int pictureLine);
+
 } // namespace pladeno

@@ -162,4 +162,13 @@ std::string lessonScript(const Lesson& lesson)
         + lessonJson(lesson) + ";\n";
 }
 
+std::string lessonTitle(const std::string& demoPrefix)
+{
+    std::string path = demoPrefix;
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.empty() || name == "." ? "Pladeno" : name;
+}
+
 } // namespace pladeno::web

@@ -87,6 +87,10 @@ LessonRect stageAround(const Lesson& lesson);
 // and the video too where it reaches past the screen's edges.
 LessonRect screenStage(Size screen, Point origin, Size video);
 
+// The title an exported lesson takes when none is given: the demo folder's
+// name (from its prefix), or "Pladeno" where the prefix names none.
+std::string lessonTitle(const std::string& demoPrefix);
+
 // The lesson as JSON. '<' is written as \u003c everywhere, so the text can
 // stand inside an HTML script element whatever the messages hold.
 std::string lessonJson(const Lesson& lesson);

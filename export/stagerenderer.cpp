@@ -41,20 +41,6 @@ QImage shaped(QWidget& window)
     return out;
 }
 
-// Whether the block that named the picture on `line` asks for it to be cut.
-bool pictureTransparent(const std::string& annotationBytes, int line)
-{
-    const AnnotationFile file = readAnnotationFile(withoutByteOrderMark(annotationBytes));
-    bool named = false;
-    for (const AnnotationSetting& setting : file.settings) {
-        if (setting.kind == SettingKind::PictureFile)
-            named = setting.line == line;
-        else if (named && setting.kind == SettingKind::PictureTransparent)
-            return setting.number != 0;
-    }
-    return false;
-}
-
 // The standard arrow pointer, tip at (0, 0), in pixels of a 1:1 screen.
 QPainterPath arrowPath()
 {
@@ -125,7 +111,7 @@ VisitWindows WindowPainter::windowsOf(const FrameVisit& visit, const std::vector
         const std::string& placing =
             shown.place.file == visit.annotationFile || !sources_.annotationBytes ? bytes
                                                                                 : sources_.annotationBytes(shown.place.file);
-        PictureWindow window(nullptr, picture, geometry, pictureTransparent(placing, shown.place.line));
+        PictureWindow window(nullptr, picture, geometry, pictureTransparent(readAnnotationFile(withoutByteOrderMark(placing)), shown.place.line));
         over.push_back(PlacedPicture{geometry.topLeft(), shaped(window)});
     }
     if (visit.arrow && !visit.arrowName.empty()) {

@@ -1,6 +1,7 @@
 #include "export/videoexport.h"
 
 #include "demo/demofolder.h"
+#include "export/lesson.h"
 #include "export/stagerenderer.h"
 #include "export/subtitles.h"
 #include "export/watchtimeline.h"
@@ -93,16 +94,6 @@ Rate pictureRate(const VideoExportRequest& request, std::uint32_t scale, std::ui
     if (r.numerator <= 0 || r.denominator <= 0 || r.numerator > std::int64_t{most} * r.denominator)
         return Rate{most, 1};
     return r;
-}
-
-// The folder's name, for the chapter before the first message.
-std::string folderTitle(const std::string& prefix)
-{
-    std::string path = prefix;
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    return name.empty() || name == "." ? "Pladeno" : name;
 }
 
 } // namespace
@@ -227,7 +218,7 @@ VideoExportResult exportVideo(const VideoExportRequest& request)
     // MP4 players take chapters as back to back from the start: what comes
     // before the first message is a chapter of its own.
     if (!timeline.messages.empty() && timeline.messages.front().startMs > 0)
-        settings.chapters.push_back(MovieChapter{0, timeline.messages.front().startMs, folderTitle(prefix)});
+        settings.chapters.push_back(MovieChapter{0, timeline.messages.front().startMs, lessonTitle(prefix)});
     for (std::size_t i = 0; i < timeline.messages.size(); ++i) {
         const MessageSpan& span = timeline.messages[i];
         const FrameVisit& visit = visits[static_cast<std::size_t>(span.visit)];

@@ -74,35 +74,12 @@ VisitAction actionOf(ViewerAction action)
     return VisitAction::Watch;
 }
 
-// Whether the block that named the picture on `line` asks for it to be cut.
-bool pictureTransparent(const std::string& annotationBytes, int line)
-{
-    const AnnotationFile file = readAnnotationFile(annotationBytes);
-    bool named = false;
-    for (const AnnotationSetting& setting : file.settings) {
-        if (setting.kind == SettingKind::PictureFile)
-            named = setting.line == line;
-        else if (named && setting.kind == SettingKind::PictureTransparent)
-            return setting.number != 0;
-    }
-    return false;
-}
-
 std::string upper(std::string text)
 {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return text;
-}
-
-std::string folderName(const std::string& prefix)
-{
-    std::string path = prefix;
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    return name.empty() || name == "." ? "Pladeno" : name;
 }
 
 } // namespace
@@ -177,7 +154,7 @@ Lesson lessonFromVisits(const std::vector<FrameVisit>& visits, const LessonSourc
                 const QImage picture = source.picture ? source.picture(shown.name) : QImage();
                 const QImage cut = windowPicture(picture, static_cast<int>(shown.place.width),
                                                  static_cast<int>(shown.place.height),
-                                                 pictureTransparent(annotation(shown.place.file), shown.place.line));
+                                                 pictureTransparent(readAnnotationFile(withoutByteOrderMark(annotation(shown.place.file))), shown.place.line));
                 if (cut.isNull())
                     continue;
                 const std::string path =
@@ -255,7 +232,7 @@ ExportResult exportWeb(const ExportRequest& request)
                                               + " frames, the reader " + std::to_string(timing.frames)});
 
     LessonSource source;
-    source.title = folderName(prefix);
+    source.title = lessonTitle(prefix);
     source.video = picture;
     source.encoded = encodedSize(picture);
     source.timing = timing;
