@@ -148,6 +148,14 @@ EditorTools::EditorTools(EditorWindow& window)
         if (to < project->frameCount())
             annotations->duplicate(frame, to);
     });
+    connect(stepList_, &StepList::renumberRequested, this, [this] {
+        if (!steps_)
+            return;
+        const int changed = steps_->renumberSteps();
+        window_.statusBar()->showMessage(changed ? QStringLiteral("%1 captions renumbered").arg(changed)
+                                                 : QStringLiteral("The step captions are in order"),
+                                         5000);
+    });
     find_->currentFrame = [this] { return window_.currentFrame(); };
     connect(find_, &FindReplace::frameChosen, &window, &EditorWindow::showFrame);
 

@@ -3,6 +3,7 @@
 #include "edit/scriptcommand.h"
 #include "edit/scriptlines.h"
 
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -137,6 +138,31 @@ int StepEditor::replaceAll(const QString& text, const QString& replacement, bool
     }
     undo_.endMacro();
     return count;
+}
+
+int StepEditor::renumberSteps()
+{
+    static const QRegularExpression numbered(QStringLiteral("^Step [0-9]+$"));
+    std::vector<std::pair<std::int32_t, QString>> changes;
+    int number = 0;
+    for (const std::int32_t frame : project_.annotatedFrames()) {
+        const EditableAnnotation* annotation = annotations_.read(frame).annotation;
+        if (!annotation || !annotation->blocks.back().caption)
+            continue;
+        const QString shown = captionText(*annotation, *annotation->blocks.back().caption);
+        if (!numbered.match(shown).hasMatch())
+            continue;
+        const QString wanted = QStringLiteral("Step %1").arg(++number);
+        if (shown != wanted)
+            changes.emplace_back(frame, wanted);
+    }
+    if (changes.empty())
+        return 0;
+    undo_.beginMacro(QStringLiteral("Renumber steps"));
+    for (const auto& [frame, caption] : changes)
+        annotations_.setCaption(frame, caption);
+    undo_.endMacro();
+    return static_cast<int>(changes.size());
 }
 
 int playerKeyCode(int key, const QString& text, bool control)

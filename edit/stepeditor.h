@@ -1,7 +1,8 @@
 // The edits of a step beyond its annotation file, as undo steps: the key a
 // key step waits for and the spot a click step waits on (the frame's line
 // of the frame script), interactive mode for one frame only, nudging what
-// the frame shows, and find and replace across every message and caption.
+// the frame shows, find and replace across every message and caption, and
+// numbering the recorder's "Step N" captions in frame order again.
 // Nothing here draws.
 #pragma once
 
@@ -52,6 +53,11 @@ public:
     // Replaces `text` by `replacement` in every message and caption, in one
     // undo step; the number of replacements.
     int replaceAll(const QString& text, const QString& replacement, bool matchCase);
+    // Captions of the form "Step N" (as the recorder writes them) numbered
+    // 1, 2, 3 ... in frame order, after steps were added, copied or deleted;
+    // other captions are the author's and stay. One undo step; the number
+    // of captions changed.
+    int renumberSteps();
 
 private:
     DemoProject& project_;

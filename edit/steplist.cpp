@@ -78,7 +78,7 @@ QString kindText(const StepRow& row)
 
 StepList::StepList(QWidget* parent)
     : QWidget(parent), tree_(new QTreeWidget), delete_(new QPushButton(QStringLiteral("Delete"))),
-      duplicate_(new QPushButton(QStringLiteral("Duplicate")))
+      duplicate_(new QPushButton(QStringLiteral("Duplicate"))), renumber_(new QPushButton(QStringLiteral("Renumber")))
 {
     tree_->setObjectName(QStringLiteral("steps"));
     tree_->setColumnCount(5);
@@ -89,9 +89,11 @@ StepList::StepList(QWidget* parent)
     tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     delete_->setToolTip(QStringLiteral("Delete the selected step's annotation"));
     duplicate_->setToolTip(QStringLiteral("Copy the selected step onto the next frame without one"));
+    renumber_->setToolTip(QStringLiteral("Number the \"Step N\" captions 1, 2, 3 ... in frame order"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(delete_);
     buttons->addWidget(duplicate_);
+    buttons->addWidget(renumber_);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -111,6 +113,7 @@ StepList::StepList(QWidget* parent)
         if (const std::int32_t frame = selectedFrame(); frame >= 0)
             emit duplicateRequested(frame);
     });
+    connect(renumber_, &QPushButton::clicked, this, &StepList::renumberRequested);
     delete_->setEnabled(false);
     duplicate_->setEnabled(false);
 }

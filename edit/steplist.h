@@ -2,7 +2,8 @@
 // caption, the first words of its message, what the viewer does there
 // (read a message, click, type a key) and the checker's warnings on it.
 // Choosing a row asks for its frame; Delete and Duplicate ask for the
-// step's removal or copy, which the annotation editor makes.
+// step's removal or copy, which the annotation editor makes; Renumber asks
+// for the "Step N" captions to be numbered in order again.
 #pragma once
 
 #include "demo/problem.h"
@@ -52,6 +53,7 @@ signals:
     void frameChosen(std::int32_t frame);
     void deleteRequested(std::int32_t frame);
     void duplicateRequested(std::int32_t frame);
+    void renumberRequested();
 
 private:
     std::int32_t selectedFrame() const;
@@ -59,6 +61,7 @@ private:
     QTreeWidget* tree_;
     QPushButton* delete_;
     QPushButton* duplicate_;
+    QPushButton* renumber_;
     bool showing_ = false;
 };
 

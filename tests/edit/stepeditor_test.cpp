@@ -117,6 +117,36 @@ TEST_F(StepEditorTest, ReplaceAllChangesMessagesAndCaptionsInOneUndoStep)
     EXPECT_EQ(project->placementAt(3, QSize(1024, 768)).caption, QStringLiteral("Save it"));
 }
 
+TEST_F(StepEditorTest, RenumbersStepCaptionsInFrameOrderAndKeepsTheAuthorsOwn)
+{
+    const auto step = [&](int frame, const char* caption) {
+        writeFile(QString::number(frame) + QStringLiteral(".rtf"),
+                  std::string("{\\rtf1 x}\r\nEDCOLOR\r\nclWhite\r\nEDTITLE\r\n") + caption + "\r\n");
+    };
+    // A copied step (two "Step 2"), a deleted one (no "Step 4") and a step
+    // the author named.
+    step(2, "Step 1");
+    step(5, "Step 2");
+    step(6, "Step 2");
+    step(8, "Save the file");
+    step(9, "Step 5");
+    step(12, "Step 3 of the tour");
+    reopen();
+    EXPECT_EQ(steps->renumberSteps(), 2);
+    const auto caption = [&](int frame) { return project->placementAt(frame, QSize(1024, 768)).caption; };
+    EXPECT_EQ(caption(2), QStringLiteral("Step 1"));
+    EXPECT_EQ(caption(5), QStringLiteral("Step 2"));
+    EXPECT_EQ(caption(6), QStringLiteral("Step 3"));
+    EXPECT_EQ(caption(8), QStringLiteral("Save the file"));
+    EXPECT_EQ(caption(9), QStringLiteral("Step 4"));
+    EXPECT_EQ(caption(12), QStringLiteral("Step 3 of the tour"));
+    EXPECT_EQ(steps->renumberSteps(), 0) << "in order already";
+    ASSERT_EQ(undo.count(), 1);
+    undo.undo();
+    EXPECT_EQ(caption(6), QStringLiteral("Step 2"));
+    EXPECT_EQ(caption(9), QStringLiteral("Step 5"));
+}
+
 TEST(PlayerKeyCode, GivesTheCodeThePlayerWaitsFor)
 {
     const struct {
