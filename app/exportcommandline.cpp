@@ -29,10 +29,11 @@ constexpr std::string_view kUsageStart =
     "package. At the end a snippet to embed the package in another page is printed.\n"
     "\n"
     "--video writes a video to watch (H.264 in .mp4, AV1 or VP9 in .webm) and --gif\n"
-    "a short animated picture: every frame at the player's pace, each message held\n"
-    "long enough to read it in the player's own window, the keys and clicks it waits\n"
-    "for shown as done, the pointer gliding as the player glides it, a chapter at\n"
-    "each message. It is written under a temporary name and renamed at the end.\n"
+    "a short animated picture: every frame at the recording's pace with the pointer\n"
+    "where it was recorded (with --pace glide at the player's, the pointer gliding\n"
+    "as the player glides it), each message held long enough to read it in the\n"
+    "player's own window, the keys and clicks it waits for shown as done, a chapter\n"
+    "at each message. It is written under a temporary name and renamed at the end.\n"
     "\n"
     "With --scorm or --cmi5 the web package is zipped for a learning platform to\n"
     "import, with its manifest at the zip's root; the lesson reports its progress\n"
@@ -204,7 +205,7 @@ bool endsWith(const std::string& text, std::string_view end)
 std::string videoFormProblem(const ExportCommandLine& line, bool webOnly)
 {
     if (webOnly)
-        return "--single-file and --pace are for --web";
+        return "--single-file is for --web";
     const VideoCommandLine& watch = line.watch;
     if (watch.gif) {
         if (!endsWith(line.out, ".gif"))
@@ -250,7 +251,7 @@ ExportCommandLine readExportCommandLine(const std::vector<std::string>& argument
                 videoOption = name;
             return problem;
         }
-        webOnly = webOnly || name == "--single-file" || name == "--pace";
+        webOnly = webOnly || name == "--single-file";
         if (name == "--web") {
             line.web = true;
         } else if (name == "--single-file") {

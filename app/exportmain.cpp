@@ -129,6 +129,7 @@ int exportVideo(const pladeno::ExportCommandLine& options)
     request.wordsPerMinute = watch.wordsPerMinute;
     request.subtitles = watch.subtitles;
     request.highlightClicks = watch.highlightClicks;
+    request.recordedPace = options.pace == "recorded";
     request.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     request.progress = [&](std::int64_t done, std::int64_t total) { return run.progress(done, total, "picture"); };
 

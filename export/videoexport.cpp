@@ -168,6 +168,9 @@ VideoExportResult exportVideo(const VideoExportRequest& request)
     watch.screen = screen;
     watch.video = video;
     watch.periodMs = frameWaitMs(frameDelayFor(info.dwScale, info.dwRate));
+    watch.recordedPace = request.recordedPace;
+    watch.recordedPeriodMs =
+        recordedPeriodMs(info.dwScale, info.dwRate).value_or(static_cast<double>(watch.periodMs));
     watch.wordsPerMinute = request.wordsPerMinute;
     const std::vector<FrameVisit>& visits = report.walk;
     const WatchTimeline timeline = watchTimeline(visits, pointer, frames, watch);

@@ -1,7 +1,7 @@
 // A demo folder exported as a video to watch: the playthrough the player
-// and the checker share, frame by frame at the player's pace, each message
-// held long enough to read it in the player's own windows, the steps it
-// waits for shown as done and the pointer gliding as the player glides it.
+// and the checker share, frame by frame at the recording's pace (or the
+// player's glide pace), each message held long enough to read it in the
+// player's own windows, the steps it waits for shown as done.
 // Refused whole when the player would stop on an error; written under a
 // temporary name beside the final one and renamed into place at the end.
 #pragma once
@@ -28,6 +28,9 @@ struct VideoExportRequest {
     int maxWidth = 0;                // and never wider than this, when positive
     std::optional<int> fps;          // pictures per second; the recording's (at most 60) otherwise
     int wordsPerMinute = 180;
+    // Each frame for the recording's exact period with the pointer on its
+    // recorded position; false: the player's glide pace.
+    bool recordedPace = true;
     bool subtitles = false;          // write the messages beside the video (SubRip or WebVTT)
     bool highlightClicks = false;
     std::string programFolder;       // pictures are looked for here first

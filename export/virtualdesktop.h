@@ -26,6 +26,9 @@ public:
     // Whole milliseconds, a fraction counting as the next one.
     std::int64_t now() const { return static_cast<std::int64_t>(std::ceil(clock_)); }
     void advance(std::int64_t ms) { clock_ += static_cast<double>(std::max<std::int64_t>(0, ms)); }
+    // The clock to the fraction of a millisecond, for periods such as a
+    // 30 fps frame's 33.33 ms.
+    double exactNow() const { return clock_; }
     // Each placement, a later one at the same millisecond replacing it.
     const std::vector<PointerStep>& steps() const { return steps_; }
     std::vector<PointerStep> takeSteps() { return std::move(steps_); }

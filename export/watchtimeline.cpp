@@ -6,6 +6,7 @@
 #include "pointer/pointermover.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace pladeno::web {
@@ -39,8 +40,15 @@ WatchTimeline watchTimeline(const std::vector<FrameVisit>& visits, const std::ve
     PointerMover calibrated(calibrating);
     calibrated.calibrate();
 
+    const auto onScreen = [&](Point p) { return Point{p.x + origin.x, p.y + origin.y}; };
     VirtualDesktop desktop(options.screen);
-    desktop.setCursorPos(calibrating.cursorPos());
+    Point start = calibrating.cursorPos();
+    if (options.recordedPace) {
+        const auto first = std::find_if(pointer.begin(), pointer.end(), [](const auto& p) { return p.has_value(); });
+        if (first != pointer.end())
+            start = onScreen(**first);
+    }
+    desktop.setCursorPos(start);
     PointerMover mover(desktop);
     mover.setStepMs(calibrated.stepMs());
     mover.setSpeedRatio(calibrated.speedRatio());
@@ -56,9 +64,27 @@ WatchTimeline watchTimeline(const std::vector<FrameVisit>& visits, const std::ve
             timeline.scenes.push_back(Scene{from, to, frame, visit});
     };
 
+    const auto recordedAt = [&](std::int32_t frame) -> std::optional<Point> {
+        const std::size_t index = static_cast<std::size_t>(frame);
+        if (index < pointer.size() && pointer[index])
+            return onScreen(*pointer[index]);
+        return std::nullopt;
+    };
+    // At the recorded pace a frame's period is counted from the last one's
+    // exact end, so that no rounding adds up over a long recording.
+    double frameEnd = 0;
     for (std::int32_t frame = 0; frame < frames; ++frame) {
         std::int64_t from = desktop.now();
-        desktop.advance(options.periodMs);
+        if (options.recordedPace) {
+            if (const std::optional<Point> at = recordedAt(frame))
+                desktop.setCursorPos(*at);
+            // Whole microseconds, so that six periods of 33.3 ms end at 200 ms
+            // and not a rounding error past it.
+            frameEnd = std::round((std::max(frameEnd, desktop.exactNow()) + options.recordedPeriodMs) * 1000.0) / 1000.0;
+            desktop.sleepUntil(frameEnd);
+        } else {
+            desktop.advance(options.periodMs);
+        }
         addScene(frame, -1, from);
 
         const auto found = visitOf.find(frame);
@@ -71,7 +97,7 @@ WatchTimeline watchTimeline(const std::vector<FrameVisit>& visits, const std::ve
                 desktop.advance(readingTimeMs(visit.text, options.wordsPerMinute));
             if (visit.action == ViewerAction::Click) {
                 // The viewer's hand on the mouse, at the mover's pace.
-                mover.moveTo(Point{visit.spot.x + origin.x, visit.spot.y + origin.y});
+                mover.moveTo(onScreen(visit.spot));
                 const std::int64_t click = desktop.now();
                 desktop.advance(kClickShownMs);
                 timeline.marks.push_back(StepMark{StepMark::Kind::Click, click, desktop.now(), desktop.cursorPos(), {}});
@@ -89,10 +115,9 @@ WatchTimeline watchTimeline(const std::vector<FrameVisit>& visits, const std::ve
             }
         }
 
-        const std::size_t index = static_cast<std::size_t>(frame);
-        if (index < pointer.size() && pointer[index]) {
+        if (const std::optional<Point> at = recordedAt(frame); at && !options.recordedPace) {
             from = desktop.now();
-            mover.moveTo(Point{pointer[index]->x + origin.x, pointer[index]->y + origin.y});
+            mover.moveTo(*at);
             addScene(frame, -1, from);
         }
     }

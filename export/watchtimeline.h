@@ -1,7 +1,10 @@
 // The playthrough as a viewer who only watches sees it, laid out in time:
-// each frame for the player's frame period, each message held for its
-// reading time with the step it waits for shown as done, and the pointer
-// gliding between the recorded positions as the player's pointer mover
+// each message held for its reading time with the step it waits for shown
+// as done, and the frames at one of the player's two paces: at the
+// recorded pace each frame lasts the recording's exact period with the
+// pointer on its recorded position, as it was recorded; at the glide pace
+// each frame lasts the player's whole-millisecond period and the pointer
+// glides between the recorded positions as the player's pointer mover
 // glides it (run here on a clock of its own, so the glides are the
 // player's step for step). No picture is made here.
 #pragma once
@@ -20,7 +23,9 @@ namespace pladeno::web {
 struct WatchOptions {
     Size screen{1024, 768};  // where the player's windows and pointer stand
     Size video;
-    std::int64_t periodMs = 0;  // the player's wait after each frame
+    std::int64_t periodMs = 0;  // the player's wait after each frame, at the glide pace
+    bool recordedPace = true;
+    double recordedPeriodMs = 0; // dwScale/dwRate, at the recorded pace
     int wordsPerMinute = 180;
 };
 
@@ -68,8 +73,9 @@ inline constexpr std::int64_t kClickShownMs = 500;
 inline constexpr std::int64_t kKeyShownMs = 900;
 
 // `pointer` holds the recorded position of each frame relative to the
-// video (none where the frame script gives none). The pointer starts where
-// the player's calibration parks it.
+// video (none where the frame script gives none). At the glide pace the
+// pointer starts where the player's calibration parks it; at the recorded
+// pace on the first recorded position.
 WatchTimeline watchTimeline(const std::vector<FrameVisit>& visits, const std::vector<std::optional<Point>>& pointer,
                             std::int32_t frames, const WatchOptions& options);
 

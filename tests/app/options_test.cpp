@@ -180,7 +180,7 @@ TEST(Options, EveryProgramAnswersAsItAlwaysHas)
         {"pladeno-export", {"--gif", "--subtitles", "samples", "out.gif"}, 2, "",
          "pladeno-export: --subtitles is for --video\nTry 'pladeno-export --help' for more information.\n"},
         {"pladeno-export", {"--video", "--single-file", "samples", "out.mp4"}, 2, "",
-         "pladeno-export: --single-file and --pace are for --web\nTry 'pladeno-export --help' for more information.\n"},
+         "pladeno-export: --single-file is for --web\nTry 'pladeno-export --help' for more information.\n"},
         {"pladeno-export", {"--web", "--fps=30", "samples", "out"}, 2, "",
          "pladeno-export: --fps is for --video and --gif\nTry 'pladeno-export --help' for more information.\n"},
         {"pladeno-export", {"--video", "--fps", "61", "samples", "out.mp4"}, 2, "",

@@ -292,6 +292,7 @@ TEST(WatchTimeline, ThePointerStandsOnTheRecordedSpotAtTheEndOfEachFrame)
     options.screen = kScreen;
     options.video = kVideo;
     options.periodMs = 100;
+    options.recordedPace = false;
     const WatchTimeline t = watchTimeline({key, click}, pointer, 6, options);
 
     EXPECT_EQ(t.pointer.front().atMs, 0);
@@ -329,11 +330,62 @@ TEST(WatchTimeline, ThePointerStandsOnTheRecordedSpotAtTheEndOfEachFrame)
     EXPECT_EQ(at, t.durationMs);
 }
 
+TEST(WatchTimeline, AtTheRecordedPaceEachFrameLastsItsExactPeriodWithThePointerAsRecorded)
+{
+    FrameVisit message;
+    message.frame = 3;
+    message.annotationFile = "3.rtf";
+    message.text = "Read me";
+    const std::vector<std::optional<Point>> pointer{std::nullopt, Point{10, 10}, Point{200, 10},
+                                                    std::nullopt, Point{20, 90},  Point{21, 90}};
+    WatchOptions options;
+    options.screen = kScreen;
+    options.video = kVideo;
+    options.periodMs = 30;               // the player's whole-millisecond wait at 30 fps
+    options.recordedPeriodMs = 100.0 / 3; // the recording's own
+    const WatchTimeline t = watchTimeline({message}, pointer, 6, options);
+
+    EXPECT_EQ(t.pointer.front().at, (Point{10 + kOrigin.x, 10 + kOrigin.y})) << "no calibration park";
+    // Six periods of 33.3 ms, not of 30 or 34, and the message's 2.5 s.
+    EXPECT_EQ(t.durationMs, 2500 + 200);
+    std::map<std::int32_t, std::int64_t> startOf;
+    for (const Scene& s : t.scenes)
+        startOf.emplace(s.frame, s.startMs);
+    EXPECT_EQ(startOf[1], 34);
+    EXPECT_EQ(startOf[2], 67);
+    EXPECT_EQ(startOf[4], 2500 + 134);
+    EXPECT_EQ(startOf[5], 2500 + 167);
+    for (int frame = 1; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::optional<Point> expected = pointer[std::size_t(frame)] ? pointer[std::size_t(frame)]
+                                                                          : pointer[std::size_t(frame - 1)];
+        // From the frame's first moment to its last, with no glide between.
+        EXPECT_EQ(t.pointerAt(startOf[frame]), (Point{expected->x + kOrigin.x, expected->y + kOrigin.y}));
+        const std::int64_t end = frame == 5 ? t.durationMs - 1 : startOf[frame + 1] - 1;
+        EXPECT_EQ(t.pointerAt(end), (Point{expected->x + kOrigin.x, expected->y + kOrigin.y}));
+    }
+}
+
+TEST_F(VideoFolder, AtTheRecordedPaceTheVideoLastsTheRecordingAndTheMessages)
+{
+    const std::string out = dir_.filePath("recorded.mp4").toStdString();
+    const pladeno::testing::OffscreenNoticesAllowed shapesAndRaising;
+    VideoExportRequest r = request(out);
+    r.subtitles = false;
+    exportVideo(r);
+    const Movie movie = decodeMovie(out);
+    EXPECT_NEAR(movie.duration, (kFrames * 100.0 + 2500.0) / 1000.0, 0.1);
+    ASSERT_EQ(movie.chapters.size(), 2u);
+    EXPECT_NEAR(movie.chapters[1].start, 0.4, 0.02) << "four frame periods before the message";
+}
+
 TEST_F(VideoFolder, TheVideoIsThePlaythroughInThePlayersWindows)
 {
     const std::string out = dir_.filePath("watch.mp4").toStdString();
     const pladeno::testing::OffscreenNoticesAllowed shapesAndRaising;
-    const VideoExportResult result = exportVideo(request(out));
+    VideoExportRequest glide = request(out);
+    glide.recordedPace = false;
+    const VideoExportResult result = exportVideo(glide);
     EXPECT_EQ(result.size, (Size{208, 120}));
     EXPECT_EQ(result.rateNumerator, 10);
     EXPECT_EQ(result.subtitles, dir_.filePath("watch.srt").toStdString());
