@@ -77,6 +77,17 @@ std::string clickWords(const ControlFacts& facts)
     return "Click " + quoted + ".";
 }
 
+std::string chosenItem(const std::deque<SelectedItem>& items, Point spot, std::int64_t pressedAt)
+{
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        const CaptureArea& e = item->extents;
+        const bool under = spot.x >= e.x && spot.y >= e.y && spot.x < e.x + e.width && spot.y < e.y + e.height;
+        if (under && item->selectedAt < pressedAt && (!item->deselectedAt || *item->deselectedAt >= pressedAt))
+            return item->words;
+    }
+    return {};
+}
+
 namespace {
 
 // One object of the bus, released when the holder goes.
@@ -344,14 +355,8 @@ ControlFacts factsOf(AtspiAccessible* control, Ref* list = nullptr)
 // What the namer's thread has seen the applications do: the items selected
 // in open menus and lists, and the check boxes that changed.
 struct Watch {
-    struct Pick {
-        Ref object;
-        CaptureArea extents;
-        std::string words;
-        std::int64_t selectedAt = 0;
-        std::optional<std::int64_t> deselectedAt;
-    };
-    std::deque<Pick> picks;
+    std::deque<Ref> pickObjects; // the objects of `picks`, one for one
+    std::deque<SelectedItem> picks;
     struct Toggle {
         Ref object;
         bool checked = false;
@@ -362,18 +367,21 @@ struct Watch {
 
     void selected(AtspiAccessible* item, bool on, std::int64_t at)
     {
-        for (Pick& pick : picks)
-            if (pick.object.p == item && !pick.deselectedAt)
-                pick.deselectedAt = at;
+        for (std::size_t i = 0; i < picks.size(); ++i)
+            if (pickObjects[i].p == item && !picks[i].deselectedAt)
+                picks[i].deselectedAt = at;
         if (!on)
             return;
         // Its place and words are taken now, while its menu is open.
         const std::optional<CaptureArea> extents = extentsOf(item);
         if (!extents)
             return;
-        picks.push_back({Ref::shared(item), *extents, clickWords(factsOf(item)), at, std::nullopt});
-        while (picks.size() > 16)
+        pickObjects.push_back(Ref::shared(item));
+        picks.push_back({*extents, clickWords(factsOf(item)), at, std::nullopt});
+        while (picks.size() > 16) {
             picks.pop_front();
+            pickObjects.pop_front();
+        }
     }
 
     void toggled(AtspiAccessible* box, bool checked, std::int64_t at)
@@ -381,18 +389,6 @@ struct Watch {
         toggles.push_back({Ref::shared(box), checked, at});
         while (toggles.size() > 16)
             toggles.pop_front();
-    }
-
-    // The words of the item that was selected when the button went down at
-    // `pressedAt` and holds `p`: what the click chose, even if its menu has
-    // closed since.
-    std::string pickAt(Point p, std::int64_t pressedAt) const
-    {
-        for (auto pick = picks.rbegin(); pick != picks.rend(); ++pick)
-            if (pick->selectedAt < pressedAt && (!pick->deselectedAt || *pick->deselectedAt >= pressedAt)
-                && holds(pick->extents, p))
-                return pick->words;
-        return {};
     }
 
     // Whether `box` was checked when the button went down at `pressedAt`,
@@ -426,7 +422,7 @@ std::string wordsAt(Point p, std::int64_t pressedAt, Watch& watch)
 {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    if (std::string picked = watch.pickAt(p, pressedAt); !picked.empty())
+    if (std::string picked = chosenItem(watch.picks, p, pressedAt); !picked.empty())
         return picked;
     Ref desktop(atspi_get_desktop(0));
     if (!desktop.p)

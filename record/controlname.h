@@ -37,6 +37,21 @@ struct ControlFacts {
 // box.`, `Check "Show toolbar".`; empty when the facts name nothing.
 std::string clickWords(const ControlFacts& facts);
 
+// An item that an open menu or list selected as the pointer or the keys
+// moved onto it: where it lay and its words then, when it was selected and,
+// once it was no longer, when that was (steady clock, microseconds).
+struct SelectedItem {
+    CaptureArea extents;
+    std::string words;
+    std::int64_t selectedAt = 0;
+    std::optional<std::int64_t> deselectedAt;
+};
+
+// The words of the latest of `items` that was selected when the button went
+// down at `pressedAt` and lay under `spot`: what the click chose, also after
+// its menu has closed; empty when none was.
+std::string chosenItem(const std::deque<SelectedItem>& items, Point spot, std::int64_t pressedAt);
+
 class ControlNamer {
 public:
     // Starts the asking thread; with `enabled` false, or without a bus to
