@@ -1,9 +1,13 @@
 #include "record/controlname.h"
 
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace pladeno {
 
@@ -73,6 +77,17 @@ std::string clickWords(const ControlFacts& facts)
     return "Click " + quoted + ".";
 }
 
+std::string chosenItem(const std::deque<SelectedItem>& items, Point spot, std::int64_t pressedAt)
+{
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        const CaptureArea& e = item->extents;
+        const bool under = spot.x >= e.x && spot.y >= e.y && spot.x < e.x + e.width && spot.y < e.y + e.height;
+        if (under && item->selectedAt < pressedAt && (!item->deselectedAt || *item->deselectedAt >= pressedAt))
+            return item->words;
+    }
+    return {};
+}
+
 namespace {
 
 // One object of the bus, released when the holder goes.
@@ -80,6 +95,7 @@ struct Ref {
     AtspiAccessible* p = nullptr;
     Ref() = default;
     explicit Ref(AtspiAccessible* a) : p(a) {}
+    static Ref shared(AtspiAccessible* a) { return Ref(a ? static_cast<AtspiAccessible*>(g_object_ref(a)) : nullptr); }
     Ref(const Ref& o) : p(o.p ? static_cast<AtspiAccessible*>(g_object_ref(o.p)) : nullptr) {}
     Ref& operator=(Ref o)
     {
@@ -93,6 +109,12 @@ struct Ref {
     }
 };
 
+std::int64_t steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 std::string take(gchar* text)
 {
     std::string s = text ? text : "";
@@ -103,29 +125,6 @@ std::string take(gchar* text)
 std::string roleOf(AtspiAccessible* a)
 {
     return take(atspi_accessible_get_role_name(a, nullptr));
-}
-
-std::string nameOf(AtspiAccessible* a)
-{
-    std::string name = take(atspi_accessible_get_name(a, nullptr));
-    if (!name.empty())
-        return name;
-    // A box is named by the label beside it.
-    GArray* relations = atspi_accessible_get_relation_set(a, nullptr);
-    if (!relations)
-        return name;
-    for (guint i = 0; i < relations->len && name.empty(); ++i) {
-        AtspiRelation* r = g_array_index(relations, AtspiRelation*, i);
-        if (atspi_relation_get_relation_type(r) == ATSPI_RELATION_LABELLED_BY && atspi_relation_get_n_targets(r) > 0) {
-            Ref label(atspi_relation_get_target(r, 0));
-            if (label.p)
-                name = take(atspi_accessible_get_name(label.p, nullptr));
-        }
-    }
-    for (guint i = 0; i < relations->len; ++i)
-        g_object_unref(g_array_index(relations, AtspiRelation*, i));
-    g_array_free(relations, TRUE);
-    return name;
 }
 
 bool hasState(AtspiAccessible* a, AtspiStateType state)
@@ -149,12 +148,102 @@ std::optional<CaptureArea> extentsOf(AtspiAccessible* a)
         return std::nullopt;
     CaptureArea area{r->width, r->height, r->x, r->y};
     g_free(r);
+    // GTK places what is not on the screen at the lowest coordinates.
+    if (area.width <= 0 || area.height <= 0 || area.x < -100000 || area.y < -100000)
+        return std::nullopt;
     return area;
 }
 
 bool holds(const CaptureArea& a, Point p)
 {
     return p.x >= a.x && p.y >= a.y && p.x < a.x + a.width && p.y < a.y + a.height;
+}
+
+std::string labelledBy(AtspiAccessible* a)
+{
+    std::string name;
+    GArray* relations = atspi_accessible_get_relation_set(a, nullptr);
+    if (!relations)
+        return name;
+    for (guint i = 0; i < relations->len && name.empty(); ++i) {
+        AtspiRelation* r = g_array_index(relations, AtspiRelation*, i);
+        if (atspi_relation_get_relation_type(r) == ATSPI_RELATION_LABELLED_BY && atspi_relation_get_n_targets(r) > 0) {
+            Ref label(atspi_relation_get_target(r, 0));
+            if (label.p)
+                name = take(atspi_accessible_get_name(label.p, nullptr));
+        }
+    }
+    for (guint i = 0; i < relations->len; ++i)
+        g_object_unref(g_array_index(relations, AtspiRelation*, i));
+    g_array_free(relations, TRUE);
+    return name;
+}
+
+// The label a form puts to the left of a box on its row, or just above it,
+// among the box's neighbours (its own and its parent's), for forms that do
+// not tie the two together.
+std::string labelBeside(AtspiAccessible* a)
+{
+    const std::optional<CaptureArea> box = extentsOf(a);
+    if (!box)
+        return {};
+    std::string best;
+    int bestGap = 0;
+    Ref level = Ref::shared(a);
+    for (int up = 0; up < 2 && best.empty(); ++up) {
+        Ref parent(atspi_accessible_get_parent(level.p, nullptr));
+        if (!parent.p)
+            break;
+        const int children = std::min(atspi_accessible_get_child_count(parent.p, nullptr), 100);
+        for (int i = 0; i < children; ++i) {
+            Ref child(atspi_accessible_get_child_at_index(parent.p, i, nullptr));
+            if (!child.p || child.p == level.p || roleOf(child.p) != "label")
+                continue;
+            const std::optional<CaptureArea> l = extentsOf(child.p);
+            if (!l)
+                continue;
+            const bool sameRow = l->y < box->y + box->height && box->y < l->y + l->height;
+            const bool sameColumn = l->x < box->x + box->width && box->x < l->x + l->width;
+            int gap = -1;
+            if (sameRow && l->x + l->width <= box->x + 4 && box->x - (l->x + l->width) < 200)
+                gap = box->x - (l->x + l->width);
+            else if (sameColumn && l->y + l->height <= box->y + 4 && box->y - (l->y + l->height) < 40)
+                gap = 1000 + box->y - (l->y + l->height); // a label on the row comes first
+            if (gap < 0 || (!best.empty() && gap >= bestGap))
+                continue;
+            std::string name = take(atspi_accessible_get_name(child.p, nullptr));
+            while (!name.empty() && (name.back() == ':' || name.back() == ' '))
+                name.pop_back();
+            if (!name.empty()) {
+                best = name;
+                bestGap = gap;
+            }
+        }
+        level = parent;
+    }
+    return best;
+}
+
+bool isBox(const std::string& role)
+{
+    return isOneOf(role, {"text", "entry", "password text", "spin button"});
+}
+
+std::string nameOf(AtspiAccessible* a, const std::string& role)
+{
+    // A combo box's own name is what it shows; what it is for is its label.
+    if (role == "combo box") {
+        std::string label = labelledBy(a);
+        if (label.empty())
+            label = labelBeside(a);
+        return label.empty() ? take(atspi_accessible_get_name(a, nullptr)) : label;
+    }
+    std::string name = take(atspi_accessible_get_name(a, nullptr));
+    if (name.empty())
+        name = labelledBy(a);
+    if (name.empty() && isBox(role))
+        name = labelBeside(a);
+    return name;
 }
 
 // Roles a step names; a label or an icon inside one of them names it.
@@ -164,6 +253,12 @@ bool isControl(const std::string& role)
                           "check menu item", "radio menu item", "menu", "list item", "table cell", "tree item",
                           "text", "entry", "password text", "spin button", "combo box", "page tab", "link",
                           "slider"});
+}
+
+// Items the pointer or the keys select in an open menu or list.
+bool isPickable(const std::string& role)
+{
+    return isOneOf(role, {"menu item", "check menu item", "radio menu item", "menu", "list item"});
 }
 
 struct Found {
@@ -184,18 +279,21 @@ public:
         if (depth > 0 && !hasState(a, ATSPI_STATE_SHOWING))
             return;
         const std::optional<CaptureArea> e = extentsOf(a);
-        const bool inside = e && e->width > 0 && holds(*e, point_);
-        // A menu's items lie outside the menu bar's item that holds them.
-        const bool mayHoldPopups = isOneOf(role, {"frame", "dialog", "window", "application", "filler", "panel",
-                                                  "menu bar", "menu", "combo box", "menu item", "tool bar",
-                                                  "scroll pane", "viewport", "layered pane", "root pane"});
-        if (!inside && !mayHoldPopups)
+        const bool inside = e && holds(*e, point_);
+        // A menu's items lie outside the menu bar's item that holds them,
+        // and a notebook's page outside its tab.
+        const bool mayHoldOutside = isOneOf(role, {"frame", "dialog", "window", "application", "filler", "panel",
+                                                   "menu bar", "menu", "combo box", "menu item", "tool bar",
+                                                   "scroll pane", "viewport", "layered pane", "root pane",
+                                                   "page tab list", "page tab"});
+        if (!inside && !mayHoldOutside)
             return;
         if (inside && depth > 0) {
-            const bool better = !best_.object.p || (onTop && !best_.onTop)
-                                || (onTop == best_.onTop && depth > best_.depth);
-            if (better)
-                best_ = Found{Ref(static_cast<AtspiAccessible*>(g_object_ref(a))), depth, onTop};
+            const auto better = [&](const Found& best) {
+                return !best.object.p || (onTop && !best.onTop) || (onTop == best.onTop && depth > best.depth);
+            };
+            if (better(best_))
+                best_ = Found{Ref::shared(a), depth, onTop};
         }
         // What an open menu shows lies over everything else.
         const bool childrenOnTop = onTop || role == "menu";
@@ -207,6 +305,7 @@ public:
         }
     }
 
+    // What holds the point, a pop-up's item first.
     Found& best() { return best_; }
 
 private:
@@ -215,47 +314,116 @@ private:
     Found best_;
 };
 
-ControlFacts factsOf(AtspiAccessible* hit)
+// The control that holds `hit` (a label or an icon inside it), or `hit`.
+Ref controlOf(AtspiAccessible* hit)
 {
-    Ref control(static_cast<AtspiAccessible*>(g_object_ref(hit)));
-    // Climb from a label or an icon to the control that holds it.
+    Ref control = Ref::shared(hit);
     for (int up = 0; up < 4 && !isControl(roleOf(control.p)); ++up) {
         Ref parent(atspi_accessible_get_parent(control.p, nullptr));
         if (!parent.p)
             break;
-        if (isControl(roleOf(parent.p)))
-            control = parent;
-        else if (up == 3)
-            break;
-        else
-            control = parent;
+        control = parent;
     }
-    if (!isControl(roleOf(control.p)))
-        control = Ref(static_cast<AtspiAccessible*>(g_object_ref(hit)));
+    return isControl(roleOf(control.p)) ? control : Ref::shared(hit);
+}
+
+ControlFacts factsOf(AtspiAccessible* control, Ref* list = nullptr)
+{
     ControlFacts facts;
-    facts.role = roleOf(control.p);
-    facts.name = nameOf(control.p);
-    facts.checked = hasState(control.p, ATSPI_STATE_CHECKED);
-    Ref up(atspi_accessible_get_parent(control.p, nullptr));
+    facts.role = roleOf(control);
+    facts.name = nameOf(control, facts.role);
+    facts.checked = hasState(control, ATSPI_STATE_CHECKED);
+    Ref up(atspi_accessible_get_parent(control, nullptr));
     for (int depth = 0; up.p && depth < 12; ++depth) {
         const std::string role = roleOf(up.p);
         if (role == "combo box") {
             facts.inList = true;
+            facts.menuPath.clear();
+            if (list)
+                *list = up;
             break;
         }
         if (role == "menu")
-            facts.menuPath.insert(facts.menuPath.begin(), nameOf(up.p));
-        else if (role != "menu item")
+            facts.menuPath.insert(facts.menuPath.begin(), nameOf(up.p, role));
+        else if (role != "menu item" && role != "window")
             break;
         up = Ref(atspi_accessible_get_parent(up.p, nullptr));
     }
     return facts;
 }
 
-std::string wordsAt(Point p)
+// What the namer's thread has seen the applications do: the items selected
+// in open menus and lists, and the check boxes that changed.
+struct Watch {
+    std::deque<Ref> pickObjects; // the objects of `picks`, one for one
+    std::deque<SelectedItem> picks;
+    struct Toggle {
+        Ref object;
+        bool checked = false;
+        std::int64_t at = 0;
+    };
+    std::deque<Toggle> toggles;
+    bool following = false; // the applications' selections are heard
+
+    void selected(AtspiAccessible* item, bool on, std::int64_t at)
+    {
+        for (std::size_t i = 0; i < picks.size(); ++i)
+            if (pickObjects[i].p == item && !picks[i].deselectedAt)
+                picks[i].deselectedAt = at;
+        if (!on)
+            return;
+        // Its place and words are taken now, while its menu is open.
+        const std::optional<CaptureArea> extents = extentsOf(item);
+        if (!extents)
+            return;
+        pickObjects.push_back(Ref::shared(item));
+        picks.push_back({*extents, clickWords(factsOf(item)), at, std::nullopt});
+        while (picks.size() > 16) {
+            picks.pop_front();
+            pickObjects.pop_front();
+        }
+    }
+
+    void toggled(AtspiAccessible* box, bool checked, std::int64_t at)
+    {
+        toggles.push_back({Ref::shared(box), checked, at});
+        while (toggles.size() > 16)
+            toggles.pop_front();
+    }
+
+    // Whether `box` was checked when the button went down at `pressedAt`,
+    // as it is now unless it changed since.
+    bool checkedAt(AtspiAccessible* box, bool now, std::int64_t pressedAt) const
+    {
+        for (const Toggle& t : toggles)
+            if (t.object.p == box && t.at >= pressedAt)
+                return !t.checked;
+        return now;
+    }
+};
+
+void onEvent(AtspiEvent* event, void* data)
+{
+    auto* watch = static_cast<Watch*>(data);
+    const std::int64_t at = steadyUs();
+    if (event->source && event->type) {
+        const std::string type = event->type;
+        if (type == "object:state-changed:selected" || type == "object:state-changed:focused") {
+            if (isPickable(roleOf(event->source)))
+                watch->selected(event->source, event->detail1 != 0, at);
+        } else if (type == "object:state-changed:checked") {
+            watch->toggled(event->source, event->detail1 != 0, at);
+        }
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+std::string wordsAt(Point p, std::int64_t pressedAt, Watch& watch)
 {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    if (std::string picked = chosenItem(watch.picks, p, pressedAt); !picked.empty())
+        return picked;
     Ref desktop(atspi_get_desktop(0));
     if (!desktop.p)
         return {};
@@ -275,16 +443,156 @@ std::string wordsAt(Point p)
     }
     if (!search.best().object.p)
         return {};
-    return clickWords(factsOf(search.best().object.p));
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    Ref control = controlOf(search.best().object.p);
+    Ref list;
+    ControlFacts facts = factsOf(control.p, &list);
+    // An item of a list that no selection had reached before the press was
+    // put under the pointer by the press itself, which opened the list:
+    // the click was on the box.
+    if (facts.inList && watch.following && list.p)
+        facts = factsOf(list.p);
+    facts.checked = watch.checkedAt(control.p, facts.checked, pressedAt);
+    return clickWords(facts);
+}
+
+// ---- the session's accessibility status ---------------------------------
+
+// A private connection to the session bus, or nothing.
+struct SessionBus {
+    DBusConnection* connection = nullptr;
+    std::string problem;
+    SessionBus()
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        connection = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+        if (!connection)
+            problem = error.message ? error.message : "no answer";
+        dbus_error_free(&error);
+        if (connection)
+            dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    }
+    ~SessionBus()
+    {
+        if (connection) {
+            dbus_connection_close(connection);
+            dbus_connection_unref(connection);
+        }
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    // Calls `method` of the accessibility bus's launcher; the reply, or
+    // nothing with `problem` saying why.
+    DBusMessage* call(const char* interface, const char* method, const std::function<void(DBusMessageIter&)>& args)
+    {
+        DBusMessage* message = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", interface, method);
+        if (!message)
+            return nullptr;
+        DBusMessageIter iter;
+        dbus_message_iter_init_append(message, &iter);
+        if (args)
+            args(iter);
+        DBusError error;
+        dbus_error_init(&error);
+        DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, message, 2000, &error);
+        dbus_message_unref(message);
+        if (!reply)
+            problem = error.message ? error.message : "no answer";
+        dbus_error_free(&error);
+        return reply;
+    }
+
+    static void appendStrings(DBusMessageIter& iter, const char* a, const char* b)
+    {
+        dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &a);
+        dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &b);
+    }
+
+    std::optional<bool> enabled()
+    {
+        DBusMessage* reply = call(DBUS_INTERFACE_PROPERTIES, "Get", [](DBusMessageIter& iter) {
+            appendStrings(iter, "org.a11y.Status", "IsEnabled");
+        });
+        if (!reply)
+            return std::nullopt;
+        std::optional<bool> value;
+        DBusMessageIter iter, variant;
+        if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
+            dbus_message_iter_recurse(&iter, &variant);
+            if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BOOLEAN) {
+                dbus_bool_t b = FALSE;
+                dbus_message_iter_get_basic(&variant, &b);
+                value = b != FALSE;
+            }
+        }
+        dbus_message_unref(reply);
+        return value;
+    }
+
+    bool setEnabled(bool on)
+    {
+        DBusMessage* reply = call(DBUS_INTERFACE_PROPERTIES, "Set", [on](DBusMessageIter& iter) {
+            appendStrings(iter, "org.a11y.Status", "IsEnabled");
+            DBusMessageIter variant;
+            dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &variant);
+            const dbus_bool_t b = on ? TRUE : FALSE;
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &b);
+            dbus_message_iter_close_container(&iter, &variant);
+        });
+        if (reply)
+            dbus_message_unref(reply);
+        return reply != nullptr;
+    }
+};
+
+bool haveVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+void sayUnnamed(const std::string& why)
+{
+    std::fprintf(stderr, "pladeno-record: note: %s, so clicks are not named: their steps say \"Click here.\"\n",
+                 why.c_str());
 }
 
 } // namespace
 
-ControlNamer::ControlNamer(bool enabled)
-    : enabled_(enabled && std::getenv("DBUS_SESSION_BUS_ADDRESS") && *std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+ControlNamer::ControlNamer(bool enabled, bool report) : enabled_(enabled), report_(report)
 {
-    if (enabled_)
-        thread_ = std::thread([this] { run(); });
+    if (!enabled_)
+        return;
+    // Without a session bus (or the accessibility bus's own address) the
+    // applications publish nothing; a bus started now would not help the
+    // ones already running, which looked for it when they started.
+    if (!haveVariable("DBUS_SESSION_BUS_ADDRESS") && !haveVariable("AT_SPI_BUS_ADDRESS")) {
+        enabled_ = false;
+        if (report_)
+            sayUnnamed("there is no D-Bus session bus (DBUS_SESSION_BUS_ADDRESS is not set), which applications "
+                       "publish their controls through");
+        return;
+    }
+    if (haveVariable("DBUS_SESSION_BUS_ADDRESS")) {
+        SessionBus bus;
+        std::optional<bool> status = bus.connection ? bus.enabled() : std::nullopt;
+        if (!status && !haveVariable("AT_SPI_BUS_ADDRESS")) {
+            enabled_ = false;
+            if (report_)
+                sayUnnamed(bus.connection ? "the session bus has no accessibility bus (is at-spi2-core installed?): "
+                                                + bus.problem
+                                          : "the D-Bus session bus cannot be reached: " + bus.problem);
+            return;
+        }
+        // Applications that publish their controls only while assistive
+        // technology asks for them (Qt's) start now.
+        if (status == false && bus.setEnabled(true))
+            oldStatus_ = false;
+    }
+    thread_ = std::thread([this] { run(); });
 }
 
 ControlNamer::~ControlNamer()
@@ -294,19 +602,28 @@ ControlNamer::~ControlNamer()
         stop_ = true;
     }
     changed_.notify_all();
+    g_main_context_wakeup(nullptr);
     if (thread_.joinable())
         thread_.join();
+    if (oldStatus_) {
+        SessionBus bus;
+        if (bus.connection)
+            bus.setEnabled(*oldStatus_);
+    }
 }
 
-void ControlNamer::ask(std::int64_t tag, Point point, std::optional<CaptureArea> topWindow)
+void ControlNamer::ask(std::int64_t tag, Point point, std::optional<CaptureArea> topWindow, std::int64_t pressedAtUs)
 {
-    std::lock_guard lock(mutex_);
-    if (!enabled_) {
-        answers_.emplace_back(tag, std::string());
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!enabled_) {
+            answers_.emplace_back(tag, std::string());
+            return;
+        }
+        questions_.push_back({tag, point, topWindow, pressedAtUs});
     }
-    questions_.push_back({tag, point, topWindow});
-    changed_.notify_all();
+    // The thread waits in the bus's event loop.
+    g_main_context_wakeup(nullptr);
 }
 
 std::vector<std::pair<std::int64_t, std::string>> ControlNamer::answers()
@@ -317,24 +634,49 @@ std::vector<std::pair<std::int64_t, std::string>> ControlNamer::answers()
 
 void ControlNamer::run()
 {
-    // Every call to the bus is made from this thread alone.
+    // Every call to the bus is made from this thread alone, which also runs
+    // the bus's event loop (GLib's default context) between questions.
     const bool connected = atspi_init() <= 1;
+    if (!connected && report_)
+        sayUnnamed("the accessibility bus cannot be reached");
     // An application that hangs costs one answer, not the recording's end.
     atspi_set_timeout(1500, 3000);
+    Watch watch;
+    AtspiEventListener* listener = nullptr;
+    if (connected) {
+        listener = atspi_event_listener_new(onEvent, &watch, nullptr);
+        watch.following = true;
+        for (const char* type : {"object:state-changed:selected", "object:state-changed:focused",
+                                 "object:state-changed:checked"})
+            watch.following = atspi_event_listener_register(listener, type, nullptr) && watch.following;
+    }
     for (;;) {
-        Question q;
+        std::optional<Question> q;
         {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stop_ || !questions_.empty(); });
+            std::lock_guard lock(mutex_);
             if (stop_)
                 break;
-            q = questions_.front();
-            questions_.pop_front();
+            if (!questions_.empty()) {
+                q = questions_.front();
+                questions_.pop_front();
+            }
         }
-        const std::string words = connected ? wordsAt(q.point) : std::string();
+        if (!q) {
+            // Until an event of the bus comes or ask() wakes it.
+            g_main_context_iteration(nullptr, TRUE);
+            continue;
+        }
+        const std::string words = connected ? wordsAt(q->point, q->pressedAtUs, watch) : std::string();
         std::lock_guard lock(mutex_);
-        answers_.emplace_back(q.tag, words);
+        answers_.emplace_back(q->tag, words);
     }
+    if (listener) {
+        for (const char* type : {"object:state-changed:selected", "object:state-changed:focused",
+                                 "object:state-changed:checked"})
+            atspi_event_listener_deregister(listener, type, nullptr);
+        g_object_unref(listener);
+    }
+    watch = Watch();
     if (connected)
         atspi_exit();
 }

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -123,6 +124,23 @@ std::optional<CaptureArea> InputWatch::windowArea(std::uint32_t window) const
     return CaptureArea{attributes.width, attributes.height, x, y};
 }
 
+namespace {
+
+// A local X server stamps events with the monotonic clock in milliseconds,
+// cut to 32 bits; a stamp that lies just behind the clock now is read as
+// such, anything else (a remote server) as "now".
+std::int64_t steadyTimeOf(Time stamp)
+{
+    const std::int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+    const auto nowMs = std::uint32_t(std::uint64_t(nowUs / 1000));
+    const std::uint32_t behindMs = nowMs - std::uint32_t(stamp);
+    return behindMs < 2000 ? nowUs - std::int64_t(behindMs) * 1000 : nowUs;
+}
+
+} // namespace
+
 std::vector<InputWatch::Input> InputWatch::pending()
 {
     std::vector<Input> inputs;
@@ -146,6 +164,7 @@ std::vector<InputWatch::Input> InputWatch::pending()
             Input input;
             input.kind = cookie->evtype == XI_RawButtonPress ? Input::Kind::ButtonDown : Input::Kind::ButtonUp;
             input.button = raw->detail;
+            input.atUs = steadyTimeOf(raw->time);
             inputs.push_back(input);
         } else if (cookie->evtype == XI_RawKeyPress) {
             Input input;
@@ -157,6 +176,7 @@ std::vector<InputWatch::Input> InputWatch::pending()
             input.key.baseKeysym = std::uint32_t(XkbKeycodeToKeysym(d->display, code, d->group, 0));
             input.key.modifiers = (d->mods & ShiftMask ? kModShift : 0u) | (d->mods & ControlMask ? kModCtrl : 0u)
                                 | (d->mods & Mod1Mask ? kModAlt : 0u) | (d->mods & Mod4Mask ? kModSuper : 0u);
+            input.atUs = steadyTimeOf(raw->time);
             inputs.push_back(input);
         }
         XFreeEventData(d->display, cookie);

@@ -44,6 +44,10 @@ public:
         Kind kind = Kind::Key;
         int button = 0;  // 1 left, 2 middle, 3 right, 4-7 the wheel
         Keystroke key;   // a key that went down, with the modifiers held as it did
+        // When it happened, on the steady clock in microseconds: the X
+        // server's own stamp where the server keeps this machine's monotonic
+        // clock (a local server), else when it was read.
+        std::int64_t atUs = 0;
     };
     // Presses and button releases that have arrived, in order, without
     // waiting.

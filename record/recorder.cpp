@@ -214,7 +214,7 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
     if (options.idleLimit)
         makerOptions.idleLimitFrames = std::max(1, int(*options.idleLimit * options.fps + 0.5));
     StepMaker maker(makerOptions);
-    ControlNamer namer(options.steps);
+    ControlNamer namer(options.steps, !options.quiet);
 
     const auto write = [&](const std::vector<MadeFrame>& frames) {
         for (const MadeFrame& m : frames) {
@@ -266,7 +266,7 @@ bool recordFrames(const RecordOptions& options, InputWatch& x, const CaptureArea
                 const bool ask = left && namer.active();
                 const std::int64_t tag = maker.add(g, ask);
                 if (ask)
-                    namer.ask(tag, screenSpot, x.topWindowUnderPointer());
+                    namer.ask(tag, screenSpot, x.topWindowUnderPointer(), input.atUs);
                 if (input.button <= 3)
                     pressed[input.button] = tag;
                 // The turns of one scroll take one frame.

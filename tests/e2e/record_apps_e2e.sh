@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # pladeno-record on a real GTK application (galculator) with its
 # accessibility bus, typed into at a fast (40 ms) and a human (150 ms) pace and
-# clicked in its keypad and its menu (which grabs the pointer while open): the
-# frame script holds the characters the player reads, typed text is one step
-# shown from before its first key, clicks are named after what they hit, keys
-# the player cannot check are messages, and the folder checks cleanly.
+# clicked in its keypad, its menu (which grabs the pointer and the keyboard
+# while open) and a check box of the dialog the menu opens: the frame script
+# holds the characters the player reads, typed text is one step shown from
+# before its first key, clicks are named after what they hit (a menu's item
+# after the item, not what lies under it once the menu has closed), keys
+# pressed in the open menu are recorded on their frames, keys the player
+# cannot check are messages, and the folder checks cleanly.
 # Usage: record_apps_e2e.sh PLADENO XCLOSE
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -28,15 +31,19 @@ xdotool mousemove $((X + 150)) $((Y + 150))
 
 # click_at X Y: a click as a hand makes it, the button down for a moment.
 click_at() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; }
-# popup: the geometry of the menu open now (an override-redirect window).
+# popup: "X Y WIDTH HEIGHT" of the menu open now, a mapped window of
+# galculator's other than its main window.
 popup() {
-  xwininfo -root -children | awk '/\(has no name\)|"galculator"/ { print }' |
-    grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+ *\+[0-9]+\+[0-9]+' | while read -r g a; do
-      [[ ${g%%x*} -gt 20 && $(cut -dx -f2 <<<"${g%%+*}") -gt 40 ]] && echo "$g $a"
-    done | tail -1
+  local id
+  for id in $(xdotool search --onlyvisible --class galculator 2>/dev/null); do
+    [[ $id == "$calc" ]] && continue
+    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+      /Width:/ { w = $NF } /Height:/ { h = $NF } END { if (w > 20 && h > 40) print x, y, w, h }'
+  done | head -1
 }
+no_popup() { [[ -z $(popup) ]]; }
 
-"$recorder" --fps 10 --steps --duration 9 --quiet "$out" 2>"$E2E_TMP/err" &
+"$recorder" --fps 10 --steps --duration 60 --quiet "$out" 2>"$E2E_TMP/err" &
 rec=$!
 E2E_PIDS+=("$rec")
 wait_until 10 test -s "$out/unfinished-take/1.dat" || fail "the recorder wrote no frame"
@@ -45,23 +52,42 @@ xdotool key Return
 sleep 1.7
 xdotool type --delay 150 '3+4'
 sleep 1.7
-# The keypad's bottom left button, then Edit, then the menu's last item.
+# The keypad's bottom left button; Edit, moved in with the keys and closed
+# with Escape; Edit again and the menu's last item; in the dialog that opens,
+# a check box.
 click_at $((X + 30)) $((Y + HEIGHT - 30))
 sleep 0.8
 click_at $((X + 45)) $((Y + 12))
 wait_until 5 test -n "$(popup)" || fail "the Edit menu did not open"
-read -r geometry absolute <<<"$(popup)"
-mx=$(cut -d+ -f2 <<<"$absolute"); my=$(cut -d+ -f3 <<<"$absolute")
-mh=$(cut -dx -f2 <<<"${geometry%%+*}")
+for key in Down Down Escape; do sleep 0.4; xdotool key $key; done
+wait_until 5 no_popup || fail "Escape did not close the Edit menu"
+sleep 0.8
+click_at $((X + 45)) $((Y + 12))
+wait_until 5 test -n "$(popup)" || fail "the Edit menu did not open again"
+read -r mx my _ mh <<<"$(popup)"
 click_at $((mx + 30)) $((my + mh - 12))
+wait_until 10 xdotool search --onlyvisible --name '^galculator Preferences$' >/dev/null ||
+  fail "Preferences did not open"
+prefs=$(xdotool search --onlyvisible --name '^galculator Preferences$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$prefs")"
+sleep 1
+click_at $((X + 118)) $((Y + 453))
 sleep 1
 xdotool key F5
+sleep 1
+xdotool key Pause
 wait "$rec" || fail "the recorder failed: $(cat "$E2E_TMP/err")"
+[[ ! -s $E2E_TMP/err ]] || fail "the recorder said: $(cat "$E2E_TMP/err")"
 
 # The characters the player reads, one frame each.
 codes=$(grep -o 'KeyCode=[0-9]*' "$out/1.dat" | cut -d= -f2 | tr '\n' ' ')
 [[ $codes == "49 50 42 55 13 51 43 52 "* ]] || fail "key codes: $codes"
 step() { grep -l "$1" "$out"/*.rtf | head -1; }
+# texts: every step's message, in frame order, for the failures to show.
+texts() {
+  local f
+  for f in $(ls "$out"/*.rtf | sort -V); do echo "$(basename "$f"): $(grep -ao 'fs24 [^}]*' "$f" | head -1)"; done
+}
 frame_of() { local f; f=$(basename "$1"); echo "${f%.rtf}"; }
 first=$(step 'Type "12\*7" and press Enter.') || fail "no step for 12*7"
 n=$(frame_of "$first")
@@ -77,12 +103,21 @@ for k in 1 2 3 4; do
 done
 step 'Type "3+4".' >/dev/null || fail "no step for 3+4"
 # Clicks named after what they hit, the menu's item among them.
-grep -lE 'Click the \\"[0-9]\\" button\.|Click the "[^"]+" button\.' "$out"/*.rtf >/dev/null || fail "the keypad click is not named: $(cat "$out"/*.rtf | grep -ao 'fs24 [^\\]*')"
+grep -lE 'Click the \\"[0-9]\\" button\.|Click the "[^"]+" button\.' "$out"/*.rtf >/dev/null || fail "the keypad click is not named: $(texts)"
 edit=$(step 'Open the "Edit" menu.') || fail "the menu's title is not named"
+# The keys pressed while the menu held the keyboard, each on its frame.
+downs=$(grep -l 'Down arrow is pressed here.' "$out"/*.rtf | wc -l)
+((downs == 2)) || fail "$downs steps for the two Down keys in the open menu"
+escape=$(step 'Escape is pressed here.') || fail "Escape in the open menu is no message"
+(($(frame_of "$escape") > $(frame_of "$edit"))) || fail "Escape's step comes before the menu's"
+grep -q 'KeyCode=27' "$out/1.dat" || fail "Escape is not in the frame script"
 # The click on the menu's item, made while the menu grabs the pointer.
-after=$(for f in "$out"/*.rtf; do n=$(frame_of "$f"); ((n > $(frame_of "$edit"))) && grep -q "IM" "$f" && echo "$n"; true; done | sort -n | head -1)
-[[ -n $after ]] || fail "the click in the open menu was not recorded"
+step 'Choose Edit \\u9656? Preferences\\'"'"'85\.' >/dev/null ||
+  fail "the click in the open menu is not named after its item: $(texts)"
+step 'Check "Number base units".\|Uncheck "Number base units".' >/dev/null ||
+  fail "the check box is not named: $(texts)"
 step 'F5 is pressed here.' >/dev/null || fail "F5 is no message"
 "$checker" "$out" >"$E2E_TMP/check" || fail "the recording does not check: $(cat "$E2E_TMP/check")"
 grep -q '0 errors, 0 warnings' "$E2E_TMP/check" || fail "the check found: $(cat "$E2E_TMP/check")"
+texts | sed "s#^#--- #"
 echo "PASS"

@@ -1,9 +1,10 @@
 // The recorder's plain logic without X: key codes from keysyms, the timeline
-// that keeps frame N and line N at one moment, and step files read by the
-// player's annotation reader.
+// that keeps frame N and line N at one moment, step files read by the
+// player's annotation reader, and the words a click's control is named with.
 #include "demo/annotationfile.h"
 #include "overlays/builtinbitmaps.h"
 #include "demo/playthrough.h"
+#include "record/controlname.h"
 #include "record/keycodes.h"
 #include "record/stepannotation.h"
 #include "record/stepmaker.h"
@@ -525,6 +526,76 @@ TEST(StepFiles, KeepTheirExactBytes)
     EXPECT_EQ(stepAnnotation({"Type \"ab\".", "So far: \"a\""}, true, false, {-5, 2000}, {100, 50}, 7),
               message + "Type \"ab\".\\par So far: \"a\"\\par}\r\n"
                   + block("Step 7", "1831", "55", "ASW", "11", "1942", ""));
+}
+
+// --- control names -------------------------------------------------------------
+
+// What the accessibility bus says about a control, worded as a step.
+TEST(ControlNames, FactsBecomeTheStepsWords)
+{
+    const std::string sep = " \xE2\x96\xB8 ";
+    const struct {
+        ControlFacts facts;
+        std::string words;
+    } table[] = {
+        {{"toggle button", "7", false, {}, false}, "Click the \"7\" button."},
+        {{"push button", "OK", false, {}, false}, "Click the \"OK\" button."},
+        {{"menu", "Edit", false, {}, false}, "Open the \"Edit\" menu."},
+        {{"menu item", "Preferences...", false, {"Edit"}, false}, "Choose Edit" + sep + "Preferences\xE2\x80\xA6."},
+        {{"radio menu item", "Decimal", false, {"Calculator", "Number bases"}, false},
+         "Choose Calculator" + sep + "Number bases" + sep + "Decimal."},
+        {{"menu", "Number bases", false, {"Calculator"}, false}, "Choose Calculator" + sep + "Number bases."},
+        // An item of a combo box's list is picked, not chosen from a menu.
+        {{"menu item", "Green", false, {}, true}, "Select \"Green\"."},
+        {{"combo box", "Colour", false, {}, false}, "Open the \"Colour\" list."},
+        {{"check box", "Number base units", true, {}, false}, "Uncheck \"Number base units\"."},
+        {{"check box", "Show toolbar", false, {}, false}, "Check \"Show toolbar\"."},
+        {{"check menu item", "Show menu bar", true, {"View"}, false}, "Uncheck \"Show menu bar\"."},
+        {{"text", "Name", false, {}, false}, "Click in the \"Name\" box."},
+        {{"text", "", false, {}, false}, "Click in the box."},
+        {{"page tab", "Display", false, {}, false}, "Click the \"Display\" tab."},
+        {{"list item", "Blue", false, {}, false}, "Select \"Blue\"."},
+        {{"label", "Result font:", false, {}, false}, "Click \"Result font:\"."},
+        // Nothing to name: the step says "Click here.".
+        {{"push button", "", false, {}, false}, ""},
+        {{"filler", "", false, {}, false}, ""},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(clickWords(row.facts), row.words) << row.facts.role << " " << row.facts.name;
+}
+
+// A click on a menu's item is named after the item that was selected when
+// the button went down, also once the menu has closed; not after an item
+// left before, nor one that only came under the pointer after the press (the
+// list the press opened).
+TEST(ControlNames, TheItemSelectedAtThePressIsTheOneChosen)
+{
+    const CaptureArea cut{334, 25, 39, 25}, preferences{334, 25, 39, 101};
+    const Point onPreferences{69, 114}, onCut{69, 30};
+    const std::deque<SelectedItem> items{
+        {cut, "Choose Edit \xE2\x96\xB8 Cut.", 1000, 2000},
+        {preferences, "Choose Edit \xE2\x96\xB8 Preferences\xE2\x80\xA6.", 2000, 5000},
+    };
+    const struct {
+        const char* what;
+        Point spot;
+        std::int64_t pressedAt;
+        std::string words;
+    } table[] = {
+        {"pressed on the selected item, its menu closed since", onPreferences, 4000, items[1].words},
+        {"pressed on the selected item, its menu still open", onPreferences, 5000, items[1].words},
+        {"pressed where an item was, after the menu closed", onPreferences, 5001, ""},
+        {"pressed on an item no longer selected", onCut, 4000, ""},
+        {"pressed on an item while it was selected", onCut, 1500, items[0].words},
+        {"pressed before the item was selected", onPreferences, 1999, ""},
+        {"pressed outside every item", {10, 10}, 4000, ""},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(chosenItem(items, row.spot, row.pressedAt), row.words) << row.what;
+    // The latest selection wins where two lay at one place.
+    std::deque<SelectedItem> again = items;
+    again.push_back({preferences, "Choose Edit \xE2\x96\xB8 Paste.", 3000, std::nullopt});
+    EXPECT_EQ(chosenItem(again, onPreferences, 4000), again.back().words);
 }
 
 } // namespace
