@@ -95,6 +95,12 @@ public:
         if (converter_.prepare(*picture.frame, shownFrame_.get(), picture_, changes, kMostPixelsPrepared, &wanted)) {
             picture.changes = std::move(changes);
             picture.changesBase = shownPts();
+            // The changes are all that showing the frame needs: the picture
+            // cannot change before it is shown (a seek drops it), and the
+            // next frame is compared with the picture. Its pixels go back to
+            // the decoder now rather than a frame later.
+            if (FrameConverter::comparesPicture(picture.frame->format))
+                keepShapeOnly(picture.frame.get());
         } else {
             spare_ = std::move(changes);
         }

@@ -114,18 +114,6 @@ std::pair<std::size_t, std::size_t> differingBytes(const std::uint8_t* a, const 
     return {lo, hi};
 }
 
-// The first and one past the last pixel where row `y` of a plane differs
-// (a plane's pixels are `bytes` wide); {0, 0} when it does not.
-std::pair<int, int> differingPixels(const AVFrame& a, const AVFrame& b, int plane, int y, int pixels, int bytes)
-{
-    const auto [lo, hi] = differingBytes(a.data[plane] + std::ptrdiff_t(y) * a.linesize[plane],
-                                         b.data[plane] + std::ptrdiff_t(y) * b.linesize[plane],
-                                         std::size_t(pixels) * std::size_t(bytes));
-    if (lo == hi)
-        return {0, 0};
-    return {int(lo / std::size_t(bytes)), int((hi + std::size_t(bytes) - 1) / std::size_t(bytes))};
-}
-
 // The first and one past the last pixel where a 32-bit source row, made
 // opaque, differs from the picture's row; {n, n} when they agree. 64 pixels
 // at a time first, which the compiler turns into vector compares with one
@@ -230,7 +218,10 @@ std::uint32_t* PictureChanges::append(const QRect& rect, std::size_t limit)
         const std::size_t whole = width * std::size_t(size_.height());
         if (used_ + count > whole)
             return nullptr;
-        const std::size_t wanted = std::clamp(std::max(2 * capacity(), std::size_t(4096)), used_ + count, whole);
+        // Nor more than the limit allows, in whole rows: doubling past it
+        // would hold memory no list of changes can use.
+        const std::size_t most = limit >= whole ? whole : (limit + width - 1) / width * width;
+        const std::size_t wanted = std::clamp(std::max(2 * capacity(), std::size_t(4096)), used_ + count, most);
         QImage grown(int(width), int((wanted + width - 1) / width), QImage::Format_RGB32);
         if (grown.isNull() || std::size_t(grown.bytesPerLine()) != width * 4)
             return nullptr;
@@ -382,7 +373,7 @@ bool convertRectsInto(const AVFrame& frame, const std::vector<QRect>& rects, QIm
 
 bool FrameConverter::comparesPicture(int format)
 {
-    return format == AV_PIX_FMT_BGR0 || format == AV_PIX_FMT_BGRA;
+    return format == AV_PIX_FMT_BGR0 || format == AV_PIX_FMT_BGRA || format == AV_PIX_FMT_YUV420P;
 }
 
 bool FrameConverter::convert(const AVFrame& frame, const AVFrame* previous, QImage& image, QRegion* changed)
@@ -436,50 +427,67 @@ bool FrameConverter::run(const AVFrame& frame, const AVFrame* previous, const QI
             return false;
         // swscale's direct 4:2:0 path converts row pairs on their own (it
         // needs an even height; other widths than multiples of 16 were seen
-        // to come out differently by bands): bands of changed pairs are
-        // converted as pictures of their own, with the pointers moved there.
-        if (sameShape && format == AV_PIX_FMT_YUV420P && f->height % 2 == 0 && f->width % 16 == 0 && f->data[1] && f->data[2]
-            && previous->data[1] && previous->data[2]) {
-            int band = -1;
-            const auto convertBand = [&](int end) {
-                if (band < 0)
-                    return true;
-                const std::uint8_t* src[4] = {f->data[0] + std::ptrdiff_t(band) * f->linesize[0],
-                                              f->data[1] + std::ptrdiff_t(band / 2) * f->linesize[1],
-                                              f->data[2] + std::ptrdiff_t(band / 2) * f->linesize[2], nullptr};
-                const int rows = end - band;
-                int stride = 0;
-                std::uint8_t* dst[4] = {target.rows(band, rows, stride), nullptr, nullptr, nullptr};
-                const int dstStride[4] = {stride, 0, 0, 0};
-                band = -1;
-                return dst[0] && sws_scale(sws_, src, f->linesize, 0, rows, dst, dstStride) == rows;
-            };
-            const int chromaWidth = (f->width + 1) / 2;
-            for (int y = 0; y < f->height; y += 2) {
+        // to come out differently by bands): bands of rows are converted as
+        // pictures of their own, with the pointers moved there, into a
+        // scratch band that is compared with the picture. So the frame before
+        // is not needed (a decoder would otherwise keep one more whole frame
+        // for it). What differs is taken in blocks of kBandRows rows and
+        // kBlockPixels pixels: the changed region then has few rectangles,
+        // which the window's painting needs (its clip takes memory for every
+        // rectangle on every row the region spans).
+        if (sameShape && format == AV_PIX_FMT_YUV420P && f->height % 2 == 0 && f->width % 16 == 0 && f->data[1]
+            && f->data[2]) {
+            constexpr int kBandRows = 16;
+            constexpr int kBlockPixels = 64;
+            const std::size_t width = std::size_t(f->width);
+            const int blocks = (f->width + kBlockPixels - 1) / kBlockPixels;
+            band_.resize(width * kBandRows);
+            changedBlocks_.resize(std::size_t(blocks));
+            std::uint8_t* const scratch = reinterpret_cast<std::uint8_t*>(band_.data());
+            const int scratchStride[4] = {int(width * 4), 0, 0, 0};
+            for (int top = 0; top < f->height; top += kBandRows) {
                 if (cancel())
                     return false;
-                int lo = INT_MAX, hi = 0;
-                const auto widen = [&](std::pair<int, int> span, int scale) {
-                    if (span.first != span.second) {
-                        lo = std::min(lo, span.first * scale);
-                        hi = std::max(hi, span.second * scale);
+                const int rows = std::min(kBandRows, f->height - top);
+                const std::uint8_t* src[4] = {f->data[0] + std::ptrdiff_t(top) * f->linesize[0],
+                                              f->data[1] + std::ptrdiff_t(top / 2) * f->linesize[1],
+                                              f->data[2] + std::ptrdiff_t(top / 2) * f->linesize[2], nullptr};
+                std::uint8_t* dst[4] = {scratch, nullptr, nullptr, nullptr};
+                if (sws_scale(sws_, src, f->linesize, 0, rows, dst, scratchStride) != rows)
+                    return false;
+                std::fill(changedBlocks_.begin(), changedBlocks_.end(), false);
+                for (int i = 0; i < rows; ++i) {
+                    const std::uint32_t* converted = band_.data() + std::size_t(i) * width;
+                    const auto* old = reinterpret_cast<const std::uint32_t*>(shown->constScanLine(top + i));
+                    for (int k = 0; k < blocks; ++k) {
+                        if (changedBlocks_[std::size_t(k)])
+                            continue;
+                        const int x0 = k * kBlockPixels, x1 = std::min(f->width, x0 + kBlockPixels);
+                        changedBlocks_[std::size_t(k)]
+                            = std::memcmp(converted + x0, old + x0, std::size_t(x1 - x0) * 4) != 0;
                     }
-                };
-                widen(differingPixels(*f, *previous, 0, y, f->width, 1), 1);
-                widen(differingPixels(*f, *previous, 0, y + 1, f->width, 1), 1);
-                widen(differingPixels(*f, *previous, 1, y / 2, chromaWidth, 1), 2);
-                widen(differingPixels(*f, *previous, 2, y / 2, chromaWidth, 1), 2);
-                if (lo >= hi) {
-                    if (!convertBand(y))
-                        return false;
-                    continue;
                 }
-                if (band < 0)
-                    band = y;
-                // Two pixels either side, should chroma ever be interpolated.
-                target.changed(y, std::max(0, lo - 2), std::min(f->width, hi + 2), 2);
+                // Each run of changed blocks, left to right, its rows in turn.
+                for (int k = 0; k < blocks;) {
+                    if (!changedBlocks_[std::size_t(k)]) {
+                        ++k;
+                        continue;
+                    }
+                    int end = k;
+                    while (end < blocks && changedBlocks_[std::size_t(end)])
+                        ++end;
+                    const int x0 = k * kBlockPixels, x1 = std::min(f->width, end * kBlockPixels);
+                    for (int i = 0; i < rows; ++i) {
+                        std::uint32_t* to = target.span(top + i, x0, x1);
+                        if (!to)
+                            return false;
+                        std::memcpy(to, band_.data() + std::size_t(i) * width + std::size_t(x0), std::size_t(x1 - x0) * 4);
+                    }
+                    target.changed(top, x0, x1, rows);
+                    k = end;
+                }
             }
-            return convertBand(f->height);
+            return true;
         }
         int stride = 0;
         std::uint8_t* dst[4] = {target.rows(0, f->height, stride), nullptr, nullptr, nullptr};

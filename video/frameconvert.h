@@ -1,8 +1,8 @@
 // Decoded video frames into QImage::Format_RGB32 pictures. The formats of
 // screen-recording codecs are converted by hand, and only where a frame
-// differs from the one the picture already shows; so are the rows of planar
-// YUV 4:2:0 (through swscale, a band at a time); others go through swscale
-// whole. Each conversion says which pixels it may have changed. A conversion
+// differs from the one the picture already shows; planar YUV 4:2:0 goes
+// through swscale a band of rows at a time and is written only in the blocks
+// where the result differs from the picture; others go through swscale whole. Each conversion says which pixels it may have changed. A conversion
 // can also be prepared on another thread as a list of changes, which the
 // picture's owner applies later at the cost of the changed pixels alone.
 #pragma once
@@ -115,13 +115,15 @@ public:
 
     // Converts `frame` into `image`, reallocating it when the size differs.
     // When `image` holds exactly the conversion of `previous`, only the pixels
-    // that differ are converted: the sources are compared, or, for 32-bit RGB
-    // (see comparesPicture), the frame with the picture itself, so that of
-    // `previous` only its format and size are read.
+    // that differ are written: the sources are compared, or, for 32-bit RGB
+    // and YUV 4:2:0 (see comparesPicture), the frame (for YUV, converted) with
+    // the picture itself, so that of `previous` only its format and size are
+    // read.
     // `changed`, when given, receives the pixels of `image` that may differ
-    // from before: every pixel whose source differs, in rows (for YUV, row
-    // pairs widened by two pixels) spanning from the first such pixel to the
-    // last; the whole picture when nothing was known of it.
+    // from before: every pixel whose source differs, in rows spanning from
+    // the first such pixel to the last (for YUV, every block of 64 pixels by
+    // 16 rows in which the conversion differs); the whole picture when
+    // nothing was known of it.
     // False when the frame cannot be converted; `image` is then undefined.
     bool convert(const AVFrame& frame, const AVFrame* previous, QImage& image, QRegion* changed = nullptr);
 
@@ -146,6 +148,8 @@ private:
              const std::atomic<bool>* cancelled = nullptr);
 
     SwsContext* sws_ = nullptr;
+    std::vector<std::uint32_t> band_; // YUV rows converted before they are compared
+    std::vector<bool> changedBlocks_; // which blocks of the band differ
 };
 
 } // namespace pladeno

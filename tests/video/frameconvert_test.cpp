@@ -99,8 +99,8 @@ TEST(FrameConvert, EveryFormatAgreesWithSwscaleAndIsOpaque)
 
 // Converting only what changed gives the same picture as converting
 // everything, and the changed region it reports holds every pixel that
-// differs: one edited byte is one pixel (a row pair, and two pixels either
-// side, for YUV), nothing edited is nothing.
+// differs: one edited byte is one pixel (for YUV, one block of 64 pixels by
+// 16 rows), nothing edited is nothing.
 TEST(FrameConvert, ConvertingWhatChangedEqualsConvertingEverything)
 {
     std::mt19937 random(11);
@@ -160,8 +160,8 @@ TEST(FrameConvert, ConvertingWhatChangedEqualsConvertingEverything)
                 EXPECT_TRUE(changed.isEmpty()) << "edit " << edit;
             }
             if (kind == 0) {
-                EXPECT_LE(changed.boundingRect().height(), yuv ? 2 : 1) << "edit " << edit;
-                EXPECT_LE(changed.boundingRect().width(), yuv ? 5 : 1) << "edit " << edit;
+                EXPECT_LE(changed.boundingRect().height(), yuv ? 16 : 1) << "edit " << edit;
+                EXPECT_LE(changed.boundingRect().width(), yuv ? 64 : 1) << "edit " << edit;
             }
             previous = std::move(next);
         }
@@ -175,7 +175,9 @@ TEST(FrameConvert, PreparesOnlyChangesWithinTheLimitToAKnownPicture)
     std::mt19937 random(7);
     for (AVPixelFormat format : {AV_PIX_FMT_BGR0, AV_PIX_FMT_RGB555LE, AV_PIX_FMT_YUV420P}) {
         SCOPED_TRACE(av_get_pix_fmt_name(format));
-        FramePtr first = makeFrame(format, 32, 8, random);
+        // Wider and taller than one of YUV's blocks, so that a change can be a part.
+        constexpr int kWidth = 128, kHeight = 32;
+        FramePtr first = makeFrame(format, kWidth, kHeight, random);
         FrameConverter converter;
         QImage shown;
         ASSERT_TRUE(converter.convert(*first, nullptr, shown));
@@ -183,9 +185,9 @@ TEST(FrameConvert, PreparesOnlyChangesWithinTheLimitToAKnownPicture)
         EXPECT_FALSE(converter.prepare(*first, nullptr, shown, changes, SIZE_MAX)) << "no frame before";
         EXPECT_TRUE(converter.prepare(*first, first.get(), shown, changes, 0)) << "nothing changes";
         EXPECT_TRUE(changes.region().isEmpty());
-        FramePtr next = makeFrame(format, 32, 8, random);
+        FramePtr next = makeFrame(format, kWidth, kHeight, random);
         EXPECT_FALSE(converter.prepare(*next, first.get(), shown, changes, 64)) << "past the limit";
-        ASSERT_TRUE(converter.prepare(*next, first.get(), shown, changes, 32 * 8));
+        ASSERT_TRUE(converter.prepare(*next, first.get(), shown, changes, kWidth * kHeight));
         // Every pixel changed: the changes are a picture of their own, taken
         // as it is.
         QImage whole;
@@ -193,7 +195,7 @@ TEST(FrameConvert, PreparesOnlyChangesWithinTheLimitToAKnownPicture)
         QImage taken = shown.copy();
         ASSERT_TRUE(changes.takeWholeInto(taken));
         EXPECT_TRUE(sameBits(taken, whole));
-        EXPECT_FALSE(converter.prepare(*next, first.get(), shown.copy(0, 0, 16, 8), changes, SIZE_MAX)) << "another size";
+        EXPECT_FALSE(converter.prepare(*next, first.get(), shown.copy(0, 0, kWidth / 2, kHeight), changes, SIZE_MAX)) << "another size";
         // Changes of a part are not a picture.
         FramePtr part = copyOf(*first);
         part->data[0][0] ^= 0x5A;
