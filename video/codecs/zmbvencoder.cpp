@@ -19,6 +19,11 @@ constexpr std::uint8_t kKeyframeHeader[6] = {0, 1, 1, 8, kBlock, kBlock};
 // A screen compresses well at any level; higher levels cost several times
 // the time for a few per cent of a keyframe's size.
 constexpr int kLevel = 6;
+// A keyframe is a whole picture, deflated while the next frames wait for the
+// encoder, each one a held screen grab (33 MB at 3840x2160): at the fastest
+// level it takes half the time, and the file grows by a few kilobytes every
+// keyframe interval.
+constexpr int kKeyframeLevel = 1;
 
 // XORs `bytes` (a multiple of 4) of `a` and `b` into `out`.
 void xorBytes(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes)
@@ -63,6 +68,7 @@ struct ZmbvEncoder::Private {
     std::size_t outSize = 0;
     z_stream zlib{};
     bool zlibReady = false;
+    int level = kLevel;
     int sinceKeyframe = 0;
     bool needKeyframe = true;
 
@@ -105,13 +111,31 @@ struct ZmbvEncoder::Private {
         }
     }
 
+    // Sets the level from the next byte fed on; what the stream held before is
+    // deflated at the old level, and any bytes that makes are this packet's.
+    bool setLevel(int wanted)
+    {
+        if (wanted == level)
+            return true;
+        reserve(outSize + 64 * 1024);
+        zlib.next_out = out.get() + outSize;
+        zlib.avail_out = uInt(std::min<std::size_t>(outCapacity - outSize, 0x40000000));
+        const uInt room = zlib.avail_out;
+        const int r = deflateParams(&zlib, wanted, Z_DEFAULT_STRATEGY);
+        outSize += room - zlib.avail_out;
+        if (r != Z_OK)
+            return false;
+        level = wanted;
+        return true;
+    }
+
     // `copyTo`, when given, is made the picture as it goes (rows rowBytes apart).
     bool encodeKeyframe(const std::uint8_t* picture, std::ptrdiff_t stride, std::uint8_t* copyTo)
     {
         const std::uint8_t flags = kKeyframe;
         append(&flags, 1);
         append(kKeyframeHeader, sizeof kKeyframeHeader);
-        if (deflateReset(&zlib) != Z_OK)
+        if (deflateReset(&zlib) != Z_OK || !setLevel(kKeyframeLevel))
             return false;
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = picture + stride * y;
@@ -157,6 +181,8 @@ struct ZmbvEncoder::Private {
     {
         const std::uint8_t flags = 0;
         append(&flags, 1);
+        if (!setLevel(kLevel))
+            return false;
         findChangedBlocks(picture, stride);
         if (!deflateBytes(table.data(), table.size(), Z_NO_FLUSH))
             return false;
