@@ -39,11 +39,11 @@ public:
 };
 
 // Whether the information window is better shown past the window manager:
-// under a manager that does not follow the desktop standard (it can neither
-// be asked to keep the window on top nor to give it the keys, and follows no
-// request for a frameless window either, or none that it announces), or one
-// that has framed the window although it was asked for no frame. Without a
-// manager both ways are the same, and the window stays an ordinary one.
+// under a manager that does not follow the desktop standard, which can be
+// asked neither to keep the window on top nor to give it the keys (nor, as
+// far as anything tells, to leave it unframed), or under one that has framed
+// the window although it was asked for no frame. Without a manager both ways
+// are the same, and the window stays an ordinary one.
 bool bypassWindowManager(WindowManager manager, bool framedAnyway);
 
 class InfoWindow : public QWidget {
