@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -45,8 +46,26 @@ QFont infoFont()
     return font;
 }
 
+// True when the frame reaches beyond the window on some side.
+bool framedOutside(const QMargins& m)
+{
+    return m.left() > 0 || m.top() > 0 || m.right() > 0 || m.bottom() > 0;
+}
+
 } // namespace
 
+bool bypassWindowManager(WindowManager manager, bool framedAnyway)
+{
+    switch (manager) {
+    case WindowManager::Absent:
+        return false;
+    case WindowManager::Standard:
+        return framedAnyway;
+    case WindowManager::Other:
+        return true;
+    }
+    return false;
+}
 
 InfoWindow::InfoWindow(PlayState& state, Desktop& desktop, QWidget* parent)
     // Its own frame: a window manager's would look different under each
@@ -92,6 +111,11 @@ InfoWindow::InfoWindow(PlayState& state, Desktop& desktop, QWidget* parent)
     editor_->viewport()->installEventFilter(this);
     editor_->verticalScrollBar()->installEventFilter(this);
     editor_->horizontalScrollBar()->installEventFilter(this);
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        if (bypassing_)
+            QTimer::singleShot(0, this, &InfoWindow::keepKeysAndPlace);
+    });
 }
 
 InfoWindow::~InfoWindow()
@@ -124,6 +148,10 @@ void InfoWindow::setCaption(std::string_view text, int codePage)
 
 QMargins InfoWindow::frame() const
 {
+    // Past the manager no frame but the window's own, whatever Qt still
+    // remembers of the manager's.
+    if (bypassing_)
+        return QMargins();
     // The window manager's own word on its frame where it gives it: the frame
     // Qt works out from the window tree is wrong under some (kwin's came out
     // as large as the window, which then took twice its size).
@@ -157,13 +185,15 @@ void InfoWindow::applyOuterGeometry()
     // (Only X has size hints to send.)
     if (onX11())
         setFixedSize(size);
-    if (m.isNull()) {
+    if (m.isNull() && !bypassing_) {
         // No frame known (yet): Qt and the window manager place the frame.
         move(outerPos_);
         resize(size);
     } else {
         // Qt forgets the frame while the window is hidden and would then put
         // the inside where the frame belongs; the inside is placed instead.
+        // Past the manager the inside is all there is, whatever frame Qt
+        // remembers from before.
         setGeometry(QRect(outerPos_ + QPoint(m.left(), m.top()), size));
     }
     // A hidden window gets its resize event only when shown; the editor
@@ -250,6 +280,10 @@ QString InfoWindow::messageText() const
 
 void InfoWindow::showMessage()
 {
+    // Decided before the window is first seen where the display tells
+    // enough; otherwise once the manager has framed it (checkManagerFrame).
+    if (!bypassing_ && !isVisible() && bypassWindowManager(windowManager(), false))
+        bypassManager();
     show();
     raiseWindow(this);
     activateWindow();
@@ -264,9 +298,56 @@ void InfoWindow::keepPicturesInFront()
     // of every window the manager stacks, the message included, so that an
     // arrow or a picture is never hidden by the window it goes with.
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && (window->windowFlags() & Qt::X11BypassWindowManagerHint))
+        if (window != this && window->isVisible() && (window->windowFlags() & Qt::X11BypassWindowManagerHint))
             raiseWindow(window);
     }
+}
+
+void InfoWindow::bypassManager()
+{
+    if (bypassing_)
+        return;
+    bypassing_ = true;
+    const bool shown = isVisible();
+    // A new X window, made past the manager from the start: the old one
+    // would come back from the manager's frame where the frame had it, and
+    // Qt would remember that frame (and the window as the one with the keys).
+    hide();
+    destroy();
+    setWindowFlag(Qt::X11BypassWindowManagerHint);
+    // Past the manager there is no frame but the window's own.
+    knownFrame_ = QMargins();
+    applyOuterGeometry();
+    emit boundsSet();
+    if (shown)
+        showMessage();
+}
+
+void InfoWindow::checkManagerFrame()
+{
+    if (bypassing_ || frameChecked_ || !isVisible())
+        return;
+    const std::optional<QMargins> decoration = managerDecoration(*this);
+    if (!decoration)
+        return;
+    frameChecked_ = true;
+    if (bypassWindowManager(windowManager(), framedOutside(*decoration)))
+        bypassManager();
+}
+
+void InfoWindow::keepKeysAndPlace()
+{
+    if (!bypassing_ || !isVisible() || QApplication::activeModalWidget())
+        return;
+    // The keys left the program's windows (a manager whose focus follows the
+    // pointer gives them to whatever lies beneath it), or went to the player
+    // window: the message takes them back and stays in front of it. Any other
+    // window of the program that took them (a dialog) keeps them.
+    const QWidget* active = QApplication::activeWindow();
+    if (active == this || (active && active != parentWidget()))
+        return;
+    bringToFront();
+    activateWindow();
 }
 
 void InfoWindow::closeMessage()
@@ -419,6 +500,9 @@ void InfoWindow::resizeEvent(QResizeEvent* event)
 
 void InfoWindow::paintEvent(QPaintEvent*)
 {
+    // Painted once the window is on the screen, its manager's frame around it.
+    if (!bypassing_ && !frameChecked_ && onX11())
+        QTimer::singleShot(0, this, &InfoWindow::checkManagerFrame);
     QPainter painter(this);
     QFont caption = font();
     caption.setBold(true);

@@ -2,10 +2,14 @@
 // video in a frame and caption bar of its own (overlays/windowframe.h), moved
 // by dragging the caption bar, holds the keyboard focus on a control of its
 // own so that every key reaches its handlers, and answers Space and Escape.
+// It is left to the window manager, which is asked for no frame of its own,
+// except under a manager that would frame it all the same: there it is shown
+// past the manager and keeps itself on top and the keys on itself.
 #pragma once
 
 #include "demo/layout.h"
 #include "platform/desktop.h"
+#include "platform/x11.h"
 #include "player/playstate.h"
 
 #include <QColor>
@@ -33,6 +37,14 @@ public:
     // Any released key, by its key code.
     virtual void keyReleased(int keyCode) = 0;
 };
+
+// Whether the information window is better shown past the window manager:
+// under a manager that does not follow the desktop standard, which can be
+// asked neither to keep the window on top nor to give it the keys (nor, as
+// far as anything tells, to leave it unframed), or under one that has framed
+// the window although it was asked for no frame. Without a manager both ways
+// are the same, and the window stays an ordinary one.
+bool bypassWindowManager(WindowManager manager, bool framedAnyway);
 
 class InfoWindow : public QWidget {
     Q_OBJECT
@@ -80,6 +92,12 @@ public:
     void closeMessage();
     void bringToFront();
 
+    // From now on the window is shown past the window manager (an
+    // override-redirect window on X): it keeps its place, size and message,
+    // and is shown again at once if it was shown.
+    void bypassManager();
+    bool bypassesManager() const { return bypassing_; }
+
     // Input, each run inside the error guard when Qt delivers it.
     void keyTyped(char key);
     void keyReleased(int keyCode);
@@ -112,6 +130,12 @@ private:
     void showDocument(std::unique_ptr<QTextDocument> doc);
     void takeFocus();
     void keepPicturesInFront();
+    // Once the window manager has mapped the window: past it from now on if
+    // it framed the window all the same.
+    void checkManagerFrame();
+    // Past the window manager, nobody else gives the window the keys back or
+    // keeps it above the player window when either loses them.
+    void keepKeysAndPlace();
 
     PlayState& state_;
     Desktop& desktop_;
@@ -126,6 +150,8 @@ private:
     // While the caption bar is dragged: the pointer's offset from the
     // window's top left corner.
     std::optional<QPoint> dragFrom_;
+    bool bypassing_ = false;
+    bool frameChecked_ = false;
 };
 
 } // namespace pladeno

@@ -127,6 +127,97 @@ std::optional<QMargins> frameExtents(const QWidget& window)
     return margins;
 }
 
+WindowManager windowManager()
+{
+    Display* x = display();
+    if (!x)
+        return WindowManager::Absent;
+    // Redirecting the root window's children is what makes a window manager,
+    // and only one client at a time can ask for it.
+    const ::Window root = DefaultRootWindow(x);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x, root, &attributes) || !(attributes.all_event_masks & SubstructureRedirectMask))
+        return WindowManager::Absent;
+    // The check window names itself too; one left behind by a manager that
+    // has gone does not.
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto checkWindow = [&](::Window window) -> std::optional<::Window> {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data)
+                != Success
+            || !data)
+            return std::nullopt;
+        std::optional<::Window> named;
+        if (type == XA_WINDOW && format == 32 && count == 1)
+            named = static_cast<::Window>(*reinterpret_cast<const unsigned long*>(data));
+        XFree(data);
+        return named;
+    };
+    const std::optional<::Window> announced = checkWindow(root);
+    if (announced && checkWindow(*announced) == announced)
+        return WindowManager::Standard;
+    return WindowManager::Other;
+}
+
+QMargins decorationMargins(QSize frameSize, int frameBorder, QPoint windowAt, QSize windowSize)
+{
+    return QMargins(frameBorder + windowAt.x(), frameBorder + windowAt.y(),
+                    frameBorder + frameSize.width() - windowAt.x() - windowSize.width(),
+                    frameBorder + frameSize.height() - windowAt.y() - windowSize.height());
+}
+
+namespace {
+
+// The window's parent, None when the window is gone.
+::Window parentOf(Display* x, ::Window window, ::Window* root)
+{
+    ::Window parent = None;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, window, root, &parent, &children, &count))
+        return None;
+    if (children)
+        XFree(children);
+    return parent;
+}
+
+} // namespace
+
+std::optional<QMargins> managerDecoration(const QWidget& window)
+{
+    Display* x = display();
+    if (!x || !window.testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    const auto xwindow = static_cast<::Window>(window.winId());
+    XWindowAttributes own;
+    if (!XGetWindowAttributes(x, xwindow, &own) || own.map_state != IsViewable)
+        return std::nullopt;
+    // The manager's frame is the window's ancestor that is a child of the root.
+    ::Window top = xwindow;
+    for (;;) {
+        ::Window root = None;
+        const ::Window parent = parentOf(x, top, &root);
+        if (parent == None)
+            return std::nullopt;
+        if (parent == root)
+            break;
+        top = parent;
+    }
+    if (top == xwindow)
+        return decorationMargins(QSize(own.width, own.height), own.border_width, QPoint(0, 0),
+                                 QSize(own.width, own.height));
+    XWindowAttributes frame;
+    int atX = 0, atY = 0;
+    ::Window child = None;
+    if (!XGetWindowAttributes(x, top, &frame) || !XTranslateCoordinates(x, xwindow, top, 0, 0, &atX, &atY, &child))
+        return std::nullopt;
+    return decorationMargins(QSize(frame.width, frame.height), frame.border_width, QPoint(atX, atY),
+                             QSize(own.width, own.height));
+}
+
 bool isViewable(const QWindow& window)
 {
     Display* x = display();

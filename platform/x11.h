@@ -1,12 +1,15 @@
 // Everything the program asks of the X server directly, where Qt offers no
 // way: window shapes beyond Qt's mask limit, frame hints for window managers,
-// and whether a window's frame is on the screen. Every function does nothing
-// (or answers as if the X server agreed) on other platforms.
+// which window manager runs and what frame it gave a window, and whether a
+// window's frame is on the screen. Every function does nothing (or answers as
+// if the X server agreed) on other platforms.
 #pragma once
 
 #include "base/geometry.h"
 
 #include <QMargins>
+#include <QPoint>
+#include <QSize>
 
 #include <optional>
 #include <span>
@@ -37,6 +40,24 @@ void setEmptyX11Title(QWidget& window);
 // The frame a window manager put around the window, as it announces it
 // (_NET_FRAME_EXTENTS): none before it has, or without a window manager.
 std::optional<QMargins> frameExtents(const QWidget& window);
+
+// Whether a window manager runs on the display, and whether it announces
+// itself as the desktop window manager standard asks (_NET_SUPPORTING_WM_CHECK):
+// only such a manager can be asked to keep a window on top of others or to
+// give it the keys.
+enum class WindowManager { Absent, Standard, Other };
+WindowManager windowManager();
+
+// The decoration a window manager put around the window: how far its
+// outermost frame, the frame's X border included, reaches beyond the window
+// on each side. Null margins for a window the manager did not frame or framed
+// tightly; none while the window is not viewable, or off X.
+std::optional<QMargins> managerDecoration(const QWidget& window);
+
+// The margins that a frame `frameSize` large inside an X border of
+// `frameBorder` pixels leaves around a window `windowSize` large whose top
+// left corner lies at `windowAt` in the frame.
+QMargins decorationMargins(QSize frameSize, int frameBorder, QPoint windowAt, QSize windowSize);
 
 // True once the window and, under a window manager, its frame are mapped.
 bool isViewable(const QWindow& window);

@@ -148,6 +148,69 @@ TEST_F(InfoWindowTest, DraggingTheCaptionBarMovesTheWindowAndTheRestOfTheFrameDo
     EXPECT_EQ(desktop.beeps, 0);
 }
 
+TEST(InfoWindowManagerTest, ShownPastOnlyAManagerThatFramesItOrCannotBeAskedForFocusAndStacking)
+{
+    using pladeno::bypassWindowManager;
+    using pladeno::WindowManager;
+    const struct {
+        WindowManager manager;
+        bool framedAnyway;
+        bool bypass;
+    } cases[] = {
+        {WindowManager::Absent, false, false},       {WindowManager::Absent, true, false},
+        {WindowManager::Standard, false, false},     {WindowManager::Standard, true, true},
+        {WindowManager::Other, false, true},         {WindowManager::Other, true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bypassWindowManager(c.manager, c.framedAnyway), c.bypass)
+            << int(c.manager) << " framed anyway " << c.framedAnyway;
+}
+
+TEST_F(InfoWindowTest, PastTheWindowManagerItKeepsItsPlaceMessageKeysAndDrag)
+{
+    window.setOuterLeft(100);
+    window.setOuterTop(80);
+    window.setOuterWidth(300);
+    window.setOuterHeight(200);
+    window.setCaption("Key step");
+    window.setMessage("Type the letter A.");
+    state.interactive = true;
+    showAndActivate();
+    const QRect before = window.frameGeometry();
+
+    QSignalSpy boundsSet(&window, &InfoWindow::boundsSet);
+    window.bypassManager();
+    EXPECT_TRUE(window.isVisible()) << "shown again at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; })) << "with the keys";
+    EXPECT_TRUE(window.bypassesManager());
+    EXPECT_TRUE(window.windowFlags() & Qt::X11BypassWindowManagerHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_GE(boundsSet.count(), 1) << "the frame beneath is drawn again";
+    EXPECT_EQ(window.frameGeometry(), before);
+    EXPECT_EQ(QRect(window.outerLeft(), window.outerTop(), window.outerWidth(), window.outerHeight()), before);
+    EXPECT_EQ(window.messageText(), "Type the letter A.");
+    EXPECT_EQ(window.windowTitle(), "Key step");
+    EXPECT_EQ(QApplication::focusWidget(), focusHolder());
+    typeKey(Qt::Key_Space);
+    EXPECT_EQ(keys.typed, std::vector<char>{' '});
+
+    const QPoint grip(60, 10);
+    QTest::mousePress(&window, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(40, 25)), QPointF(window.mapToGlobal(grip) + QPoint(40, 25)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &move);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, grip + QPoint(40, 25));
+    EXPECT_EQ(QPoint(window.outerLeft(), window.outerTop()), QPoint(140, 105));
+
+    // Later messages come past the manager too, where they are placed.
+    window.closeMessage();
+    window.setOuterTop(30);
+    window.showMessage();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowFlags() & Qt::X11BypassWindowManagerHint);
+    EXPECT_EQ(window.frameGeometry(), QRect(140, 30, 300, 200));
+}
+
 TEST_F(InfoWindowTest, MessageFillsTheClientAreaInItsBackgroundAndHidesTheFocusHolder)
 {
     const QColor cream(0xF0, 0xCA, 0xA6);

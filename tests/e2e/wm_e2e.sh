@@ -174,12 +174,18 @@ for wm in "${wms[@]}"; do
       fail "${E2E_LABEL}the message's inside is at $x $y ${w}x$h, 320x170 outside at 362 274"
   fi
   # The window draws its own frame, its caption bar and border in the same
-  # colours under every manager. Managers that follow the Motif hints put no
-  # frame of theirs around it; twm, which reads no Motif hints and by its
-  # system configuration decorates transient windows, frames it all the same.
-  if [[ $wm != twm ]]; then
-    own_frame_only() { [[ $(geometry "$(toplevel "$info")") == "362 274 320 170" ]]; }
-    wait_until 5 own_frame_only || fail "${E2E_LABEL}the message's frame lies at $(geometry "$(toplevel "$info")")"
+  # colours under every manager, and no manager's frame lies around it: not
+  # even under twm, which reads no Motif hints and by its system
+  # configuration decorates transient windows.
+  own_frame_only() {
+    local top
+    top=$(toplevel "$info")
+    [[ $(geometry "$top") == "362 274 320 170" ]] && xwininfo -id "$top" | grep -q 'Border width: 0$'
+  }
+  wait_until 5 own_frame_only || fail "${E2E_LABEL}the message's frame lies at $(geometry "$(toplevel "$info")")"
+  # A manager that announces itself the standard way keeps the message its own.
+  if wm_running && override_redirect "$info"; then
+    fail "${E2E_LABEL}the message is shown past the window manager"
   fi
   read -r x y w h < <(geometry "$info")
   expect_pixel "${E2E_LABEL}caption bar" $((x + w - 30)) $((y + 5)) 10,36,106
@@ -206,6 +212,18 @@ for wm in "${wms[@]}"; do
   E2E_STEADY_SINCE=
   wait_until 5 steady 1 shown_not_hidden || fail "${E2E_LABEL}the key step's message stayed minimised"
   wait_focus "$info" || fail "${E2E_LABEL}the message lost the focus (focus on $(xdotool getwindowfocus) $(xdotool getwindowfocus getwindowname 2>&1), message $info $(xprop -id "$info" _NET_WM_STATE WM_STATE | tr "\n" " "))"
+
+  note "$wm: dragging the caption bar moves the message, which keeps the keys"
+  read -r x y w h < <(geometry "$info")
+  xdotool mousemove $((x + 60)) $((y + 8)) mousedown 1
+  for step in 1 2 3 4; do xdotool mousemove $((x + 60 + 10 * step)) $((y + 8 + 5 * step)); done
+  xdotool mouseup 1
+  dragged() { [[ $(geometry "$info") == "$((x + 40)) $((y + 20)) $w $h" ]]; }
+  wait_until 5 dragged || fail "${E2E_LABEL}the message lies at $(geometry "$info") after a drag from $x $y by 40 20"
+  # The pointer over the player window again (focus may follow it).
+  xdotool mousemove 900 700
+  wait_focus "$info" || fail "${E2E_LABEL}the message lost the focus after the drag (focus on $(xdotool getwindowfocus))"
+  expect_pixel "${E2E_LABEL}caption bar after the drag" $((x + 40 + w - 30)) $((y + 20 + 5)) 10,36,106
 
   note "$wm: the key hint in front, then the keys back on the message"
   # Where the manager binds no Alt+F4 (twm), the program saw those keys as
