@@ -481,11 +481,15 @@ void InfoWindow::changeEvent(QEvent* event)
         setWindowState(windowState() & ~Qt::WindowMinimized);
         showMessage();
         // A busy window manager may take the request for the keys before it
-        // has shown the window again, and drop it: asked again while none of
-        // the program's windows has the keys.
+        // has shown the window again, and drop it, or give the keys to the
+        // player window while the message was away: asked again while none
+        // of the program's windows has them or the player window does (a
+        // dialog that took them keeps them).
         for (const int ms : {100, 400, 1500}) {
             QTimer::singleShot(ms, this, [this] {
-                if (isVisible() && !QApplication::activeWindow())
+                const QWidget* active = QApplication::activeWindow();
+                if (isVisible() && !QApplication::activeModalWidget() && active != this
+                    && (!active || active == parentWidget()))
                     activateWindow();
             });
         }
