@@ -5,7 +5,8 @@
 # editor is started before the recorder, with the status off: the recorder's
 # switch is what makes it publish, and its clicks on toolbar buttons, a tab
 # a step in a dock's list and the dock's button are named after them. The status is restored at the
-# end and the folder checks cleanly.
+# end and the folder checks cleanly. Then, on GTK, clicks in a gtk3-demo
+# window's spin buttons are named after the labels beside them.
 # Usage: record_qt_e2e.sh PLADENO XCLOSE
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -62,7 +63,8 @@ E2E_PIDS+=("$DBUS_SESSION_BUS_PID")
 a11y_bus_running && fail "the accessibility bus runs before anything asked for it"
 cp -r "$source_dir/samples" "$E2E_TMP/demo"
 "$editor" "$E2E_TMP/demo" >"$E2E_TMP/editor.log" 2>&1 &
-E2E_PIDS+=($!)
+edit_pid=$!
+E2E_PIDS+=("$edit_pid")
 win=$(wait_window '^.* - pladeno-edit$' 20) || fail "the editor did not start"
 # The whole window on the screen, its tabbed docks along the bottom right.
 xdotool windowmove "$win" 0 0 windowsize "$win" 1024 768
@@ -99,5 +101,34 @@ in_order 'Click the "Steps" tab.' 'Select "Welcome to Pladeno".' 'Click the "Dup
   'Click the "New annotation" button.' 'Click the "Save" button.'
 "$checker" "$out" >"$E2E_TMP/check" || fail "the recording does not check: $(cat "$E2E_TMP/check")"
 grep -q '0 errors, 0 warnings' "$E2E_TMP/check" || fail "the check found: $(cat "$E2E_TMP/check")"
+texts | sed "s#^#--- #"
+
+command -v gtk3-demo >/dev/null || { echo "SKIP: gtk3-demo missing (tools/install-deps)"; echo "PASS"; exit 0; }
+note "gtk3-demo: spin buttons"
+kill "$edit_pid"
+wait "$edit_pid" 2>/dev/null || true
+out=$E2E_TMP/spin
+gtk3-demo --run=spinbutton >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+wait_window '^Spin Buttons$' 20 >/dev/null || fail "gtk3-demo did not start"
+# The demo's main window opens at the same place, under it: out of its way.
+main=$(wait_window '^Application Class$' 20) || fail "gtk3-demo's main window did not come"
+xdotool windowmove "$main" 400 300
+moved() { [[ $(xdotool getwindowgeometry "$main" | grep -o 'Position: [0-9]*,[0-9]*') == "Position: 400,300" ]]; }
+wait_until 5 moved || fail "the demo's main window was not moved: $(xdotool getwindowgeometry "$main")"
+"$recorder" --fps 10 --steps --duration 60 --quiet "$out" 2>"$E2E_TMP/err" &
+rec=$!
+E2E_PIDS+=("$rec")
+wait_until 10 test -s "$out/unfinished-take/1.dat" || fail "the recorder wrote no frame"
+# The boxes of the rows Numeric and Time, right of their labels.
+sleep 1
+click_at 150 37
+sleep 0.8
+click_at 150 125
+sleep 1
+xdotool key Pause
+wait "$rec" || fail "the recorder failed: $(cat "$E2E_TMP/err")"
+[[ ! -s $E2E_TMP/err ]] || fail "the recorder said: $(cat "$E2E_TMP/err")"
+in_order 'Click in the "Numeric" box.' 'Click in the "Time" box.'
 texts | sed "s#^#--- #"
 echo "PASS"
