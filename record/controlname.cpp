@@ -484,9 +484,9 @@ struct SessionBus {
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 
-    // Calls `method` of the accessibility bus's launcher; the reply, or
-    // nothing with `problem` saying why.
-    DBusMessage* call(const char* interface, const char* method, const std::function<void(DBusMessageIter&)>& args)
+    // Sends a call of `method` to the accessibility bus's launcher without
+    // waiting for its reply; nothing when it cannot be sent.
+    DBusPendingCall* send(const char* interface, const char* method, const std::function<void(DBusMessageIter&)>& args)
     {
         DBusMessage* message = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", interface, method);
         if (!message)
@@ -495,14 +495,34 @@ struct SessionBus {
         dbus_message_iter_init_append(message, &iter);
         if (args)
             args(iter);
+        DBusPendingCall* pending = nullptr;
+        if (!dbus_connection_send_with_reply(connection, message, &pending, 2000))
+            pending = nullptr;
+        dbus_message_unref(message);
+        return pending;
+    }
+
+    // The reply to a call sent, or nothing with `problem` saying why.
+    DBusMessage* reply(DBusPendingCall* pending)
+    {
+        if (!pending) {
+            problem = "no answer";
+            return nullptr;
+        }
+        dbus_pending_call_block(pending);
+        DBusMessage* message = dbus_pending_call_steal_reply(pending);
+        dbus_pending_call_unref(pending);
         DBusError error;
         dbus_error_init(&error);
-        DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, message, 2000, &error);
-        dbus_message_unref(message);
-        if (!reply)
+        if (message && dbus_set_error_from_message(&error, message)) {
             problem = error.message ? error.message : "no answer";
+            dbus_message_unref(message);
+            message = nullptr;
+        } else if (!message) {
+            problem = "no answer";
+        }
         dbus_error_free(&error);
-        return reply;
+        return message;
     }
 
     static void appendStrings(DBusMessageIter& iter, const char* a, const char* b)
@@ -511,30 +531,16 @@ struct SessionBus {
         dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &b);
     }
 
-    std::optional<bool> enabled()
+    DBusPendingCall* sendGet()
     {
-        DBusMessage* reply = call(DBUS_INTERFACE_PROPERTIES, "Get", [](DBusMessageIter& iter) {
+        return send(DBUS_INTERFACE_PROPERTIES, "Get", [](DBusMessageIter& iter) {
             appendStrings(iter, "org.a11y.Status", "IsEnabled");
         });
-        if (!reply)
-            return std::nullopt;
-        std::optional<bool> value;
-        DBusMessageIter iter, variant;
-        if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
-            dbus_message_iter_recurse(&iter, &variant);
-            if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BOOLEAN) {
-                dbus_bool_t b = FALSE;
-                dbus_message_iter_get_basic(&variant, &b);
-                value = b != FALSE;
-            }
-        }
-        dbus_message_unref(reply);
-        return value;
     }
 
-    bool setEnabled(bool on)
+    DBusPendingCall* sendSet(bool on)
     {
-        DBusMessage* reply = call(DBUS_INTERFACE_PROPERTIES, "Set", [on](DBusMessageIter& iter) {
+        return send(DBUS_INTERFACE_PROPERTIES, "Set", [on](DBusMessageIter& iter) {
             appendStrings(iter, "org.a11y.Status", "IsEnabled");
             DBusMessageIter variant;
             dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &variant);
@@ -542,10 +548,51 @@ struct SessionBus {
             dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &b);
             dbus_message_iter_close_container(&iter, &variant);
         });
-        if (reply)
-            dbus_message_unref(reply);
-        return reply != nullptr;
     }
+
+    std::optional<bool> status(DBusPendingCall* get)
+    {
+        DBusMessage* message = reply(get);
+        if (!message)
+            return std::nullopt;
+        std::optional<bool> value;
+        DBusMessageIter iter, variant;
+        if (dbus_message_iter_init(message, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
+            dbus_message_iter_recurse(&iter, &variant);
+            if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BOOLEAN) {
+                dbus_bool_t b = FALSE;
+                dbus_message_iter_get_basic(&variant, &b);
+                value = b != FALSE;
+            }
+        }
+        dbus_message_unref(message);
+        return value;
+    }
+
+    bool done(DBusPendingCall* call)
+    {
+        DBusMessage* message = reply(call);
+        if (message)
+            dbus_message_unref(message);
+        return message != nullptr;
+    }
+
+    // Switches the status on: what it was before, or nothing when the
+    // launcher did not answer, and in `switched` whether it is on now. The
+    // two calls go out together: when the first of them starts the
+    // launcher, it reads both before any application hears that it has
+    // come. A Qt application that waited for it reads the status then, and
+    // only then, so it must find it on.
+    std::optional<bool> switchOn(bool& switched)
+    {
+        DBusPendingCall* get = sendGet();
+        DBusPendingCall* set = sendSet(true);
+        const std::optional<bool> old = status(get);
+        switched = done(set);
+        return old;
+    }
+
+    bool setEnabled(bool on) { return done(sendSet(on)); }
 };
 
 bool haveVariable(const char* name)
@@ -578,7 +625,12 @@ ControlNamer::ControlNamer(bool enabled, bool report) : enabled_(enabled), repor
     }
     if (haveVariable("DBUS_SESSION_BUS_ADDRESS")) {
         SessionBus bus;
-        std::optional<bool> status = bus.connection ? bus.enabled() : std::nullopt;
+        // Applications that publish their controls only while assistive
+        // technology asks for them (Qt's) start when they next look: Qt 6.4
+        // reads the status when it starts and when the launcher comes,
+        // later releases whenever it changes.
+        bool switched = false;
+        std::optional<bool> status = bus.connection ? bus.switchOn(switched) : std::nullopt;
         if (!status && !haveVariable("AT_SPI_BUS_ADDRESS")) {
             enabled_ = false;
             if (report_)
@@ -587,9 +639,7 @@ ControlNamer::ControlNamer(bool enabled, bool report) : enabled_(enabled), repor
                                           : "the D-Bus session bus cannot be reached: " + bus.problem);
             return;
         }
-        // Applications that publish their controls only while assistive
-        // technology asks for them (Qt's) start now.
-        if (status == false && bus.setEnabled(true))
+        if (status == false && switched)
             oldStatus_ = false;
     }
     thread_ = std::thread([this] { run(); });

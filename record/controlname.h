@@ -59,7 +59,9 @@ public:
     // on standard error why clicks go unnamed. While it runs, applications
     // are asked to publish their widgets (the session's accessibility
     // status is set on, as screen readers do); the old status is restored
-    // when it ends.
+    // when it ends. A Qt 6.4 application that started while the status was
+    // off and the accessibility bus already ran reads it no more, and stays
+    // unnamed until it is started again.
     ControlNamer(bool enabled, bool report);
     ~ControlNamer();
     ControlNamer(const ControlNamer&) = delete;
