@@ -88,6 +88,15 @@ std::string chosenItem(const std::deque<SelectedItem>& items, Point spot, std::i
     return {};
 }
 
+bool windowLiesWithin(const CaptureArea& window, const CaptureArea& top)
+{
+    // A few pixels of slack: managers and toolkits round a border differently.
+    constexpr int kSlack = 4;
+    return window.width > 0 && window.height > 0 && window.x >= top.x - kSlack && window.y >= top.y - kSlack
+           && window.x + window.width <= top.x + top.width + kSlack
+           && window.y + window.height <= top.y + top.height + kSlack;
+}
+
 namespace {
 
 // One object of the bus, released when the holder goes.
@@ -418,7 +427,7 @@ void onEvent(AtspiEvent* event, void* data)
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
-std::string wordsAt(Point p, std::int64_t pressedAt, Watch& watch)
+std::string wordsAt(Point p, std::optional<CaptureArea> top, std::int64_t pressedAt, Watch& watch)
 {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
@@ -427,7 +436,10 @@ std::string wordsAt(Point p, std::int64_t pressedAt, Watch& watch)
     Ref desktop(atspi_get_desktop(0));
     if (!desktop.p)
         return {};
-    Search search(p);
+    // The bus knows no stacking: of the windows that hold the point, those
+    // inside the X window on top there are searched first, so that a window
+    // lying under another one is not named for a click on the one above.
+    std::vector<Ref> shown;
     const int apps = atspi_accessible_get_child_count(desktop.p, nullptr);
     for (int i = 0; i < apps; ++i) {
         Ref app(atspi_accessible_get_child_at_index(desktop.p, i, nullptr));
@@ -438,9 +450,24 @@ std::string wordsAt(Point p, std::int64_t pressedAt, Watch& watch)
         for (int w = 0; w < windows; ++w) {
             Ref window(atspi_accessible_get_child_at_index(app.p, w, nullptr));
             if (window.p && (hasState(window.p, ATSPI_STATE_SHOWING) || hasState(window.p, ATSPI_STATE_VISIBLE)))
-                search.visit(window.p, 0, roleOf(window.p) == "window");
+                shown.push_back(window);
         }
     }
+    const auto searchWindows = [&](bool onlyOnTop) {
+        Search search(p);
+        for (const Ref& window : shown) {
+            if (onlyOnTop) {
+                const std::optional<CaptureArea> e = extentsOf(window.p);
+                if (!e || !windowLiesWithin(*e, *top))
+                    continue;
+            }
+            search.visit(window.p, 0, roleOf(window.p) == "window");
+        }
+        return search;
+    };
+    Search search = searchWindows(top.has_value());
+    if (!search.best().object.p && top)
+        search = searchWindows(false);
     if (!search.best().object.p)
         return {};
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -716,7 +743,7 @@ void ControlNamer::run()
             g_main_context_iteration(nullptr, TRUE);
             continue;
         }
-        const std::string words = connected ? wordsAt(q->point, q->pressedAtUs, watch) : std::string();
+        const std::string words = connected ? wordsAt(q->point, q->topWindow, q->pressedAtUs, watch) : std::string();
         std::lock_guard lock(mutex_);
         answers_.emplace_back(q->tag, words);
     }

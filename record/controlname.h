@@ -37,6 +37,12 @@ struct ControlFacts {
 // box.`, `Check "Show toolbar".`; empty when the facts name nothing.
 std::string clickWords(const ControlFacts& facts);
 
+// True when an application's window (its extents as the accessibility bus
+// gives them) lies inside `top`, the X window on top at a click (a manager's
+// frame, or a pop-up): a window only the bus sees holding the point may lie
+// under another one.
+bool windowLiesWithin(const CaptureArea& window, const CaptureArea& top);
+
 // An item that an open menu or list selected as the pointer or the keys
 // moved onto it: where it lay and its words then, when it was selected and,
 // once it was no longer, when that was (steady clock, microseconds).
@@ -71,7 +77,8 @@ public:
     // button went down at `pressedAtUs` (steady clock, microseconds): the
     // answer names what was there then, a menu item that was selected then
     // even after its menu has closed, and not a list the press opened.
-    // `topWindow` is the X window on top there.
+    // `topWindow` is the X window on top there: the windows inside it are
+    // searched first, since the bus does not know which window lies above.
     void ask(std::int64_t tag, Point point, std::optional<CaptureArea> topWindow, std::int64_t pressedAtUs);
     // The answers that have come, as (tag, words); words empty when nothing
     // is known there.

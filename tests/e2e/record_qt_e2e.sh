@@ -104,18 +104,17 @@ grep -q '0 errors, 0 warnings' "$E2E_TMP/check" || fail "the check found: $(cat 
 texts | sed "s#^#--- #"
 
 command -v gtk3-demo >/dev/null || { echo "SKIP: gtk3-demo missing (tools/install-deps)"; echo "PASS"; exit 0; }
-note "gtk3-demo: spin buttons"
-kill "$edit_pid"
-wait "$edit_pid" 2>/dev/null || true
+note "gtk3-demo: spin buttons, over the editor's window and the demo's own"
 out=$E2E_TMP/spin
 gtk3-demo --run=spinbutton >/dev/null 2>&1 &
 E2E_PIDS+=($!)
-wait_window '^Spin Buttons$' 20 >/dev/null || fail "gtk3-demo did not start"
-# The demo's main window opens at the same place, under it: out of its way.
-main=$(wait_window '^Application Class$' 20) || fail "gtk3-demo's main window did not come"
-xdotool windowmove "$main" 400 300
-moved() { [[ $(xdotool getwindowgeometry "$main" | grep -o 'Position: [0-9]*,[0-9]*') == "Position: 400,300" ]]; }
-wait_until 5 moved || fail "the demo's main window was not moved: $(xdotool getwindowgeometry "$main")"
+spin=$(wait_window '^Spin Buttons$' 20) || fail "gtk3-demo did not start"
+# The demo's main window opens at the same place, and the editor's window
+# lies under both: the click must be named from the window on top.
+wait_window '^Application Class$' 20 >/dev/null || fail "gtk3-demo's main window did not come"
+xdotool windowraise "$spin"
+on_top() { [[ $(xwininfo -root -children | grep -E '"(Spin Buttons|Application Class)"' | head -1) == *'"Spin Buttons"'* ]]; }
+wait_until 5 on_top || fail "the spin buttons window is not on top: $(xwininfo -root -children | grep -E 'Spin|Application|pladeno')"
 "$recorder" --fps 10 --steps --duration 60 --quiet "$out" 2>"$E2E_TMP/err" &
 rec=$!
 E2E_PIDS+=("$rec")

@@ -598,4 +598,24 @@ TEST(ControlNames, TheItemSelectedAtThePressIsTheOneChosen)
     EXPECT_EQ(chosenItem(again, onPreferences, 4000), again.back().words);
 }
 
+TEST(ControlNames, OnlyWindowsInsideTheOneOnTopAreSearchedFirst)
+{
+    // CaptureArea is width, height, x, y; the top window a manager's frame.
+    const CaptureArea top{660, 420, 100, 80};
+    const struct {
+        const char* what;
+        CaptureArea window;
+        bool inside;
+    } table[] = {
+        {"the framed client inside", {640, 380, 110, 110}, true},
+        {"the window exactly", top, true},
+        {"a border's rounding", {662, 422, 99, 79}, true},
+        {"a larger window under it", {1024, 768, 0, 0}, false},
+        {"a window beside it that overlaps", {300, 200, 700, 100}, false},
+        {"a window of no size", {0, 0, 200, 200}, false},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(windowLiesWithin(row.window, top), row.inside) << row.what;
+}
+
 } // namespace
