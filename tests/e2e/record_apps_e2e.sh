@@ -11,6 +11,7 @@
 # Usage: record_apps_e2e.sh PLADENO XCLOSE
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/recording.sh"
 
 player=$1
 recorder=$(dirname "$player")/pladeno-record
@@ -29,18 +30,7 @@ calc=$(xdotool search --onlyvisible --name '^galculator$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$calc")"
 xdotool mousemove $((X + 150)) $((Y + 150))
 
-# click_at X Y: a click as a hand makes it, the button down for a moment.
-click_at() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; }
-# popup: "X Y WIDTH HEIGHT" of the menu open now, a mapped window of
-# galculator's other than its main window.
-popup() {
-  local id
-  for id in $(xdotool search --onlyvisible --class galculator 2>/dev/null); do
-    [[ $id == "$calc" ]] && continue
-    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-      /Width:/ { w = $NF } /Height:/ { h = $NF } END { if (w > 20 && h > 40) print x, y, w, h }'
-  done | head -1
-}
+popup() { popup_of galculator "$calc"; }
 no_popup() { [[ -z $(popup) ]]; }
 
 "$recorder" --fps 10 --steps --duration 60 --quiet "$out" 2>"$E2E_TMP/err" &
@@ -82,13 +72,6 @@ wait "$rec" || fail "the recorder failed: $(cat "$E2E_TMP/err")"
 # The characters the player reads, one frame each.
 codes=$(grep -o 'KeyCode=[0-9]*' "$out/1.dat" | cut -d= -f2 | tr '\n' ' ')
 [[ $codes == "49 50 42 55 13 51 43 52 "* ]] || fail "key codes: $codes"
-step() { grep -l "$1" "$out"/*.rtf | head -1; }
-# texts: every step's message, in frame order, for the failures to show.
-texts() {
-  local f
-  for f in $(ls "$out"/*.rtf | sort -V); do echo "$(basename "$f"): $(grep -ao 'fs24 [^}]*' "$f" | head -1)"; done
-}
-frame_of() { local f; f=$(basename "$1"); echo "${f%.rtf}"; }
 first=$(step 'Type "12\*7" and press Enter.') || fail "no step for 12*7"
 n=$(frame_of "$first")
 for k in 1 2 3 4; do

@@ -8,6 +8,7 @@
 # Usage: record_forms_e2e.sh PLADENO XCLOSE
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/recording.sh"
 
 player=$1
 recorder=$(dirname "$player")/pladeno-record
@@ -26,29 +27,13 @@ E2E_PIDS+=("$zen")
 form=$(wait_window '^Order$') || fail "zenity did not start"
 eval "$(xdotool getwindowgeometry --shell "$form")"
 
-# click_at X Y: a click as a hand makes it, the button down for a moment.
-click_at() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; }
-# list: "X Y WIDTH HEIGHT" of the combo box's open list, a mapped window of
-# zenity's other than the form.
-list() {
-  local id
-  for id in $(xdotool search --onlyvisible --class zenity 2>/dev/null); do
-    [[ $id == "$form" ]] && continue
-    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-      /Width:/ { w = $NF } /Height:/ { h = $NF } END { if (w > 20 && h > 40) print x, y, w, h }'
-  done | head -1
-}
+list() { popup_of zenity "$form"; }
 no_list() { [[ -z $(list) ]]; }
 # The form's rows: the Name box, then the Colour box, the boxes right of
 # their labels.
 box_x=$((X + WIDTH / 2 + 40))
 name_y=$((Y + 54)) colour_y=$((Y + 94))
 
-# a11y_enabled: the session's accessibility status, "true" or "false".
-a11y_enabled() {
-  dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled | awk '{ print $NF }'
-}
 # Off, as in a session without a screen reader.
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
   string:org.a11y.Status string:IsEnabled variant:boolean:false >/dev/null
@@ -84,24 +69,6 @@ wait "$rec" || fail "the recorder failed: $(cat "$E2E_TMP/err")"
 [[ ! -s $E2E_TMP/err ]] || fail "the recorder said: $(cat "$E2E_TMP/err")"
 [[ $(a11y_enabled) == false ]] || fail "the accessibility status was left on: $(a11y_enabled)"
 
-step() { grep -l "$1" "$out"/*.rtf | head -1; }
-frame_of() { local f; f=$(basename "$1"); echo "${f%.rtf}"; }
-texts() {
-  local f
-  for f in $(ls "$out"/*.rtf | sort -V); do echo "$(basename "$f"): $(grep -ao 'fs24 [^}]*' "$f" | head -1)"; done
-}
-# in_order TEXT...: each text is the message of a step after the one before.
-in_order() {
-  local last=-1 text f n
-  for text in "$@"; do
-    n=
-    for f in $(grep -l "$text" "$out"/*.rtf | sort -V); do
-      (($(frame_of "$f") > last)) && { n=$(frame_of "$f"); break; }
-    done
-    [[ -n $n ]] || fail "no step '$text' after frame $last: $(texts)"
-    last=$n
-  done
-}
 in_order 'Click in the "Name" box.' 'Type "Ann".' 'Open the "Colour" list.' 'Select "Green".' \
   'Open the "Colour" list.' 'Down arrow is pressed here.' 'Press Enter.'
 opens=$(grep -l 'Open the "Colour" list.' "$out"/*.rtf | wc -l)

@@ -10,6 +10,7 @@
 # Usage: record_qt_e2e.sh PLADENO XCLOSE
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/recording.sh"
 
 player=$1
 bin=$(dirname "$player")
@@ -22,35 +23,6 @@ command -v dbus-launch >/dev/null || { echo "SKIP: dbus-launch missing (tools/in
 [[ -x $editor ]] || fail "no pladeno-edit beside $player"
 [[ -z ${QT_LINUX_ACCESSIBILITY_ALWAYS_ON:-} ]] || unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 
-# click_at X Y: a click as a hand makes it, the button down for a moment.
-click_at() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; }
-# a11y_enabled: the session's accessibility status, "true" or "false".
-a11y_enabled() {
-  dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled | awk '{ print $NF }'
-}
-a11y_bus_running() {
-  dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q true
-}
-step() { grep -l "$1" "$out"/*.rtf | head -1; }
-frame_of() { local f; f=$(basename "$1"); echo "${f%.rtf}"; }
-texts() {
-  local f
-  for f in $(ls "$out"/*.rtf | sort -V); do echo "$(basename "$f"): $(grep -ao 'fs24 [^}]*' "$f" | head -1)"; done
-}
-# in_order TEXT...: each text is the message of a step after the one before.
-in_order() {
-  local last=-1 text f n
-  for text in "$@"; do
-    n=
-    for f in $(grep -l "$text" "$out"/*.rtf | sort -V); do
-      (($(frame_of "$f") > last)) && { n=$(frame_of "$f"); break; }
-    done
-    [[ -n $n ]] || fail "no step '$text' after frame $last: $(texts)"
-    last=$n
-  done
-}
 
 start_x 1024 768
 # The accessibility bus keeps its status in the user's settings: the test's
