@@ -31,6 +31,7 @@ eval "$(xdotool getwindowgeometry --shell "$calc")"
 xdotool mousemove $((X + 150)) $((Y + 150))
 
 popup() { popup_of galculator "$calc"; }
+has_popup() { [[ -n $(popup) ]]; }
 no_popup() { [[ -z $(popup) ]]; }
 
 "$recorder" --fps 10 --steps --duration 60 --quiet "$out" 2>"$E2E_TMP/err" &
@@ -48,12 +49,12 @@ sleep 1.7
 click_at $((X + 30)) $((Y + HEIGHT - 30))
 sleep 0.8
 click_at $((X + 45)) $((Y + 12))
-wait_until 5 test -n "$(popup)" || fail "the Edit menu did not open"
+wait_until 5 has_popup || fail "the Edit menu did not open"
 for key in Down Down Escape; do sleep 0.4; xdotool key $key; done
 wait_until 5 no_popup || fail "Escape did not close the Edit menu"
 sleep 0.8
 click_at $((X + 45)) $((Y + 12))
-wait_until 5 test -n "$(popup)" || fail "the Edit menu did not open again"
+wait_until 5 has_popup || fail "the Edit menu did not open again"
 read -r mx my _ mh <<<"$(popup)"
 click_at $((mx + 30)) $((my + mh - 12))
 wait_until 10 xdotool search --onlyvisible --name '^galculator Preferences$' >/dev/null ||

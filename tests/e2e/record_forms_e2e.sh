@@ -28,6 +28,7 @@ form=$(wait_window '^Order$') || fail "zenity did not start"
 eval "$(xdotool getwindowgeometry --shell "$form")"
 
 list() { popup_of zenity "$form"; }
+has_list() { [[ -n $(list) ]]; }
 no_list() { [[ -z $(list) ]]; }
 # The form's rows: the Name box, then the Colour box, the boxes right of
 # their labels.
@@ -50,14 +51,14 @@ xdotool type --delay 150 Ann
 sleep 1.7
 # Open the list, move onto Green and click it.
 click_at "$box_x" "$colour_y"
-wait_until 5 test -n "$(list)" || fail "the Colour list did not open"
+wait_until 5 has_list || fail "the Colour list did not open"
 read -r lx ly lw lh <<<"$(list)"
 click_at $((lx + lw / 2)) $((ly + lh / 2))
 wait_until 5 no_list || fail "the click on Green did not close the list"
 sleep 0.8
 # Open it again and pick with the keys: Down onto Blue, Return.
 click_at "$box_x" "$colour_y"
-wait_until 5 test -n "$(list)" || fail "the Colour list did not open again"
+wait_until 5 has_list || fail "the Colour list did not open again"
 sleep 0.4
 xdotool key Down
 sleep 0.4
