@@ -8,8 +8,9 @@
 # save dialog it opens is left alone: without a window manager its name field
 # lies off the screen). Each folder checks cleanly; the test-mode report
 # gives every step passed at the first try, at the recorded and at the
-# default pace; a wrong key costs its step one try; practice mode goes
-# through without a hint.
+# default pace, also when the viewer types a run of text on at its recorded
+# pace without waiting for each of its frames; a wrong key costs its step
+# one try; practice mode goes through without a hint.
 # Usage: record_play_e2e.sh PLADENO XCLOSE
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -94,18 +95,48 @@ type_code() {
 shown_times() { grep -c '^MapNotify' "$E2E_TMP/maps" || true; }
 shown_again() { (($(shown_times) >= $1)) && window_shown '^Step [0-9]+$'; }
 
-# play_through LABEL FOLDER PLAN WRONG_KEY OPTION...: plays FOLDER and
-# answers every step of PLAN as the viewer, once the step is shown; with
-# WRONG_KEY=yes the first key step gets a wrong key first. A key hint at any
-# step fails.
+# run_codes PLAN FRAME: the key codes of the run of key frames from FRAME
+# on, its frames one after another.
+run_codes() {
+  awk -v from="$2" '$2 == "key" && $1 == from { printf "%s ", $3; from++ }' "$1"
+}
+
+# type_run CODE...: the keys typed 150 ms apart, as the recording typed them:
+# the text at one go (xdotool would type a new line as Linefeed, not Enter),
+# then the key that ends it.
+type_run() {
+  local text= code
+  for code in "$@"; do
+    if ((code >= 32)); then text+=$(printf "\\x$(printf %x "$code")"); fi
+  done
+  if [[ -n $text ]]; then xdotool type --delay 150 -- "$text"; fi
+  for code in "$@"; do
+    if ((code < 32)); then
+      sleep 0.15
+      type_code "$code"
+    fi
+  done
+}
+
+# play_through LABEL FOLDER PLAN HOW OPTION...: plays FOLDER and answers the
+# steps of PLAN as the viewer. HOW: "exact" answers each step once it is
+# shown; "wrong" types a wrong key before the first key step's; "fluent"
+# types each run of text at the pace it was recorded, 150 ms a key, once
+# its first frame is shown, as a viewer types what the message asks for. A
+# key hint at any step fails.
 play_through() {
-  local label=$1 folder=$2 plan=$3 wrong=$4
+  local label=$1 folder=$2 plan=$3 how=$4
   shift 4
   E2E_LABEL="$label: "
   start_player "$player" "$@" "$folder"
   answer '^Information$' Return 30
-  local k=0 info= xev_pid= frame kind a b
+  local k=0 info= xev_pid= frame kind a b run_to=-1 caption codes
   while read -r frame kind a b; do
+    if ((frame <= run_to)); then
+      # Typed already, with the run's first key.
+      k=$((k + 1))
+      continue
+    fi
     if ((k == 0)); then
       info=$(wait_window '^Step 1$' 60) || fail "${E2E_LABEL}the first step did not show"
       stdbuf -oL xev -id "$info" -event structure >"$E2E_TMP/maps" 2>/dev/null &
@@ -119,10 +150,21 @@ play_through() {
     window_shown '^Instruction$' && fail "${E2E_LABEL}a key hint at frame $frame"
     case $kind in
     key)
-      if [[ $wrong == yes ]]; then
+      read -r -a codes <<<"$(run_codes "$plan" "$frame")"
+      if [[ $how == fluent && ${#codes[@]} -gt 1 ]]; then
+        caption=$(xdotool getwindowname "$info")
+        type_run "${codes[@]}"
+        run_to=$((frame + ${#codes[@]} - 1))
+        # Every frame of the run shows its message and takes its key.
+        run_taken() { (($(shown_times) >= k + ${#codes[@]} - 2)) && ! window_shown "^$caption\$"; }
+        wait_until 15 run_taken ||
+          fail "${E2E_LABEL}the run from frame $frame, typed on, was not taken (the window was shown again $(shown_times) times)"
+        continue
+      fi
+      if [[ $how == wrong ]]; then
         # Not the awaited key, whatever the frame waits for.
         [[ $a == 81 ]] && xdotool key w || xdotool key q
-        wrong=no
+        how=exact
       fi
       type_code "$a"
       ;;
@@ -133,16 +175,16 @@ play_through() {
   kill "$xev_pid" 2>/dev/null || true
 }
 
-# expect_report REPORT PLAN WRONG_KEY: the test-mode report says that every
-# step of PLAN passed at the first try, but the first key step at the second
-# with WRONG_KEY=yes.
+# expect_report REPORT PLAN HOW: the test-mode report says that every step
+# of PLAN passed at the first try, but the first key step at the second with
+# HOW=wrong.
 expect_report() {
   json "$1" 'r["mode"] == "test" and r["passed"]' || fail "${E2E_LABEL}the report's head: $(cat "$1")"
   python3 - "$@" <<'EOF' || fail "${E2E_LABEL}the report's steps: $(cat "$1")"
 import json, sys
 steps = json.load(open(sys.argv[1]))["steps"]
 plan = [l.split() for l in open(sys.argv[2]) if l.split()[1] != "message"]
-wanted, wrong = [], sys.argv[3] == "yes"
+wanted, wrong = [], sys.argv[3] == "wrong"
 for frame, kind, *_ in plan:
     late = wrong and kind == "key"
     wrong = wrong and not late
@@ -153,7 +195,7 @@ if got != wanted:
 EOF
 }
 
-# test_run LABEL FOLDER PLAN WRONG_KEY OPTION...: a run in test mode to its
+# test_run LABEL FOLDER PLAN HOW OPTION...: a run in test mode to its
 # result box and report.
 test_run() {
   local report=$E2E_TMP/report.json
@@ -162,7 +204,7 @@ test_run() {
   answer '^Pladeno$' Return 60 "${E2E_LABEL}no result box at the end"
   player_ends 20 "${E2E_LABEL}the player did not end after the result box"
   expect_report "$report" "$3" "$4"
-  [[ $4 == yes ]] || json "$report" 'r["score"] == 1' || fail "${E2E_LABEL}the score: $(cat "$report")"
+  [[ $4 == wrong ]] || json "$report" 'r["score"] == 1' || fail "${E2E_LABEL}the score: $(cat "$report")"
 }
 
 start_x 1024 768
@@ -200,11 +242,13 @@ make_plan "$calc_out" "$calc_plan"
   fail "not 5 clicks and 4 keys: $(cat "$calc_plan")"
 
 note "galculator: test mode, recorded pace"
-test_run "galculator, recorded pace" "$calc_out" "$calc_plan" no --pace recorded
+test_run "galculator, recorded pace" "$calc_out" "$calc_plan" exact --pace recorded
 note "galculator: test mode, default pace, a wrong key once"
-test_run "galculator, default pace" "$calc_out" "$calc_plan" yes
-note "galculator: practice mode"
-play_through "galculator, practice" "$calc_out" "$calc_plan" no --pace recorded --report "$E2E_TMP/practice.json"
+test_run "galculator, default pace" "$calc_out" "$calc_plan" wrong
+note "galculator: test mode, recorded pace, typed on through the run"
+test_run "galculator, typed on" "$calc_out" "$calc_plan" fluent --pace recorded
+note "galculator: practice mode, typed on through the run"
+play_through "galculator, practice" "$calc_out" "$calc_plan" fluent --pace recorded --report "$E2E_TMP/practice.json"
 player_ends 60 "${E2E_LABEL}the player did not end at the end of the video"
 json "$E2E_TMP/practice.json" 'r["mode"] == "practice" and r["xapi"][-1]["verb"]["display"]["en-US"] == "completed"' ||
   fail "the practice report: $(cat "$E2E_TMP/practice.json")"
@@ -234,9 +278,9 @@ if command -v mousepad >/dev/null; then
   [[ $(awk '$2 == "key" { printf "%s ", $3 }' "$note_plan") == "66 85 89 32 77 73 76 75 19 " ]] ||
     fail "the keys of the note: $(cat "$note_plan")"
   note "mousepad: test mode, recorded pace"
-  test_run "mousepad, recorded pace" "$note_out" "$note_plan" no --pace recorded
-  note "mousepad: practice mode, default pace"
-  play_through "mousepad, practice" "$note_out" "$note_plan" no
+  test_run "mousepad, recorded pace" "$note_out" "$note_plan" exact --pace recorded
+  note "mousepad: practice mode, default pace, typed on through the runs"
+  play_through "mousepad, practice" "$note_out" "$note_plan" fluent
   player_ends 60 "${E2E_LABEL}the player did not end at the end of the video"
 else
   note "SKIP: mousepad missing"
