@@ -3,8 +3,8 @@
 # pladeno to their end, the viewer answering every step with what the
 # recording holds: the character of the frame's KeyCode= field, or a click on
 # the frame's recorded pointer position (where the step's arrow points).
-# galculator: keypad clicks "1", "2", "*", "7", "=", then "5+3" typed and
-# Enter; mousepad: a line typed (a space among its keys), then Ctrl+S (the
+# galculator: keypad clicks "1", "2", "*", "7", "=", a menu item, then
+# "5+3" typed and Enter; mousepad: a line typed (a space among its keys), then Ctrl+S (the
 # save dialog it opens is left alone: without a window manager its name field
 # lies off the screen). Each folder checks cleanly; the test-mode report
 # gives every step passed at the first try, at the recorded and at the
@@ -26,6 +26,19 @@ json() { python3 -c 'import json, sys; r = json.load(open(sys.argv[1])); sys.exi
 # click_at X Y: a click as a hand makes it: the pointer comes to rest, the
 # button stays down for a moment.
 click_at() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; }
+
+# popup: the top-left corner of galculator's open menu (a mapped
+# override-redirect window beside the main one, larger than a tooltip),
+# empty while none is open.
+popup() {
+  local id
+  for id in $(xwininfo -root -children | awk '/"galculator"/ && $1 != "'"$(printf 0x%x "$calc")"'" { print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | awk '
+      /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+      /Width:/ { w = $NF } /Height:/ { h = $NF } /Map State: IsViewable/ { shown = 1 }
+      END { if (shown && w > 100 && h > 40) print x, y }'
+  done | tail -1
+}
 
 # start_recording FOLDER / stop_recording: pladeno-record with steps, ended
 # as a service manager ends it.
@@ -226,6 +239,14 @@ for spot in "35 279" "100 279" "230 239" "35 199" "295 299"; do
   click_at $((X + bx)) $((Y + by))
   sleep 0.4
 done
+# Then Edit and, in the menu that opens (it grabs the pointer), "Copy
+# Display Value", its second item.
+sleep 0.4
+click_at $((X + 45)) $((Y + 12))
+wait_until 5 test -n "$(popup)" || fail "the Edit menu did not open"
+read -r mx my <<<"$(popup)"
+click_at $((mx + 50)) $((my + 37))
+wait_until 5 test -z "$(popup)" || fail "the menu's item did not close the menu"
 sleep 1
 xdotool type --delay 150 '5+3'
 xdotool key Return
@@ -238,8 +259,9 @@ for name in 1 2 '\*' 7 =; do
 done
 calc_plan=$E2E_TMP/calc.plan
 make_plan "$calc_out" "$calc_plan"
-[[ $(grep -c ' click ' "$calc_plan") == 5 && $(grep -c ' key ' "$calc_plan") == 4 ]] ||
-  fail "not 5 clicks and 4 keys: $(cat "$calc_plan")"
+note "steps: $(paste -sd, "$calc_plan")"
+[[ $(grep -c ' click ' "$calc_plan") == 7 && $(grep -c ' key ' "$calc_plan") == 4 ]] ||
+  fail "not 7 clicks and 4 keys: $(cat "$calc_plan")"
 
 note "galculator: test mode, recorded pace"
 test_run "galculator, recorded pace" "$calc_out" "$calc_plan" exact --pace recorded
@@ -275,6 +297,7 @@ if command -v mousepad >/dev/null; then
   wait "$app" 2>/dev/null || true
   note_plan=$E2E_TMP/note.plan
   make_plan "$note_out" "$note_plan"
+  note "steps: $(paste -sd, "$note_plan")"
   [[ $(awk '$2 == "key" { printf "%s ", $3 }' "$note_plan") == "66 85 89 32 77 73 76 75 19 " ]] ||
     fail "the keys of the note: $(cat "$note_plan")"
   note "mousepad: test mode, recorded pace"
