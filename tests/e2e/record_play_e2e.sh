@@ -3,10 +3,11 @@
 # pladeno to their end, the viewer answering every step with what the
 # recording holds: the character of the frame's KeyCode= field, or a click on
 # the frame's recorded pointer position (where the step's arrow points).
-# galculator: keypad clicks "1", "2", "*", "7", "=", a menu item, then
-# "5+3" typed and Enter; mousepad: a line typed (a space among its keys), then Ctrl+S (the
-# save dialog it opens is left alone: without a window manager its name field
-# lies off the screen). Each folder checks cleanly; the test-mode report
+# galculator: keypad clicks "1", "2", "*", "7", "=", an item of the Edit
+# menu, then "5+3" typed and Enter; mousepad: a line typed (a space among its
+# keys), then Ctrl+S (the save dialog it opens is left alone: without a
+# window manager its name field lies off the screen). Each folder checks
+# cleanly, also as a test; the test-mode report
 # gives every step passed at the first try, at the recorded and at the
 # default pace, also when the viewer types a run of text on at its recorded
 # pace without waiting for each of its frames; a wrong key costs its step
@@ -52,7 +53,7 @@ start_recording() {
 stop_recording() {
   kill -TERM "$rec"
   wait "$rec" || fail "the recorder failed: $(cat "$E2E_TMP/record.err")"
-  "$checker" "$rec_out" >"$E2E_TMP/check" || fail "the recording does not check: $(cat "$E2E_TMP/check")"
+  "$checker" --strict --mode test "$rec_out" >"$E2E_TMP/check" || fail "the recording does not check: $(cat "$E2E_TMP/check")"
   grep -q '0 errors, 0 warnings' "$E2E_TMP/check" || fail "the check found: $(cat "$E2E_TMP/check")"
 }
 
