@@ -360,6 +360,10 @@ void InteractiveSteps::messageKeyTyped(char key)
 {
     if (!state_.interactive)
         return;
+    // The window manager may give the keyboard away from a hidden message
+    // only a moment later.
+    if (keptAhead(key))
+        return;
     if (matchesExpected(key)) {
         endKeyStep();
     } else if (testing()) {

@@ -124,7 +124,8 @@ public:
     // key that reaches the player window, before the message has the
     // keyboard, is taken as typed into the message.
     bool playerKeyTyped(char key);
-    // The expected-key part of the information window's key press.
+    // The expected-key part of the information window's key press; keys
+    // typed ahead of a run's next frame are kept as in the player window.
     void messageKeyTyped(char key) override;
     // Key release, the same in both windows.
     void keyReleased(int keyCode) override;

@@ -1026,9 +1026,10 @@ TEST(KeyRun, KeysTypedAheadOfTheNextKeyFramesAnswerThemInOrder)
         rig.steps.waitForKey(rig.frame(0));
         ASSERT_FALSE(rig.view.info);
         // Typed while the next frame is still coming: kept, Space included,
-        // so neither goes on nor is dropped.
+        // so neither goes on nor is dropped; also when the hidden message
+        // still had the keyboard.
         EXPECT_TRUE(rig.steps.playerKeyTyped('+'));
-        EXPECT_TRUE(rig.steps.playerKeyTyped('\r'));
+        rig.steps.messageKeyTyped('\r');
         const int pumps = rig.desktop.pumps;
         rig.steps.waitForKey(rig.frame(1));
         EXPECT_FALSE(rig.view.info);
