@@ -13,8 +13,10 @@
 # pace without waiting for each of its frames; a wrong key costs its step
 # one try; practice mode goes through without a hint.
 # Usage: record_play_e2e.sh PLADENO XCLOSE
-set -euo pipefail
+set -Eeuo pipefail
 source "$(dirname "$0")/lib.sh"
+# A command that fails unchecked names itself.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 
 player=$1
 recorder=$(dirname "$player")/pladeno-record
@@ -51,7 +53,7 @@ start_recording() {
   wait_until 10 test -s "$rec_out/unfinished-take/1.dat" || fail "the recorder wrote no frame"
 }
 stop_recording() {
-  kill -TERM "$rec"
+  kill -TERM "$rec" 2>/dev/null || fail "the recorder ended by itself: $(cat "$E2E_TMP/record.err")"
   wait "$rec" || fail "the recorder failed: $(cat "$E2E_TMP/record.err")"
   "$checker" --strict --mode test "$rec_out" >"$E2E_TMP/check" || fail "the recording does not check: $(cat "$E2E_TMP/check")"
   grep -q '0 errors, 0 warnings' "$E2E_TMP/check" || fail "the check found: $(cat "$E2E_TMP/check")"
@@ -105,7 +107,9 @@ type_code() {
 
 # shown_times: how often the information window has been mapped since the
 # first step showed it (xev sees each map; polling could miss a window
-# hidden and at once shown again for the next frame of a run).
+# hidden and at once shown again for the next frame of a run). Without a
+# window manager every show maps the window at once; under one, a message
+# hidden again before the manager maps it is never mapped at all.
 shown_times() { grep -c '^MapNotify' "$E2E_TMP/maps" || true; }
 shown_again() { (($(shown_times) >= $1)) && window_shown '^Step [0-9]+$'; }
 
@@ -253,7 +257,7 @@ xdotool type --delay 150 '5+3'
 xdotool key Return
 sleep 1
 stop_recording
-kill "$app"
+kill "$app" 2>/dev/null || fail "galculator ended during the recording"
 wait "$app" 2>/dev/null || true
 for name in 1 2 '\*' 7 =; do
   grep -lq "Click the \"$name\" button\." "$calc_out"/*.rtf || fail "no step clicks the \"$name\" button"
@@ -294,7 +298,7 @@ if command -v mousepad >/dev/null; then
   wait_window '^Save As$' 20 >/dev/null || fail "Ctrl+S opened no save dialog"
   sleep 0.5
   stop_recording
-  kill "$app"
+  kill "$app" 2>/dev/null || fail "mousepad ended during the recording"
   wait "$app" 2>/dev/null || true
   note_plan=$E2E_TMP/note.plan
   make_plan "$note_out" "$note_plan"
