@@ -247,11 +247,13 @@ done
 # Then Edit and, in the menu that opens (it grabs the pointer), "Copy
 # Display Value", its second item.
 sleep 0.4
+menu_open() { [[ -n $(popup) ]]; }
+menu_closed() { [[ -z $(popup) ]]; }
 click_at $((X + 45)) $((Y + 12))
-wait_until 5 test -n "$(popup)" || fail "the Edit menu did not open"
+wait_until 5 menu_open || fail "the Edit menu did not open"
 read -r mx my <<<"$(popup)"
 click_at $((mx + 50)) $((my + 37))
-wait_until 5 test -z "$(popup)" || fail "the menu's item did not close the menu"
+wait_until 5 menu_closed || fail "the menu's item did not close the menu"
 sleep 1
 xdotool type --delay 150 '5+3'
 xdotool key Return
