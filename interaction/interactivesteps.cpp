@@ -1,7 +1,11 @@
 #include "interaction/interactivesteps.h"
 
+#include "base/errors.h"
 #include "demo/framescript.h"
 #include "platform/keys.h"
+
+#include <limits>
+#include <utility>
 
 namespace pladeno {
 
@@ -151,11 +155,36 @@ void InteractiveSteps::showClickAnswer(Point spot)
     clickMisses_ = 0;
 }
 
+bool InteractiveSteps::keptAhead(char key)
+{
+    if (!aheadFrame_ || waitingForKey_ || hintShown_ || view_.infoVisible() || key == kKeyEscape)
+        return false;
+    // A viewer types a few words ahead, not pages.
+    if (typedAhead_.size() < 256)
+        typedAhead_ += key;
+    return true;
+}
+
+void InteractiveSteps::keepTypingAhead()
+{
+    if (!waitingForKey_)
+        return;
+    inRun_ = false;
+    typedAhead_.clear();
+    aheadFrame_.reset();
+    if (nextFrameKeyed_)
+        aheadFrame_ = keyFrame_ + 1;
+}
+
 void InteractiveSteps::waitForKey(const FrameContext& frame)
 {
     if (!state_.interactive)
         return;
     lookUpKey(frame);
+    if (aheadFrame_ && (aheadFrame_ != frame.frame || expectedKey_ <= 0)) {
+        typedAhead_.clear();
+        aheadFrame_.reset();
+    }
     if (expectedKey_ <= 0)
         return;
     if (state_.mode == PlayMode::Watch) {
@@ -164,6 +193,26 @@ void InteractiveSteps::waitForKey(const FrameContext& frame)
     }
     beginStep(frame.frame, StepKind::Key);
     waitingForKey_ = true;
+    keyFrame_ = frame.frame;
+    nextFrameKeyed_ = false;
+    if (frame.frame < std::numeric_limits<std::int32_t>::max() && frame.script->line(frame.frame + 1)) {
+        // The next frame's own wait reports a key field that does not convert.
+        try {
+            nextFrameKeyed_ = frame.script->keyAt(frame.frame + 1).value_or(0) > 0;
+        } catch (const Error&) {
+        }
+    }
+    inRun_ = aheadFrame_ == frame.frame;
+    if (inRun_) {
+        const std::string ahead = std::exchange(typedAhead_, {});
+        aheadFrame_.reset();
+        for (std::size_t i = 0; i < ahead.size() && waitingForKey_; ++i) {
+            messageKeyTyped(ahead[i]);
+            // Those after the key that ends this step are for the next frame.
+            if (!waitingForKey_ && aheadFrame_)
+                typedAhead_ = ahead.substr(i + 1);
+        }
+    }
     // Sleeps on the event queue rather than spinning; the ways out end the
     // program through `ending`, so the wait gives up then too.
     while (waitingForKey_ && !desktop_.ending())
@@ -259,6 +308,7 @@ bool InteractiveSteps::matchesExpected(char key) const
 
 void InteractiveSteps::keyHit()
 {
+    keepTypingAhead();
     stepPassed();
     waitingForKey_ = false;
     keyMisses_ = 0;
@@ -266,6 +316,7 @@ void InteractiveSteps::keyHit()
 
 void InteractiveSteps::endKeyStep()
 {
+    keepTypingAhead();
     stepPassed();
     keyMisses_ = 0;
     waitingForKey_ = false;
@@ -289,6 +340,12 @@ bool InteractiveSteps::playerKeyTyped(char key)
 {
     if (!state_.interactive)
         return false;
+    if (keptAhead(key))
+        return true;
+    if (inRun_ && waitingForKey_) {
+        messageKeyTyped(key);
+        return true;
+    }
     const bool waited = waitingForKey_;
     if (matchesExpected(key)) {
         keyHit();
@@ -302,6 +359,10 @@ bool InteractiveSteps::playerKeyTyped(char key)
 void InteractiveSteps::messageKeyTyped(char key)
 {
     if (!state_.interactive)
+        return;
+    // The window manager may give the keyboard away from a hidden message
+    // only a moment later.
+    if (keptAhead(key))
         return;
     if (matchesExpected(key)) {
         endKeyStep();
@@ -320,6 +381,8 @@ void InteractiveSteps::messageKeyTyped(char key)
 void InteractiveSteps::keyReleased(int keyCode)
 {
     if (!state_.interactive)
+        return;
+    if (keyCode == kKeyTab && keptAhead('\t'))
         return;
     // Tab types no character: its release is its press. Like any expected
     // key it ends the whole step, the message included.

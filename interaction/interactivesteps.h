@@ -114,9 +114,18 @@ public:
     bool hintShown() const { return hintShown_; }
 
     // The expected-key part of the player window's key press; Escape and
-    // Space are the loop's and follow it. True when it ended a key wait.
+    // Space are the loop's and follow it. True when it ended a key wait, or
+    // when it went on typing a run. A run is a key step answered with its key
+    // followed by a frame that waits for a key (text typed through a frame per
+    // key): its viewer types on without waiting for each message. Keys typed
+    // after the step, while its message is gone, are kept (Escape aside) and
+    // the next frame's wait takes them first, in order, as typed into its
+    // message; any other frame drops them. During that next frame's wait a
+    // key that reaches the player window, before the message has the
+    // keyboard, is taken as typed into the message.
     bool playerKeyTyped(char key);
-    // The expected-key part of the information window's key press.
+    // The expected-key part of the information window's key press; keys
+    // typed ahead of a run's next frame are kept as in the player window.
     void messageKeyTyped(char key) override;
     // Key release, the same in both windows.
     void keyReleased(int keyCode) override;
@@ -146,6 +155,11 @@ private:
     void endKeyStep();
     // Sets the expected key from the frame's line: 0 (and no wait) without one.
     void lookUpKey(const FrameContext& frame);
+    // A key typed ahead of the next key frame is kept; true when it was.
+    bool keptAhead(char key);
+    // The key step that waits now was answered by its key: keys typed from
+    // here on go to the next frame, when that one waits for a key too.
+    void keepTypingAhead();
 
     bool testing() const { return state_.mode == PlayMode::Test; }
     void beginStep(std::int32_t frame, StepKind kind);
@@ -178,6 +192,15 @@ private:
     // The pending click was made while a hint was up: it ends the step when
     // it hits and is forgotten otherwise.
     bool clickDuringHint_ = false;
+    // The key wait's frame, and whether the frame after it waits for a key.
+    std::int32_t keyFrame_ = 0;
+    bool nextFrameKeyed_ = false;
+    // The frame that goes on with a run, once its step before was answered,
+    // and the keys typed ahead for it.
+    std::optional<std::int32_t> aheadFrame_;
+    std::string typedAhead_;
+    // The key wait going on now continues a run.
+    bool inRun_ = false;
 };
 
 } // namespace pladeno

@@ -1002,5 +1002,108 @@ TEST(TestMode, TheExpectedKeyPassesTheKeyStep)
     EXPECT_TRUE(rig.view.hints().empty());
 }
 
+// --- a run of key frames typed without pause -----------------------------------
+
+// Frames 0 to 2 wait for "5", "+" and Enter (a run of typed text), frame 3
+// for a click; `frame(n)` is frame n shown, its message up.
+struct RunRig : Rig {
+    RunRig() : Rig({"Mouse X=0400 Y=0300 KeyCode=53", "Mouse X=0400 Y=0300 KeyCode=43",
+                    "Mouse X=0400 Y=0300 KeyCode=13", "Mouse X=0400 Y=0300"}) {}
+    FrameContext frame(std::int32_t n)
+    {
+        view.info = true;
+        return FrameContext{n, Rig::frame.videoOrigin, &script, Rig::frame.demoFolder};
+    }
+};
+
+TEST(KeyRun, KeysTypedAheadOfTheNextKeyFramesAnswerThemInOrder)
+{
+    for (const PlayMode mode : {PlayMode::Practice, PlayMode::Test}) {
+        SCOPED_TRACE(mode == PlayMode::Test ? "test" : "practice");
+        RunRig rig;
+        rig.state.mode = mode;
+        rig.desktop.at(100, [&] { rig.steps.messageKeyTyped('5'); });
+        rig.steps.waitForKey(rig.frame(0));
+        ASSERT_FALSE(rig.view.info);
+        // Typed while the next frame is still coming: kept, Space included,
+        // so neither goes on nor is dropped; also when the hidden message
+        // still had the keyboard.
+        EXPECT_TRUE(rig.steps.playerKeyTyped('+'));
+        rig.steps.messageKeyTyped('\r');
+        const int pumps = rig.desktop.pumps;
+        rig.steps.waitForKey(rig.frame(1));
+        EXPECT_FALSE(rig.view.info);
+        rig.steps.waitForKey(rig.frame(2));
+        EXPECT_FALSE(rig.view.info);
+        EXPECT_EQ(rig.desktop.pumps, pumps) << "a frame waited for a key typed ahead";
+        EXPECT_EQ(rig.view.count("closeInfo"), 3);
+        EXPECT_EQ(rig.steps.keyMisses(), 0);
+        if (mode == PlayMode::Test) {
+            ASSERT_EQ(rig.steps.results().size(), 3u);
+            for (const StepRecord& step : rig.steps.results())
+                EXPECT_EQ(step.outcome, StepOutcome::First) << "frame " << step.frame;
+        }
+    }
+}
+
+TEST(KeyRun, AWrongKeyTypedAheadIsAMissOfTheFrameItWasTypedFor)
+{
+    RunRig rig;
+    rig.state.mode = PlayMode::Test;
+    rig.desktop.at(100, [&] { rig.steps.messageKeyTyped('5'); });
+    rig.steps.waitForKey(rig.frame(0));
+    rig.steps.playerKeyTyped('-');
+    rig.steps.playerKeyTyped('+');
+    rig.steps.waitForKey(rig.frame(1));
+    ASSERT_EQ(rig.steps.results().size(), 2u);
+    EXPECT_EQ(rig.steps.results()[1].outcome, StepOutcome::Later);
+    EXPECT_EQ(rig.steps.results()[1].tries, 2);
+}
+
+TEST(KeyRun, OnlyTheNextKeyFrameTakesKeysTypedAhead)
+{
+    // Frame 2 is the run's last key: what is typed after it is not kept, and
+    // Space goes on as always.
+    RunRig last;
+    last.desktop.at(100, [&] { last.steps.messageKeyTyped('\r'); });
+    last.steps.waitForKey(last.frame(2));
+    EXPECT_FALSE(last.steps.playerKeyTyped(' '));
+
+    // Escape is never kept: it asks whether to quit.
+    RunRig escape;
+    escape.desktop.at(100, [&] { escape.steps.messageKeyTyped('5'); });
+    escape.steps.waitForKey(escape.frame(0));
+    EXPECT_FALSE(escape.steps.playerKeyTyped('\x1b'));
+
+    // Kept for frame 1, the keys do not answer frame 2, which waits.
+    RunRig skipped;
+    skipped.desktop.at(100, [&] { skipped.steps.messageKeyTyped('5'); });
+    skipped.steps.waitForKey(skipped.frame(0));
+    skipped.steps.playerKeyTyped('\r');
+    skipped.desktop.at(skipped.desktop.nowMs + 100, [&] { skipped.desktop.requestTerminate(); });
+    skipped.steps.waitForKey(skipped.frame(2));
+    EXPECT_TRUE(skipped.steps.waitingForKey());
+
+    // The key answered in the player window leaves its message up: keys typed
+    // while it is up are the message's, not typed ahead.
+    RunRig shown;
+    shown.desktop.at(100, [&] { shown.steps.playerKeyTyped('5'); });
+    shown.steps.waitForKey(shown.frame(0));
+    ASSERT_TRUE(shown.view.info);
+    EXPECT_FALSE(shown.steps.playerKeyTyped(' '));
+}
+
+TEST(KeyRun, TheNextFramesKeyInThePlayerWindowEndsItsMessageToo)
+{
+    // Its message has come up under the typing, the keyboard not yet on it.
+    RunRig rig;
+    rig.desktop.at(100, [&] { rig.steps.messageKeyTyped('5'); });
+    rig.steps.waitForKey(rig.frame(0));
+    rig.desktop.at(rig.desktop.nowMs + 100, [&] { EXPECT_TRUE(rig.steps.playerKeyTyped('+')); });
+    rig.steps.waitForKey(rig.frame(1));
+    EXPECT_FALSE(rig.steps.waitingForKey());
+    EXPECT_FALSE(rig.view.info);
+}
+
 } // namespace
 } // namespace pladeno
