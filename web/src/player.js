@@ -64,6 +64,12 @@ class Player extends EventTarget {
     this.current = null;
     this.keyMisses = 0;
     this.clickMisses = 0;
+    /**
+     * Keys typed on through a run of text (a key step answered with its key
+     * and the next frame's step waiting for a key), kept for that frame.
+     * @type {{ frame: number, keys: KeyLike[] } | null}
+     */
+    this.typedAhead = null;
     /** @type {AudioContext | null} */
     this.audio = null;
     this.rendition = 0;
@@ -261,6 +267,7 @@ class Player extends EventTarget {
     this.generation++;
     this.view.video.pause();
     this.closeVisit();
+    this.typedAhead = null;
     this.view.start.hidden = true;
     this.visitIndex = this.lesson.visits.findIndex((visit) => visit.frame >= f);
     if (this.visitIndex < 0) this.visitIndex = this.lesson.visits.length;
@@ -568,6 +575,16 @@ class Player extends EventTarget {
     }
     this.say('Step ' + (index + 1) + ' of ' + this.lesson.visits.length + '. ' + (visit.html === undefined ? what : ''));
     this.emit('step', { frame: visit.frame, kind: this.kindOf(visit), result: 'shown' });
+    const ahead = this.typedAhead;
+    this.typedAhead = null;
+    if (ahead && ahead.frame === visit.frame && visit.action === 'key' && !watching) {
+      // In the order typed: the first answers this step, and those after it
+      // are kept again for the run's next frame, or dropped at its end.
+      for (const key of ahead.keys) {
+        if (this.current !== visit && !this.typedAhead) break;
+        this.onKey(key, true);
+      }
+    }
     if (visit.action === 'watch') {
       this.later(() => { if (this.current === visit) this.passVisit(); }, (visit.hold ?? 3000) / this.speed);
     } else if (watching) {
@@ -692,6 +709,11 @@ class Player extends EventTarget {
       if (e.key === 'Escape' || e.key === '?') { this.closeHelp(); return true; }
       return false;
     }
+    if (this.typedAhead && this.state !== 'waiting' && v.start.hidden && e.key !== 'Escape' && !isModifierKey(e)) {
+      // A viewer types a few words ahead, not pages.
+      if (this.typedAhead.keys.length < 256) this.typedAhead.keys.push(e);
+      return true;
+    }
     const inControl = !onScreen && document.activeElement instanceof HTMLElement && v.bar.contains(document.activeElement);
     const visit = this.current;
     const active = document.activeElement;
@@ -711,6 +733,8 @@ class Player extends EventTarget {
       if (isModifierKey(e) || (inControl && e.key === 'Tab')) return false;
       if (keyMatches(visit.key ?? 0, e)) {
         this.keyMisses = 0;
+        const next = this.lesson.visits[this.lesson.visits.indexOf(visit) + 1];
+        this.typedAhead = next?.action === 'key' && next.frame === visit.frame + 1 ? { frame: next.frame, keys: [] } : null;
         this.passVisit();
         return true;
       }

@@ -1,16 +1,26 @@
 // The viewer's answers: clicks in and out of the hit box, wrong and right
-// keys with their hints and beeps, the way out with Escape, and the whole
-// lesson with the keyboard alone.
+// keys with their hints and beeps, text typed on through a run of key steps,
+// the way out with Escape, and the whole lesson with the keyboard alone.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, makePackage, openPlayer, packageDir, serve, spotOnPage, waitForStep, seen, lesson } from './support.js';
+import { launch, makePackage, makeVariant, openPlayer, packageDir, serve, spotOnPage, waitForStep, seen, lesson } from './support.js';
 
 makePackage();
+// Text typed as a recorder makes it: a key step on each of frames 20 to 22
+// ("B", "Y" and Space), the message saying what is typed so far.
+const runVisits = lesson.visits.flatMap((visit) => (visit.frame !== 20 ? [visit] : [
+  visit,
+  { ...visit, frame: 21, key: 89, html: '<p>So far: "B"</p>' },
+  { ...visit, frame: 22, key: 32, html: '<p>So far: "BY"</p>' },
+]));
+const runPackage = makeVariant('run', { visits: runVisits });
 const browser = await launch();
 const server = await serve(packageDir);
+const runServer = await serve(runPackage);
 test.after(async () => {
   await browser.close();
   await server.close();
+  await runServer.close();
 });
 
 /**
@@ -65,6 +75,21 @@ test('a wrong key counts without a beep and the second brings the hint; the righ
   await page.keyboard.press('Shift+B');
   assert.equal(await waitForStep(page), 27);
   assert.deepEqual((await seen(page, 'step')).filter((s) => s.frame === 20).map((s) => s.result), ['shown', 'missed', 'missed', 'passed']);
+  await context.close();
+});
+
+test('text typed on through a run of key steps answers each in order, a Space among it too', async () => {
+  const { page, context } = await openPlayer(browser, runServer.url);
+  await page.locator('.pd-screen button').first().click();
+  await page.evaluate(() => /** @type {any} */ (window).pladeno.goToStep(2));
+  assert.equal(await waitForStep(page), 20);
+  // All at once, as a viewer who reads the step's whole text types it.
+  await page.keyboard.type('BY ');
+  assert.equal(await waitForStep(page), 27);
+  const steps = (await seen(page, 'step')).filter((s) => s.frame >= 20 && s.frame <= 22);
+  assert.deepEqual(steps.map((s) => s.frame + ' ' + s.result),
+    ['20 shown', '20 passed', '21 shown', '21 passed', '22 shown', '22 passed']);
+  assert.equal(await page.evaluate(() => /** @type {any} */ (window).pladeno.state), 'waiting', 'not paused by the Space');
   await context.close();
 });
 
